@@ -1,0 +1,377 @@
+#include "engine/navigation/NavAgentCore.h"
+#include <DetourCommon.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace zz {
+
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kArriveEpsilon = 0.01f;    // closer than this to the end counts as there
+constexpr float kOptimizeInterval = 0.2f;  // seconds between corridor shortcuts per agent
+constexpr float kMaxStep = 0.05f;          // longest simulated step; longer frames are cut up
+
+glm::vec3 vec(const float* p) { return glm::vec3(p[0], p[1], p[2]); }
+
+float horizontalLength(const glm::vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+// Where a destination may lie from the mesh and still be reached (nearest point used).
+glm::vec3 destinationExtents(const NavAgentParams& p) { return glm::vec3(4.0f, p.height, 4.0f); }
+
+}  // namespace
+
+NavAgentCore::NavAgentCore() : _corridor(std::make_unique<dtPathCorridor>()) {
+    _corridor->init(NavMesh::kMaxPathPolys);
+}
+
+NavAgentCore::~NavAgentCore() = default;
+
+bool NavAgentCore::place(NavMesh& mesh, const glm::vec3& feet) {
+    glm::vec3 nearest;
+    const dtPolyRef ref = mesh.nearestPoly(feet, mesh.placementExtents(), &nearest);
+    if (!ref) {
+        removeFromMesh();
+        return false;
+    }
+    removeFromMesh();
+    _mesh = &mesh;
+    _corridor->reset(ref, &nearest.x);
+    _pos = _candidate = nearest;
+    return true;
+}
+
+void NavAgentCore::removeFromMesh() {
+    _mesh = nullptr;
+    _vel = _desired = glm::vec3(0.0f);
+    _pending.reset();
+    _velocityOverride.reset();
+    _hasPath = _arrived = _stale = false;
+    _status = NavPathStatus::Invalid;
+    _cornerCount = 0;
+    _remainingCache = -1.0f;
+}
+
+void NavAgentCore::meshReplaced(NavMesh* mesh) {
+    if (!_mesh) return;
+    if (!mesh) {
+        removeFromMesh();
+        return;
+    }
+    _mesh = mesh;
+    _stale = true;
+}
+
+void NavAgentCore::relocateAfterMeshChange() {
+    const bool wanted = _hasPath || _pending.has_value();
+    const glm::vec3 destination = _destination;
+    const bool stopped = _stopped;
+    if (!place(*_mesh, _pos)) return;
+    _stopped = stopped;
+    _destination = destination;
+    if (wanted) _pending = destination;
+}
+
+void NavAgentCore::follow(const glm::vec3& feet) {
+    if (!_mesh || _stale) return;
+    const glm::vec3 d = feet - _pos;
+    if (horizontalLength(d) <= params.radius * 2.0f && std::abs(d.y) <= params.height) {
+        _corridor->movePosition(&feet.x, _mesh->query(), _mesh->filter());
+        _pos = _candidate = vec(_corridor->getPos());
+        _remainingCache = -1.0f;
+        return;
+    }
+    const bool wanted = _hasPath || _pending.has_value();
+    const glm::vec3 destination = _destination;
+    const bool stopped = _stopped;
+    if (!place(*_mesh, feet)) return;
+    _stopped = stopped;
+    _destination = destination;
+    if (wanted) _pending = destination;
+}
+
+bool NavAgentCore::setDestination(const glm::vec3& target) {
+    if (!_mesh) return false;
+    _pending = target;
+    _destination = target;
+    return true;
+}
+
+void NavAgentCore::resetPath() {
+    if (!_mesh) return;
+    _pending.reset();
+    _hasPath = _arrived = false;
+    _status = NavPathStatus::Invalid;
+    _cornerCount = 0;
+    _desired = glm::vec3(0.0f);
+    if (!_stale) _corridor->reset(_corridor->getFirstPoly(), &_pos.x);
+}
+
+void NavAgentCore::setVelocity(const glm::vec3& v) {
+    if (!_mesh) return;
+    _velocityOverride = v;
+    _vel = v;
+}
+
+bool NavAgentCore::isPathStale() const { return _mesh && _stale; }
+
+NavPathStatus NavAgentCore::pathStatus() const {
+    return hasPath() ? _status : NavPathStatus::Invalid;
+}
+
+glm::vec3 NavAgentCore::steeringTarget() const {
+    if (!_mesh) return glm::vec3(0.0f);
+    if (!_hasPath) return _pos;
+    if (_cornerCount > 0) return vec(_corners);
+    return _stale ? _destination : vec(_corridor->getTarget());
+}
+
+float NavAgentCore::remainingDistance() const {
+    if (!hasPath() || _stale) return kInfinity;
+    if (_remainingCache >= 0.0f) return _remainingCache;
+    float len = 0.0f;
+    if (_cornerCount > 0 && (_cornerFlags[_cornerCount - 1] & DT_STRAIGHTPATH_END)) {
+        glm::vec3 prev = _pos;
+        for (int i = 0; i < _cornerCount; ++i) {
+            len += glm::distance(prev, vec(&_corners[i * 3]));
+            prev = vec(&_corners[i * 3]);
+        }
+    } else if (_cornerCount > 0) {
+        const std::vector<glm::vec3> corners = pathCorners();
+        for (size_t i = 1; i < corners.size(); ++i) len += glm::distance(corners[i - 1], corners[i]);
+    } else {
+        len = glm::distance(_pos, vec(_corridor->getTarget()));
+    }
+    _remainingCache = len;
+    return len;
+}
+
+std::vector<glm::vec3> NavAgentCore::pathCorners() const {
+    std::vector<glm::vec3> out;
+    if (!hasPath() || _stale) return out;
+    std::array<float, NavMesh::kMaxPathPolys * 3> pts;
+    int n = 0;
+    _mesh->query()->findStraightPath(&_pos.x, _corridor->getTarget(), _corridor->getPath(),
+                                     _corridor->getPathCount(), pts.data(), nullptr, nullptr, &n,
+                                     NavMesh::kMaxPathPolys);
+    for (int i = 0; i < n; ++i) out.push_back(vec(&pts[i * 3]));
+    if (out.empty()) out.push_back(_pos);
+    return out;
+}
+
+void NavAgentCore::computePath(const glm::vec3& target) {
+    _hasPath = _arrived = false;
+    _status = NavPathStatus::Invalid;
+    _cornerCount = 0;
+    dtNavMeshQuery* q = _mesh->query();
+    dtPolyRef start = _corridor->getFirstPoly();
+    if (!start || !q->isValidPolyRef(start, _mesh->filter())) {
+        if (!place(*_mesh, _pos)) return;
+        start = _corridor->getFirstPoly();
+    }
+    glm::vec3 end;
+    const dtPolyRef endRef = _mesh->nearestPoly(target, destinationExtents(params), &end);
+    if (!endRef) {
+        _corridor->reset(start, &_pos.x);
+        return;
+    }
+    std::array<dtPolyRef, NavMesh::kMaxPathPolys> polys;
+    int n = 0;
+    const dtStatus st = q->findPath(start, endRef, &_pos.x, &end.x, _mesh->filter(), polys.data(), &n,
+                                    NavMesh::kMaxPathPolys);
+    if (dtStatusFailed(st) || n == 0) {
+        _corridor->reset(start, &_pos.x);
+        return;
+    }
+    const bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || polys[n - 1] != endRef;
+    if (partial) q->closestPointOnPoly(polys[n - 1], &target.x, &end.x, nullptr);
+    _corridor->setCorridor(&end.x, polys.data(), n);
+    _hasPath = true;
+    _status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
+    _optimizeTimer = kOptimizeInterval;
+}
+
+void NavAgentCore::refreshCorners() {
+    dtPolyRef refs[kMaxCorners];
+    _cornerCount = _corridor->findCorners(_corners, _cornerFlags, refs, kMaxCorners, _mesh->query(),
+                                          _mesh->filter());
+}
+
+void NavAgentCore::steer(float dt) {
+    if (!_mesh) return;
+    if (_stale) relocateAfterMeshChange();
+    if (!_mesh) return;
+    _remainingCache = -1.0f;
+    if (_pending) {
+        const glm::vec3 target = *_pending;
+        _pending.reset();
+        computePath(target);
+    }
+    _desired = glm::vec3(0.0f);
+    float distToEnd = kInfinity;
+    if (_hasPath) {
+        refreshCorners();
+        _optimizeTimer -= dt;
+        if (_optimizeTimer <= 0.0f && _cornerCount > 0) {
+            _optimizeTimer = kOptimizeInterval;
+            // Shortens the corridor when a later corner is in plain sight.
+            _corridor->optimizePathVisibility(&_corners[std::min(1, _cornerCount - 1) * 3],
+                                              params.radius * 30.0f, _mesh->query(), _mesh->filter());
+            refreshCorners();
+        }
+        if (_cornerCount == 0) {
+            distToEnd = 0.0f;
+        } else if (_cornerFlags[_cornerCount - 1] & DT_STRAIGHTPATH_END) {
+            distToEnd = 0.0f;
+            glm::vec3 prev = _pos;
+            for (int i = 0; i < _cornerCount; ++i) {
+                distToEnd += horizontalLength(vec(&_corners[i * 3]) - prev);
+                prev = vec(&_corners[i * 3]);
+            }
+        }
+        if (!_arrived && distToEnd <= std::max(params.stoppingDistance, kArriveEpsilon)) _arrived = true;
+        if (!_stopped && !_arrived && _cornerCount > 0) {
+            glm::vec3 dir = vec(_corners) - _pos;
+            dir.y = 0.0f;
+            const float len = horizontalLength(dir);
+            if (len > 1e-5f) {
+                float speed = std::max(params.speed, 0.0f);
+                if (params.autoBraking && distToEnd < kInfinity)
+                    speed = std::min(speed, std::sqrt(2.0f * std::max(params.acceleration, 0.1f) *
+                                                      (distToEnd - params.stoppingDistance)));
+                _desired = dir / len * speed;
+            }
+        }
+    }
+
+    if (_velocityOverride) {
+        glm::vec3 v = *_velocityOverride;
+        v.y = 0.0f;
+        const float desiredLen = horizontalLength(_desired);
+        // Root motion: the written length is the speed, the path keeps the direction.
+        _vel = desiredLen > 1e-5f ? _desired / desiredLen * horizontalLength(v) : v;
+    } else if (_stopped || _arrived) {
+        _vel = glm::vec3(0.0f);
+    } else {
+        glm::vec3 dv = _desired - _vel;
+        const float maxDv = std::max(params.acceleration, 0.0f) * dt;
+        const float len = glm::length(dv);
+        if (len > maxDv && len > 0.0f) dv *= maxDv / len;
+        _vel += dv;
+    }
+
+    glm::vec3 step = _vel * dt;
+    // Never run past the end of the path within one step.
+    if (_hasPath && _cornerCount == 1 && (_cornerFlags[0] & DT_STRAIGHTPATH_END)) {
+        const float room = horizontalLength(vec(_corners) - _pos);
+        const float len = horizontalLength(step);
+        if (len > room && len > 0.0f) step *= room / len;
+    }
+    _candidate = _pos + step;
+}
+
+void NavAgentCore::move(float) {
+    if (!_mesh || _stale) return;
+    if (_candidate != _pos) {
+        _corridor->movePosition(&_candidate.x, _mesh->query(), _mesh->filter());
+        _pos = vec(_corridor->getPos());
+    }
+    _candidate = _pos;
+    _remainingCache = -1.0f;
+}
+
+namespace {
+
+constexpr int kMaxNeighbours = 12;
+
+int64_t cellKey(int x, int z) { return (int64_t(x) << 32) ^ int64_t(uint32_t(z)); }
+
+// Pushes overlapping agents apart, a few relaxation rounds over their candidate positions.
+void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
+    const int n = (int)agents.size();
+    float maxRadius = 0.0f;
+    for (NavAgentCore* a : agents) maxRadius = std::max(maxRadius, a->params.radius);
+    if (maxRadius <= 0.0f) return;
+    const float cell = maxRadius * 2.0f + 0.5f;
+    s.cells.clear();
+    for (int i = 0; i < n; ++i) {
+        if (!agents[i]->isOnNavMesh()) continue;
+        const glm::vec3& p = agents[i]->candidate();
+        s.cells.emplace_back(cellKey((int)std::floor(p.x / cell), (int)std::floor(p.z / cell)), i);
+    }
+    std::sort(s.cells.begin(), s.cells.end());
+    s.neighbours.resize(n);
+    for (int i = 0; i < n; ++i) {
+        s.neighbours[i].clear();
+        NavAgentCore* a = agents[i];
+        if (!a->isOnNavMesh()) continue;
+        const glm::vec3& p = a->candidate();
+        const int cx = (int)std::floor(p.x / cell), cz = (int)std::floor(p.z / cell);
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int64_t key = cellKey(cx + dx, cz + dz);
+                auto it = std::lower_bound(s.cells.begin(), s.cells.end(), std::make_pair(key, -1));
+                for (; it != s.cells.end() && it->first == key; ++it) {
+                    const int j = it->second;
+                    if (j == i || (int)s.neighbours[i].size() >= kMaxNeighbours) continue;
+                    NavAgentCore* b = agents[j];
+                    if (b->mesh() != a->mesh()) continue;
+                    const glm::vec3 d = b->candidate() - p;
+                    const float reach = a->params.radius + b->params.radius + 0.5f;
+                    if (d.x * d.x + d.z * d.z < reach * reach &&
+                        std::abs(d.y) < (a->params.height + b->params.height) * 0.5f)
+                        s.neighbours[i].push_back(j);
+                }
+            }
+    }
+    s.displacement.assign(n, glm::vec3(0.0f));
+    for (int iter = 0; iter < 4; ++iter) {
+        for (int i = 0; i < n; ++i) {
+            NavAgentCore* a = agents[i];
+            glm::vec3 disp(0.0f);
+            int count = 0;
+            for (int j : s.neighbours[i]) {
+                NavAgentCore* b = agents[j];
+                glm::vec3 diff = a->candidate() - b->candidate();
+                diff.y = 0.0f;
+                const float r = a->params.radius + b->params.radius;
+                const float d2 = diff.x * diff.x + diff.z * diff.z;
+                if (d2 > r * r) continue;
+                const float dist = std::sqrt(d2);
+                float push;
+                if (dist < 1e-4f) {
+                    // Exactly on top of each other: split along a direction fixed by the pair.
+                    const float angle = float(std::min(i, j)) * 2.39996f + (i < j ? 0.0f : 3.14159265f);
+                    diff = glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
+                    push = r * 0.5f;
+                } else {
+                    push = (r - dist) * 0.5f * 0.9f / dist;
+                }
+                disp += diff * push;
+                ++count;
+            }
+            s.displacement[i] = count ? disp : glm::vec3(0.0f);
+        }
+        for (int i = 0; i < n; ++i) agents[i]->candidate() += s.displacement[i];
+    }
+}
+
+}  // namespace
+
+void stepNavAgents(std::span<NavAgentCore* const> agents, float dt, NavAgentScratch& scratch) {
+    dt = std::max(dt, 0.0f);
+    const int steps = std::max(1, (int)std::ceil(dt / kMaxStep));
+    const float h = dt / float(steps);
+    for (int s = 0; s < steps; ++s) {
+        for (NavAgentCore* a : agents) a->steer(h);
+        if (h > 0.0f) separate(agents, scratch);
+        for (NavAgentCore* a : agents) a->move(h);
+    }
+    for (NavAgentCore* a : agents) a->endFrame();
+}
+
+}  // namespace zz

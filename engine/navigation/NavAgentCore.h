@@ -1,0 +1,111 @@
+#pragma once
+#include "engine/navigation/NavMesh.h"
+#include <glm/glm.hpp>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+class dtPathCorridor;
+
+namespace zz {
+
+// Movement settings of one agent. Defaults are the usual ones for a human-sized walker.
+struct NavAgentParams {
+    float radius = 0.5f;            // [Units: m] kept between agents
+    float height = 2.0f;            // [Units: m] agents further apart vertically ignore each other
+    float speed = 3.5f;             // [Units: m/s] top speed along the path
+    float acceleration = 8.0f;      // [Units: m/s^2] how fast the velocity follows the path
+    float angularSpeed = 120.0f;    // [Units: degrees/s] turn rate when the agent turns its object
+    float stoppingDistance = 0.0f;  // [Units: m] the agent stops this far before the destination
+    bool autoBraking = true;        // slow down so as to stop at the destination
+};
+
+// One agent's position on a navigation mesh and its path, followed through a Detour path
+// corridor. The agent owns its position; whoever shows it (an object's transform) copies it.
+// Everything here is neutral while the agent is off the mesh: no path, zero vectors,
+// infinite remaining distance.
+class NavAgentCore {
+public:
+    NavAgentParams params;
+
+    NavAgentCore();
+    ~NavAgentCore();
+    NavAgentCore(const NavAgentCore&) = delete;
+    NavAgentCore& operator=(const NavAgentCore&) = delete;
+
+    // Puts the agent on the mesh at the point nearest to feet; false (and off the mesh) if none.
+    // Clears the path and the velocity.
+    bool place(NavMesh& mesh, const glm::vec3& feet);
+    void removeFromMesh();
+    // The mesh under the agent was replaced (a rebake) or removed (null): the path is stale
+    // until the agent's next step puts it on the new mesh and asks for its path again.
+    void meshReplaced(NavMesh* mesh);
+    // Moves the agent to feet along the mesh surface (someone moved its object a little), or
+    // places it anew when the jump is long. Keeps the path.
+    void follow(const glm::vec3& feet);
+
+    // Asks for a path; it is computed in the agent's next step. False when off the mesh.
+    bool setDestination(const glm::vec3& target);
+    void resetPath();
+    void setStopped(bool stopped) { _stopped = stopped; }
+    bool isStopped() const { return _stopped; }
+    // Overrides the velocity of the next step: its length becomes the speed, the path still
+    // gives the direction. Without a path to follow it moves the agent as given.
+    void setVelocity(const glm::vec3& v);
+
+    bool isOnNavMesh() const { return _mesh != nullptr; }
+    NavMesh* mesh() const { return _mesh; }
+    bool pathPending() const { return _pending.has_value(); }
+    bool hasPath() const { return isOnNavMesh() && _hasPath; }
+    bool isPathStale() const;
+    NavPathStatus pathStatus() const;
+    glm::vec3 position() const { return isOnNavMesh() ? _pos : glm::vec3(0.0f); }
+    glm::vec3 velocity() const { return isOnNavMesh() ? _vel : glm::vec3(0.0f); }
+    glm::vec3 desiredVelocity() const { return isOnNavMesh() ? _desired : glm::vec3(0.0f); }
+    glm::vec3 steeringTarget() const;
+    glm::vec3 destination() const { return isOnNavMesh() ? _destination : glm::vec3(0.0f); }
+    // Length of the rest of the path along its corners; infinite without a path.
+    float remainingDistance() const;
+    // The path's corners from the agent's position to its end.
+    std::vector<glm::vec3> pathCorners() const;
+
+    // Stepping, driven by stepNavAgents: steer, then (after separation) move.
+    void steer(float dt);
+    void move(float dt);
+    void endFrame() { _velocityOverride.reset(); }
+    glm::vec3& candidate() { return _candidate; }
+
+private:
+    void computePath(const glm::vec3& target);
+    void refreshCorners();
+    void relocateAfterMeshChange();
+
+    NavMesh* _mesh = nullptr;
+    std::unique_ptr<dtPathCorridor> _corridor;
+    glm::vec3 _pos{0.0f}, _vel{0.0f}, _desired{0.0f}, _candidate{0.0f}, _destination{0.0f};
+    std::optional<glm::vec3> _pending;
+    std::optional<glm::vec3> _velocityOverride;
+    bool _hasPath = false, _stopped = false, _arrived = false, _stale = false;
+    NavPathStatus _status = NavPathStatus::Invalid;
+    static constexpr int kMaxCorners = 4;
+    float _corners[kMaxCorners * 3] = {};
+    unsigned char _cornerFlags[kMaxCorners] = {};
+    int _cornerCount = 0;
+    float _optimizeTimer = 0.0f;
+    mutable float _remainingCache = -1.0f;
+};
+
+// Reused buffers for stepping many agents.
+struct NavAgentScratch {
+    std::vector<glm::vec3> displacement;
+    std::vector<std::vector<int>> neighbours;
+    std::vector<int> cellStart;
+    std::vector<std::pair<int64_t, int>> cells;
+};
+
+// Advances every agent by dt: path requests, steering, separation from each other, movement
+// along the mesh surface. Long frames are cut into steps of at most 50 ms.
+void stepNavAgents(std::span<NavAgentCore* const> agents, float dt, NavAgentScratch& scratch);
+
+}  // namespace zz

@@ -1,0 +1,164 @@
+#include "engine/navigation/NavMesh.h"
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace zz {
+
+namespace {
+
+uint64_t nextSerial() {
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
+// Collects the polygons in a box and keeps the one whose surface point is truly nearest,
+// unlike findNearestPoly, which favours polygons right under the point.
+class NearestQuery : public dtPolyQuery {
+public:
+    NearestQuery(const dtNavMeshQuery& q, const float* center) : _q(q), _center(center) {}
+    void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            float closest[3];
+            if (dtStatusFailed(_q.closestPointOnPoly(refs[i], _center, closest, nullptr))) continue;
+            const float d = dtVdistSqr(_center, closest);
+            if (d < best) {
+                best = d;
+                bestRef = refs[i];
+                dtVcopy(bestPoint, closest);
+            }
+        }
+    }
+    float best = std::numeric_limits<float>::max();
+    dtPolyRef bestRef = 0;
+    float bestPoint[3] = {0, 0, 0};
+
+private:
+    const dtNavMeshQuery& _q;
+    const float* _center;
+};
+
+}  // namespace
+
+float NavPath::length() const {
+    float len = 0.0f;
+    for (size_t i = 1; i < corners.size(); ++i) len += glm::distance(corners[i - 1], corners[i]);
+    return len;
+}
+
+NavMesh::NavMesh() : _filter(std::make_unique<dtQueryFilter>()) {
+    _filter->setIncludeFlags(0xffff);
+    _filter->setExcludeFlags(0);
+}
+
+NavMesh::~NavMesh() {
+    dtFreeNavMeshQuery(_query);
+    dtFreeNavMesh(_mesh);
+}
+
+std::unique_ptr<NavMesh> NavMesh::create(const NavMeshData& data, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return std::unique_ptr<NavMesh>();
+    };
+    if (data.maxTiles <= 0 || data.maxPolysPerTile <= 0 || data.tileWidth <= 0.0f)
+        return fail("navmesh data has no tile layout");
+    std::unique_ptr<NavMesh> nav(new NavMesh());
+    nav->_settings = data.settings;
+    nav->_serial = nextSerial();
+    nav->_mesh = dtAllocNavMesh();
+    nav->_query = dtAllocNavMeshQuery();
+    if (!nav->_mesh || !nav->_query) return fail("out of memory");
+    dtNavMeshParams params;
+    std::memset(&params, 0, sizeof(params));
+    params.orig[0] = data.origin.x;
+    params.orig[1] = data.origin.y;
+    params.orig[2] = data.origin.z;
+    params.tileWidth = data.tileWidth;
+    params.tileHeight = data.tileWidth;
+    params.maxTiles = data.maxTiles;
+    params.maxPolys = data.maxPolysPerTile;
+    if (dtStatusFailed(nav->_mesh->init(&params))) return fail("navmesh layout rejected by Detour");
+    for (const auto& tile : data.tiles) {
+        if (tile.size() < sizeof(dtMeshHeader)) return fail("navmesh tile is truncated");
+        // The mesh keeps and frees its own copy, so the baked bytes stay reusable.
+        auto* copy = static_cast<unsigned char*>(dtAlloc((int)tile.size(), DT_ALLOC_PERM));
+        if (!copy) return fail("out of memory");
+        std::memcpy(copy, tile.data(), tile.size());
+        const auto* header = reinterpret_cast<const dtMeshHeader*>(copy);
+        if (header->magic != DT_NAVMESH_MAGIC || header->version != DT_NAVMESH_VERSION) {
+            dtFree(copy);
+            return fail("navmesh tile has a wrong magic number or version");
+        }
+        if (dtStatusFailed(nav->_mesh->addTile(copy, (int)tile.size(), DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(copy);
+            return fail("navmesh tile rejected by Detour");
+        }
+        nav->_polygonCount += header->polyCount;
+        nav->_byteSize += tile.size();
+    }
+    if (dtStatusFailed(nav->_query->init(nav->_mesh, 4096))) return fail("navmesh query init failed");
+    return nav;
+}
+
+glm::vec3 NavMesh::placementExtents() const {
+    const float h = std::max(_settings.agentRadius * 2.0f, _settings.cellSize * 4.0f);
+    return glm::vec3(h, std::max(_settings.agentHeight, _settings.maxClimb * 2.0f), h);
+}
+
+uint32_t NavMesh::nearestPoly(const glm::vec3& point, const glm::vec3& extents,
+                              glm::vec3* nearest) const {
+    dtPolyRef ref = 0;
+    float pt[3] = {point.x, point.y, point.z};
+    if (dtStatusFailed(_query->findNearestPoly(&point.x, &extents.x, _filter.get(), &ref, pt)) || !ref)
+        return 0;
+    if (nearest) *nearest = glm::vec3(pt[0], pt[1], pt[2]);
+    return ref;
+}
+
+std::optional<NavSampleHit> NavMesh::samplePosition(const glm::vec3& point, float maxDistance) const {
+    if (!(maxDistance >= 0.0f)) return std::nullopt;
+    const float extents[3] = {maxDistance, maxDistance, maxDistance};
+    NearestQuery nearest(*_query, &point.x);
+    _query->queryPolygons(&point.x, extents, _filter.get(), &nearest);
+    if (!nearest.bestRef) return std::nullopt;
+    const float d = std::sqrt(nearest.best);
+    if (d > maxDistance) return std::nullopt;
+    NavSampleHit hit;
+    hit.position = glm::vec3(nearest.bestPoint[0], nearest.bestPoint[1], nearest.bestPoint[2]);
+    hit.distance = d;
+    return hit;
+}
+
+NavPath NavMesh::findPath(const glm::vec3& from, const glm::vec3& to) const {
+    NavPath path;
+    glm::vec3 start, end;
+    const glm::vec3 ext = placementExtents();
+    const dtPolyRef startRef = nearestPoly(from, ext, &start);
+    const dtPolyRef endRef = nearestPoly(to, ext, &end);
+    if (!startRef || !endRef) return path;
+    dtPolyRef polys[kMaxPathPolys];
+    int n = 0;
+    const dtStatus st = _query->findPath(startRef, endRef, &start.x, &end.x, _filter.get(), polys, &n,
+                                         kMaxPathPolys);
+    if (dtStatusFailed(st) || n == 0) return path;
+    const bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || polys[n - 1] != endRef;
+    if (partial) _query->closestPointOnPoly(polys[n - 1], &to.x, &end.x, nullptr);
+    float corners[kMaxPathPolys * 3];
+    int nc = 0;
+    if (dtStatusFailed(_query->findStraightPath(&start.x, &end.x, polys, n, corners, nullptr, nullptr,
+                                                &nc, kMaxPathPolys)))
+        return path;
+    path.status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
+    path.corners.reserve(nc);
+    for (int i = 0; i < nc; ++i)
+        path.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
+    return path;
+}
+
+}  // namespace zz
