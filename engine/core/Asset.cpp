@@ -1,0 +1,69 @@
+#include "engine/core/Asset.h"
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+#ifndef ZZ_DEFAULT_CONTENT_DIR
+#define ZZ_DEFAULT_CONTENT_DIR "content"
+#endif
+
+namespace zz {
+
+namespace {
+struct Registry {
+    std::string contentDir;
+    std::map<std::type_index, Assets::Loader> loaders;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+void Assets::setContentDir(std::string dir) { registry().contentDir = std::move(dir); }
+
+const std::string& Assets::contentDir() {
+    auto& r = registry();
+    if (r.contentDir.empty()) {
+        const char* env = std::getenv("ZZ_CONTENT_DIR");
+        r.contentDir = env && *env ? env : ZZ_DEFAULT_CONTENT_DIR;
+    }
+    return r.contentDir;
+}
+
+std::string Assets::path(std::string_view name) {
+    if (!name.empty() && name.front() == '/') return std::string(name);
+    return contentDir() + "/" + std::string(name);
+}
+
+void Assets::registerLoader(std::type_index type, Loader loader) { registry().loaders[type] = std::move(loader); }
+
+std::shared_ptr<Asset> Assets::load(std::type_index type, const std::string& name, std::string* error) {
+    auto& r = registry();
+    auto key = std::make_pair(type, name);
+    if (auto it = r.cache.find(key); it != r.cache.end()) return it->second;
+    auto loader = r.loaders.find(type);
+    if (loader == r.loaders.end()) {
+        if (error) *error = "no loader for this kind of asset";
+        return nullptr;
+    }
+    std::string message;
+    std::shared_ptr<Asset> asset = loader->second(name, message);
+    if (!asset) {
+        if (error) *error = message.empty() ? "cannot load asset '" + name + "'" : message;
+        return nullptr;
+    }
+    asset->setAssetName(name);
+    r.cache.emplace(key, asset);
+    return asset;
+}
+
+void Assets::add(std::type_index type, const std::string& name, std::shared_ptr<Asset> asset) {
+    asset->setAssetName(name);
+    registry().cache[std::make_pair(type, name)] = std::move(asset);
+}
+
+void Assets::clearCache() { registry().cache.clear(); }
+
+}  // namespace zz

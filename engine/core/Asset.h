@@ -1,0 +1,56 @@
+#pragma once
+// Assets are files under content/ (or things generated in code) that components refer to by
+// name: clips, meshes, textures, controllers, prefabs. Each module registers a loader for its
+// asset types; the same name gives the same shared asset for the whole run.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+namespace zz {
+
+class Asset {
+public:
+    virtual ~Asset() = default;
+    const std::string& assetName() const { return _assetName; }
+    void setAssetName(std::string name) { _assetName = std::move(name); }
+
+private:
+    std::string _assetName;
+};
+
+class Assets {
+public:
+    // Builds the asset from its name; on failure returns null and fills `error`.
+    using Loader = std::function<std::shared_ptr<Asset>(const std::string& name, std::string& error)>;
+
+    static void setContentDir(std::string dir);
+    // The content folder: set explicitly, else $ZZ_CONTENT_DIR, else the build's source tree.
+    static const std::string& contentDir();
+    // The full path of a content file by its name relative to content/.
+    static std::string path(std::string_view name);
+
+    template <class T>
+    static void registerLoader(std::function<std::shared_ptr<T>(const std::string&, std::string&)> loader) {
+        registerLoader(std::type_index(typeid(T)),
+                       [loader](const std::string& n, std::string& e) -> std::shared_ptr<Asset> { return loader(n, e); });
+    }
+    template <class T>
+    static std::shared_ptr<T> load(const std::string& name, std::string* error = nullptr) {
+        return std::dynamic_pointer_cast<T>(load(std::type_index(typeid(T)), name, error));
+    }
+    // Makes an asset made in code reachable by name.
+    template <class T>
+    static void add(const std::string& name, std::shared_ptr<T> asset) {
+        add(std::type_index(typeid(T)), name, std::static_pointer_cast<Asset>(std::move(asset)));
+    }
+    static void clearCache();
+
+private:
+    static void registerLoader(std::type_index type, Loader loader);
+    static std::shared_ptr<Asset> load(std::type_index type, const std::string& name, std::string* error);
+    static void add(std::type_index type, const std::string& name, std::shared_ptr<Asset> asset);
+};
+
+}  // namespace zz

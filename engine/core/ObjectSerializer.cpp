@@ -1,0 +1,427 @@
+#include "engine/core/ObjectSerializer.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include <map>
+
+namespace zz {
+
+using json = nlohmann::json;
+
+namespace {
+
+// The objects one load created, for resolving references inside it.
+struct Fragment {
+    std::vector<GameObject*> roots;
+    std::vector<GameObject*> preorder;
+};
+
+// Splits "Name[2]" into the name and which of the same-named siblings is meant.
+std::pair<std::string_view, int> parseSegment(std::string_view seg) {
+    if (!seg.empty() && seg.back() == ']') {
+        size_t open = seg.rfind('[');
+        if (open != std::string_view::npos) {
+            int k = 0;
+            for (char c : seg.substr(open + 1, seg.size() - open - 2)) {
+                if (c < '0' || c > '9') return {seg, 0};
+                k = k * 10 + (c - '0');
+            }
+            return {seg.substr(0, open), k};
+        }
+    }
+    return {seg, 0};
+}
+
+GameObject* walk(const std::vector<GameObject*>& level, std::string_view path) {
+    size_t slash = path.find('/');
+    auto [name, k] = parseSegment(path.substr(0, slash));
+    int seen = 0;
+    for (GameObject* o : level) {
+        if (o->name() != name || seen++ != k) continue;
+        if (slash == std::string_view::npos) return o;
+        std::vector<GameObject*> kids;
+        for (Transform* c : o->transform().children()) kids.push_back(&c->gameObject());
+        return walk(kids, path.substr(slash + 1));
+    }
+    return nullptr;
+}
+
+GameObject* resolve(const Fragment& frag, World& world, std::string_view path) {
+    if (path.empty()) return nullptr;
+    if (path == ".") return frag.roots.empty() ? nullptr : frag.roots.front();
+    if (path.front() == '#') {
+        size_t i = 0;
+        for (char c : path.substr(1)) {
+            if (c < '0' || c > '9') return nullptr;
+            i = i * 10 + static_cast<size_t>(c - '0');
+        }
+        return i < frag.preorder.size() ? frag.preorder[i] : nullptr;
+    }
+    if (path.front() == '/') return walk(world.roots(), path.substr(1));
+    // Inside a prefab the root's own children are addressed directly.
+    if (frag.roots.size() == 1 && frag.roots.front()->transform().parent() != nullptr) {
+        std::vector<GameObject*> kids;
+        for (Transform* c : frag.roots.front()->transform().children()) kids.push_back(&c->gameObject());
+        if (GameObject* g = walk(kids, path)) return g;
+    }
+    if (GameObject* g = walk(frag.roots, path)) return g;
+    if (frag.roots.size() == 1) {
+        std::vector<GameObject*> kids;
+        for (Transform* c : frag.roots.front()->transform().children()) kids.push_back(&c->gameObject());
+        return walk(kids, path);
+    }
+    return nullptr;
+}
+
+std::string segmentOf(const GameObject& o, const std::vector<GameObject*>& siblings) {
+    int index = 0, count = 0;
+    for (GameObject* s : siblings) {
+        if (s->name() != o.name()) continue;
+        if (s == &o) index = count;
+        ++count;
+    }
+    return index == 0 ? o.name() : o.name() + "[" + std::to_string(index) + "]";
+}
+
+std::vector<GameObject*> siblingsOf(const GameObject& o) {
+    if (Transform* p = o.transform().parent()) {
+        std::vector<GameObject*> out;
+        for (Transform* c : p->children()) out.push_back(&c->gameObject());
+        return out;
+    }
+    return o.world().roots();
+}
+
+void readComponent(const json& entry, GameObject& obj, LoadContext& ctx) {
+    if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string())
+        ctx.fail("a component needs a \"type\" string");
+    const std::string typeName = entry["type"].get<std::string>();
+    ctx.component = typeName;
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+        if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
+            ctx.fail("unknown key '" + it.key() + "'");
+    const TypeInfo* type = TypeInfo::find(typeName);
+    if (!type) ctx.fail("unknown component type");
+    if (type->isA(Transform::staticType())) ctx.fail("the transform is written on the object itself");
+    if (type->isAbstract()) ctx.fail("component type is abstract");
+    Component* c = obj.addComponent(*type);
+    if (entry.contains("enabled")) {
+        if (!entry["enabled"].is_boolean()) ctx.fail("\"enabled\" must be true or false");
+        if (auto* b = dynamic_cast<Behaviour*>(c)) b->setEnabled(entry["enabled"].get<bool>());
+    }
+    if (entry.contains("fields")) {
+        const json& fields = entry["fields"];
+        if (!fields.is_object()) ctx.fail("\"fields\" must be an object");
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            ctx.field = it.key();
+            const FieldInfo* f = type->findField(it.key());
+            if (!f) ctx.fail("unknown field");
+            if (!f->designer) ctx.fail("run-time field cannot be set from a file");
+            f->read(*c, it.value(), ctx);
+        }
+        ctx.field.clear();
+    }
+    ctx.component.clear();
+}
+
+void applyOverrides(const json& set, GameObject& obj, LoadContext& ctx) {
+    if (!set.is_object()) ctx.fail("\"set\" must be an object of component types");
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        ctx.component = it.key();
+        const TypeInfo* type = TypeInfo::find(it.key());
+        if (!type) ctx.fail("unknown component type");
+        Component* c = obj.getComponent(*type);
+        if (!c) ctx.fail("the prefab has no such component");
+        if (!it.value().is_object()) ctx.fail("overrides must be an object of fields");
+        for (auto f = it.value().begin(); f != it.value().end(); ++f) {
+            ctx.field = f.key();
+            if (f.key() == "enabled") {
+                auto* b = dynamic_cast<Behaviour*>(c);
+                if (!b || !f.value().is_boolean()) ctx.fail("\"enabled\" must be true or false on a behaviour");
+                b->setEnabled(f.value().get<bool>());
+                continue;
+            }
+            const FieldInfo* info = type->findField(f.key());
+            if (!info) ctx.fail("unknown field");
+            if (!info->designer) ctx.fail("run-time field cannot be set from a file");
+            info->read(*c, f.value(), ctx);
+        }
+        ctx.field.clear();
+    }
+    ctx.component.clear();
+}
+
+void readTransformAndFlags(const json& j, GameObject& obj, LoadContext& ctx) {
+    Transform& t = obj.transform();
+    LoadContext& c = ctx;
+    if (j.contains("position")) {
+        c.field = "position";
+        Vector3 p;
+        fields::read(j["position"], p, c);
+        t.setLocalPosition(p);
+    }
+    if (j.contains("rotation")) {
+        c.field = "rotation";
+        Quaternion q;
+        fields::read(j["rotation"], q, c);
+        t.setLocalRotation(q);
+    }
+    if (j.contains("scale")) {
+        c.field = "scale";
+        Vector3 s;
+        fields::read(j["scale"], s, c);
+        t.setLocalScale(s);
+    }
+    if (j.contains("tag")) {
+        c.field = "tag";
+        if (!j["tag"].is_string()) c.fail("a tag is a string");
+        std::string tag = j["tag"].get<std::string>();
+        if (!Tags::isDefined(tag)) c.fail("unknown tag '" + tag + "'");
+        obj.setTag(tag);
+    }
+    if (j.contains("layer")) {
+        c.field = "layer";
+        const json& l = j["layer"];
+        if (l.is_string()) {
+            int layer = Layers::nameToLayer(l.get<std::string>());
+            if (layer < 0) c.fail("unknown layer '" + l.get<std::string>() + "'");
+            obj.setLayer(layer);
+        } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) {
+            obj.setLayer(l.get<int>());
+        } else {
+            c.fail("a layer is a name or a number from 0 to 31");
+        }
+    }
+    if (j.contains("active")) {
+        c.field = "active";
+        if (!j["active"].is_boolean()) c.fail("\"active\" must be true or false");
+        obj.setActive(j["active"].get<bool>());
+    }
+    c.field.clear();
+}
+
+const json& prefabJson(const std::string& name, LoadContext& ctx) {
+    std::string error;
+    auto prefab = Assets::load<Prefab>(name, &error);
+    if (!prefab) ctx.fail("prefab '" + name + "': " + error);
+    return prefab->root();
+}
+
+GameObject* readEntry(const json& j, World& world, Transform* parent, LoadContext& ctx, Fragment& frag,
+                      const std::string& parentPath, int depth);
+
+void readChildren(const json& j, World& world, GameObject& obj, LoadContext& ctx, Fragment& frag,
+                  const std::string& path, int depth) {
+    if (!j.contains("children")) return;
+    if (!j["children"].is_array()) ctx.fail("\"children\" must be an array");
+    for (auto& child : j["children"]) readEntry(child, world, &obj.transform(), ctx, frag, path, depth + 1);
+}
+
+void collectPreorder(GameObject& o, std::vector<GameObject*>& out) {
+    out.push_back(&o);
+    for (Transform* c : o.transform().children()) collectPreorder(c->gameObject(), out);
+}
+
+GameObject* readEntry(const json& j, World& world, Transform* parent, LoadContext& ctx, Fragment& frag,
+                      const std::string& parentPath, int depth) {
+    if (depth > 64) ctx.fail("objects nested too deeply (a prefab that contains itself?)");
+    if (!j.is_object()) ctx.fail("an object entry must be a JSON object");
+    static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                  "components", "children", "prefab", "set"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (const char* k : kKeys) known = known || it.key() == k;
+        if (!known) {
+            ctx.objectPath = parentPath;
+            ctx.fail("unknown key '" + it.key() + "' in an object entry");
+        }
+    }
+    std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "GameObject";
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    ctx.objectPath = path;
+
+    GameObject* obj = nullptr;
+    if (j.contains("prefab")) {
+        if (!j["prefab"].is_string()) ctx.fail("\"prefab\" must be an asset name");
+        const std::string prefabName = j["prefab"].get<std::string>();
+        const json& root = prefabJson(prefabName, ctx);
+        LoadContext inner;
+        inner.file = Assets::path(prefabName);
+        Fragment innerFrag;
+        obj = readEntry(root, world, parent, inner, innerFrag, "", depth + 1);
+        innerFrag.roots = {obj};
+        inner.resolveReferences([&](std::string_view p) { return resolve(innerFrag, world, p); });
+        if (j.contains("name")) obj->setName(name);
+        if (!parent) frag.roots.push_back(obj);
+        collectPreorder(*obj, frag.preorder);
+        ctx.objectPath = path;
+        readTransformAndFlags(j, *obj, ctx);
+        if (j.contains("components")) ctx.fail("a prefab entry changes components through \"set\"");
+        if (j.contains("set")) applyOverrides(j["set"], *obj, ctx);
+    } else {
+        if (j.contains("set")) ctx.fail("\"set\" is only for prefab entries");
+        obj = world.createGameObject(name, parent);
+        if (!parent) frag.roots.push_back(obj);
+        frag.preorder.push_back(obj);
+        readTransformAndFlags(j, *obj, ctx);
+        if (j.contains("components")) {
+            if (!j["components"].is_array()) ctx.fail("\"components\" must be an array");
+            for (auto& c : j["components"]) readComponent(c, *obj, ctx);
+        }
+    }
+    readChildren(j, world, *obj, ctx, frag, path, depth);
+    return obj;
+}
+
+json writeEntry(const GameObject& o, SaveContext& ctx) {
+    json j = json::object();
+    j["name"] = o.name();
+    if (o.tag() != "Untagged") j["tag"] = o.tag();
+    if (o.layer() != 0) {
+        const std::string& ln = Layers::layerToName(o.layer());
+        if (ln.empty()) j["layer"] = o.layer();
+        else j["layer"] = ln;
+    }
+    if (!o.activeSelf()) j["active"] = false;
+    const Transform& t = o.transform();
+    j["position"] = fields::write(t.localPosition(), ctx);
+    j["rotation"] = fields::write(t.localRotation(), ctx);
+    j["scale"] = fields::write(t.localScale(), ctx);
+    json comps = json::array();
+    for (auto& c : o.components()) {
+        if (c.get() == &t) continue;
+        json cj = json::object();
+        cj["type"] = c->type().name();
+        if (!c->enabled()) cj["enabled"] = false;
+        json fj = json::object();
+        for (auto& f : c->type().fields()) {
+            if (!f.designer) continue;
+            json v;
+            f.write(*c, v, ctx);
+            fj[f.name] = v;
+        }
+        if (!fj.empty()) cj["fields"] = fj;
+        comps.push_back(cj);
+    }
+    if (!comps.empty()) j["components"] = comps;
+    json kids = json::array();
+    for (Transform* c : t.children()) kids.push_back(writeEntry(c->gameObject(), ctx));
+    if (!kids.empty()) j["children"] = kids;
+    return j;
+}
+
+std::vector<GameObject*> loadInternal(const json& objects, World& world, Transform* parent, const std::string& file,
+                                      bool runStarts, const std::function<void(std::vector<GameObject*>&)>& place) {
+    LoadContext ctx;
+    ctx.file = file;
+    Fragment frag;
+    std::vector<GameObject*> created;
+    world.beginBatch();
+    try {
+        if (!objects.is_array()) ctx.fail("the objects must be a JSON array");
+        for (auto& entry : objects) {
+            GameObject* o = readEntry(entry, world, parent, ctx, frag, "", 0);
+            created.push_back(o);
+            if (parent) frag.roots.push_back(o);
+        }
+        ctx.objectPath.clear();
+        ctx.resolveReferences([&](std::string_view p) { return resolve(frag, world, p); });
+        if (place) place(created);
+    } catch (...) {
+        // Nothing of a bad file may run: the objects never woke, so removing them is silent.
+        for (GameObject* o : created) world.destroyImmediate(o);
+        world.endBatch(false);
+        throw;
+    }
+    world.endBatch(runStarts);
+    return created;
+}
+
+}  // namespace
+
+std::vector<GameObject*> ObjectSerializer::load(const json& objects, World& world, Transform* parent,
+                                                const std::string& file, bool runStarts, const Vector3* position,
+                                                const Quaternion* rotation) {
+    // The pose is set before anything wakes, so the earliest start-up already sees it.
+    auto place = [&](std::vector<GameObject*>& objs) {
+        for (GameObject* o : objs) {
+            if (position) o->transform().setPosition(*position);
+            if (rotation) o->transform().setRotation(*rotation);
+        }
+    };
+    return loadInternal(objects, world, parent, file, runStarts, place);
+}
+
+json ObjectSerializer::save(const std::vector<const GameObject*>& roots) {
+    SaveContext ctx;
+    ctx.pathOf = [&](const GameObject* target) -> std::string {
+        // Inside the saved set: a path from its roots; outside: the world path.
+        for (const GameObject* r : roots)
+            if (target->transform().isChildOf(r->transform())) {
+                std::string p;
+                for (const GameObject* o = target; o; o = o->parentObject()) {
+                    std::vector<GameObject*> sib;
+                    if (o == r) {
+                        for (const GameObject* x : roots) sib.push_back(const_cast<GameObject*>(x));
+                    } else {
+                        sib = siblingsOf(*o);
+                    }
+                    std::string seg = segmentOf(*o, sib);
+                    p = p.empty() ? seg : seg + "/" + p;
+                    if (o == r) break;
+                }
+                return p;
+            }
+        return "/" + pathOf(*target);
+    };
+    json out = json::array();
+    for (const GameObject* r : roots) out.push_back(writeEntry(*r, ctx));
+    return out;
+}
+
+json ObjectSerializer::dumpFields(const Component& c) {
+    SaveContext ctx;
+    ctx.pathOf = [](const GameObject* o) { return pathOf(*o); };
+    json fj = json::object();
+    if (dynamic_cast<const Behaviour*>(&c)) fj["enabled"] = c.enabled();
+    for (auto& f : c.type().fields()) {
+        json v;
+        f.write(c, v, ctx);
+        fj[f.name] = v;
+    }
+    return fj;
+}
+
+GameObject* ObjectSerializer::copy(const GameObject& original, World& world, Transform* parent,
+                                   const Vector3* position, const Quaternion* rotation) {
+    std::vector<GameObject*> order;
+    collectPreorder(const_cast<GameObject&>(original), order);
+    SaveContext ctx;
+    ctx.pathOf = [&](const GameObject* target) -> std::string {
+        for (size_t i = 0; i < order.size(); ++i)
+            if (order[i] == target) return "#" + std::to_string(i);
+        return "/" + pathOf(*target);
+    };
+    json entry = writeEntry(original, ctx);
+    entry["name"] = original.name() + "(Clone)";
+    const Vector3 worldPos = position ? *position : original.transform().position();
+    const Quaternion worldRot = rotation ? *rotation : original.transform().rotation();
+    auto created = loadInternal(json::array({entry}), world, parent, "copy of " + original.name(), false,
+                                [&](std::vector<GameObject*>& objs) {
+                                    if (!position && !rotation && parent) return;
+                                    objs.front()->transform().setPositionAndRotation(worldPos, worldRot);
+                                });
+    return created.empty() ? nullptr : created.front();
+}
+
+std::string ObjectSerializer::pathOf(const GameObject& object) {
+    std::string p;
+    for (const GameObject* o = &object; o; o = o->parentObject()) {
+        std::string seg = segmentOf(*o, siblingsOf(*o));
+        p = p.empty() ? seg : seg + "/" + p;
+    }
+    return p;
+}
+
+}  // namespace zz

@@ -1,0 +1,44 @@
+#pragma once
+// Reads and writes object hierarchies in the scene-file form:
+//   {"name": "Zombie", "tag": "Untagged", "layer": "Default", "active": true,
+//    "position": [0,0,0], "rotation": [0,0,0], "scale": [1,1,1],          (local; Euler degrees)
+//    "components": [{"type": "AISensor", "enabled": true, "fields": {...}}],
+//    "children": [...]}
+// An entry {"prefab": "prefabs/zombie.json", ...} places a copy of a prefab, with the entry's
+// name, transform, active flag and children, and "set": {"Type": {field: value}} overrides.
+// References: "Parent/Child" (paths from the fragment's roots, "Name[2]" for the third sibling of
+// that name), "." for a prefab's own root, "#n" for the n-th object of the fragment in
+// depth-first order, "/Root/Child" for an object of the world outside the fragment.
+#include "engine/core/Math.h"
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+namespace zz {
+
+class Component;
+class GameObject;
+class LoadContext;
+class SaveContext;
+class Transform;
+class World;
+
+class ObjectSerializer {
+public:
+    // Creates the objects of `objects` (a JSON array) under `parent` and starts their life as
+    // a scene load does. Throws LoadError, leaving nothing behind, when the data is bad.
+    static std::vector<GameObject*> load(const nlohmann::json& objects, World& world, Transform* parent,
+                                         const std::string& file, bool runStarts,
+                                         const Vector3* position = nullptr, const Quaternion* rotation = nullptr);
+    // Writes objects as an array of entries; references inside the set become relative paths.
+    static nlohmann::json save(const std::vector<const GameObject*>& roots);
+    // Every field, designer and run-time, of one component: for dumps and inspectors.
+    static nlohmann::json dumpFields(const Component& component);
+    // A copy of an object with its descendants, components and designer values.
+    static GameObject* copy(const GameObject& original, World& world, Transform* parent,
+                            const Vector3* position = nullptr, const Quaternion* rotation = nullptr);
+    // An object's path as other files refer to it.
+    static std::string pathOf(const GameObject& object);
+};
+
+}  // namespace zz

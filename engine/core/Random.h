@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <glm/vec3.hpp>
+
+namespace zz {
+
+// The game's one uniform random source. Seeding it makes a run repeatable.
+class Random {
+public:
+    static void seed(uint64_t seed);
+    // Uniform in [min, max], both ends included.
+    static float range(float min, float max);
+    // Uniform in [min, max), the upper end excluded; returns min when max <= min.
+    static int range(int min, int max);
+    // Uniform in [0, 1].
+    static float value();
+    static glm::vec3 insideUnitSphere();
+    static glm::vec3 onUnitSphere();
+};
+
+}  // namespace zz

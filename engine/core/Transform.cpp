@@ -1,0 +1,191 @@
+#include "engine/core/Transform.h"
+#include "engine/core/Fields.h"
+#include "engine/core/World.h"
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace zz {
+
+ZZ_DEFINE_COMPONENT(Transform) {}
+
+void Transform::markDirty() {
+    ++_version;
+    _dirty = true;
+    // A clean node has clean ancestors, so a dirty child already has a dirty subtree.
+    for (Transform* c : _children)
+        if (!c->_dirty) c->markDirty();
+        else ++c->_version;
+}
+
+uint32_t Transform::version() const { return _version; }
+
+void Transform::setLocalPosition(const Vector3& p) {
+    _localPosition = p;
+    markDirty();
+}
+void Transform::setLocalRotation(const Quaternion& q) {
+    _localRotation = glm::normalize(q);
+    markDirty();
+}
+void Transform::setLocalScale(const Vector3& s) {
+    _localScale = s;
+    markDirty();
+}
+Vector3 Transform::localEulerAngles() const { return math::eulerAngles(_localRotation); }
+void Transform::setLocalEulerAngles(const Vector3& d) { setLocalRotation(math::euler(d)); }
+
+const Matrix4& Transform::localToWorldMatrix() const {
+    if (_dirty) {
+        Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                        glm::scale(Matrix4(1.0f), _localScale);
+        _world = _parent ? _parent->localToWorldMatrix() * local : local;
+        _dirty = false;
+    }
+    return _world;
+}
+
+Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
+
+void Transform::setPosition(const Vector3& p) {
+    setLocalPosition(_parent ? Vector3(glm::inverse(_parent->localToWorldMatrix()) * Vector4(p, 1.0f)) : p);
+}
+
+Quaternion Transform::rotation() const {
+    return _parent ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+}
+
+void Transform::setRotation(const Quaternion& q) {
+    setLocalRotation(_parent ? glm::inverse(_parent->rotation()) * q : q);
+}
+
+Vector3 Transform::eulerAngles() const { return math::eulerAngles(rotation()); }
+void Transform::setEulerAngles(const Vector3& d) { setRotation(math::euler(d)); }
+
+void Transform::setPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    setRotation(q);
+    setPosition(p);
+}
+
+Vector3 Transform::lossyScale() const {
+    Vector3 s = _localScale;
+    for (Transform* p = _parent; p; p = p->_parent) s *= p->_localScale;
+    return s;
+}
+
+Vector3 Transform::forward() const { return rotation() * math::kForward; }
+Vector3 Transform::right() const { return rotation() * math::kRight; }
+Vector3 Transform::up() const { return rotation() * math::kUp; }
+void Transform::setForward(const Vector3& f) { setRotation(math::lookRotation(f, math::kUp)); }
+
+Vector3 Transform::transformPoint(const Vector3& p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1.0f)); }
+Vector3 Transform::inverseTransformPoint(const Vector3& p) const {
+    return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(p, 1.0f));
+}
+Vector3 Transform::transformDirection(const Vector3& d) const { return rotation() * d; }
+Vector3 Transform::inverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
+Vector3 Transform::transformVector(const Vector3& v) const { return Vector3(localToWorldMatrix() * Vector4(v, 0.0f)); }
+Vector3 Transform::inverseTransformVector(const Vector3& v) const {
+    return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(v, 0.0f));
+}
+
+void Transform::translate(const Vector3& delta, Space relativeTo) {
+    setPosition(position() + (relativeTo == Space::Self ? transformDirection(delta) : delta));
+}
+
+void Transform::rotate(const Vector3& axis, float degrees, Space relativeTo) {
+    Quaternion q = math::angleAxis(degrees, axis);
+    if (relativeTo == Space::Self) setLocalRotation(_localRotation * q);
+    else setRotation(q * rotation());
+}
+
+void Transform::rotate(const Vector3& euler, Space relativeTo) {
+    Quaternion q = math::euler(euler);
+    if (relativeTo == Space::Self) setLocalRotation(_localRotation * q);
+    else setRotation(q * rotation());
+}
+
+void Transform::lookAt(const Vector3& point, const Vector3& worldUp) {
+    Vector3 d = point - position();
+    if (glm::dot(d, d) < 1e-12f) return;
+    setRotation(math::lookRotation(d, worldUp));
+}
+
+void Transform::lookAt(const Transform& target, const Vector3& worldUp) { lookAt(target.position(), worldUp); }
+
+void Transform::detachFromParent() {
+    if (!_parent) return;
+    auto& sib = _parent->_children;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    _parent = nullptr;
+}
+
+void Transform::setParent(Transform* parent, bool worldPositionStays) {
+    if (parent == _parent) return;
+    // Refuse cycles: a transform cannot go under its own descendant.
+    for (Transform* p = parent; p; p = p->_parent)
+        if (p == this) return;
+    Vector3 pos = position();
+    Quaternion rot = rotation();
+    Vector3 scale = lossyScale();
+    Transform* old = _parent;
+    detachFromParent();
+    _parent = parent;
+    if (parent) parent->_children.push_back(this);
+    if (worldPositionStays) {
+        Vector3 parentScale = parent ? parent->lossyScale() : Vector3(1.0f);
+        _localScale = Vector3(parentScale.x != 0 ? scale.x / parentScale.x : scale.x,
+                              parentScale.y != 0 ? scale.y / parentScale.y : scale.y,
+                              parentScale.z != 0 ? scale.z / parentScale.z : scale.z);
+        _localRotation = parent ? glm::normalize(glm::inverse(parent->rotation()) * rot) : rot;
+        markDirty();
+        setPosition(pos);
+    } else {
+        markDirty();
+    }
+    world().reparented(gameObject(), old);
+}
+
+Transform* Transform::find(std::string_view name) const {
+    size_t slash = name.find('/');
+    std::string_view head = name.substr(0, slash);
+    for (Transform* c : _children) {
+        if (c->gameObject().name() != head) continue;
+        if (slash == std::string_view::npos) return c;
+        if (Transform* deeper = c->find(name.substr(slash + 1))) return deeper;
+    }
+    return nullptr;
+}
+
+Transform* Transform::root() const {
+    const Transform* t = this;
+    while (t->_parent) t = t->_parent;
+    return const_cast<Transform*>(t);
+}
+
+bool Transform::isChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->_parent)
+        if (t == &ancestor) return true;
+    return false;
+}
+
+int Transform::siblingIndex() const {
+    if (!_parent) {
+        auto& roots = world().roots();
+        auto it = std::find(roots.begin(), roots.end(), &gameObject());
+        return it == roots.end() ? 0 : static_cast<int>(it - roots.begin());
+    }
+    auto& sib = _parent->_children;
+    return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void Transform::setSiblingIndex(int index) {
+    if (!_parent) return;
+    auto& sib = _parent->_children;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    index = std::clamp(index, 0, static_cast<int>(sib.size()));
+    sib.insert(sib.begin() + index, this);
+}
+
+}  // namespace zz

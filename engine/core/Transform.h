@@ -1,0 +1,89 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include <string_view>
+#include <vector>
+
+namespace zz {
+
+enum class Space { Self, World };
+
+// Position, rotation and scale of an object, relative to its parent. World values are
+// composed on demand and cached until something above changes.
+class Transform final : public Component {
+    ZZ_COMPONENT(Transform, Component)
+
+    Vector3 localPosition() const { return _localPosition; }
+    void setLocalPosition(const Vector3& p);
+    Quaternion localRotation() const { return _localRotation; }
+    void setLocalRotation(const Quaternion& q);
+    Vector3 localScale() const { return _localScale; }
+    void setLocalScale(const Vector3& s);
+    Vector3 localEulerAngles() const;
+    void setLocalEulerAngles(const Vector3& degrees);
+
+    Vector3 position() const;
+    void setPosition(const Vector3& p);
+    Quaternion rotation() const;
+    void setRotation(const Quaternion& q);
+    Vector3 eulerAngles() const;
+    void setEulerAngles(const Vector3& degrees);
+    void setPositionAndRotation(const Vector3& p, const Quaternion& q);
+    // Accumulated scale per axis (ignores rotation and shear).
+    Vector3 lossyScale() const;
+
+    Vector3 forward() const;
+    Vector3 right() const;
+    Vector3 up() const;
+    void setForward(const Vector3& f);
+
+    Vector3 transformPoint(const Vector3& local) const;
+    Vector3 inverseTransformPoint(const Vector3& world) const;
+    Vector3 transformDirection(const Vector3& local) const;  // rotation only
+    Vector3 inverseTransformDirection(const Vector3& world) const;
+    Vector3 transformVector(const Vector3& local) const;  // rotation and scale
+    Vector3 inverseTransformVector(const Vector3& world) const;
+
+    void translate(const Vector3& delta, Space relativeTo = Space::Self);
+    void rotate(const Vector3& axis, float degrees, Space relativeTo = Space::Self);
+    void rotate(const Vector3& eulerDegrees, Space relativeTo = Space::Self);
+    void lookAt(const Vector3& worldPoint, const Vector3& worldUp = math::kUp);
+    void lookAt(const Transform& target, const Vector3& worldUp = math::kUp);
+
+    const Matrix4& localToWorldMatrix() const;
+    Matrix4 worldToLocalMatrix() const;
+
+    Transform* parent() const { return _parent; }
+    // Keeps the world pose by default, as re-parenting a thrown or stuck object needs.
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(_children.size()); }
+    Transform* child(int index) const { return _children[static_cast<size_t>(index)]; }
+    const std::vector<Transform*>& children() const { return _children; }
+    // A direct child by exact name, active or not; a '/' path walks down several levels.
+    Transform* find(std::string_view name) const;
+    Transform* root() const;
+    bool isChildOf(const Transform& ancestor) const;  // true for itself too
+    int siblingIndex() const;
+    void setSiblingIndex(int index);
+
+    // Bumped whenever this transform's world pose may have changed; systems compare it to
+    // notice objects moved by code.
+    uint32_t version() const;
+
+private:
+    friend class GameObject;
+    friend class World;
+    void markDirty();
+    void detachFromParent();
+
+    Vector3 _localPosition{0.0f};
+    Quaternion _localRotation{1, 0, 0, 0};
+    Vector3 _localScale{1.0f};
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;
+    mutable Matrix4 _world{1.0f};
+    mutable bool _dirty = true;
+    uint32_t _version = 0;
+};
+
+}  // namespace zz

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the project needs on Debian 12, builds it, then plays or tests.
+#   tools/setup.sh play   build and start the game (window if a display is there, else the headless demo)
+#   tools/setup.sh test   build and run every test
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mode="${1:-play}"
+case "$mode" in play|test) ;; *) echo "usage: tools/setup.sh play|test" >&2; exit 2 ;; esac
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+mapfile -t packages < <(grep -v -E '^\s*(#|$)' "$here/tools/debian-packages.txt")
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  "${sudo_cmd[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+build="$here/build"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel "$(nproc)"
+
+if [ "$mode" = test ]; then
+  export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+  cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+else
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$build/app/zazaredu"
+  else
+    exec "$build/app/zazaredu" --headless --seconds 20
+  fi
+fi
