@@ -68,7 +68,7 @@ float wrap360(float deg) {
     float r = std::fmod(deg, 360.0f);
     if (r < 0.0f) r += 360.0f;
     if (r >= 360.0f) r -= 360.0f;
-    return r;
+    return r + 0.0f;  // no negative zero
 }
 }  // namespace
 
