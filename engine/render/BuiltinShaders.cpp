@@ -1,0 +1,427 @@
+#include "engine/render/BuiltinShaders.h"
+
+#include "engine/render/Shader.h"
+
+#include <string>
+
+namespace zz {
+namespace {
+
+// Every source below compiles as GLSL 3.30 core and as GLSL ES 3.00: no implicit int/float
+// conversions, explicit float literals, no desktop-only built-ins.
+
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in uvec4 a_boneIndices;
+layout(location = 5) in vec4 a_boneWeights;
+
+uniform mat4 zz_Model;
+uniform mat4 zz_NormalMatrix;
+uniform mat4 zz_ViewProj;
+uniform vec4 _MainTex_ST;
+#ifdef ZZ_SKINNED
+uniform mat4 zz_Bones[48];
+uniform int zz_BoneWeightCount;
+#endif
+#ifdef ZZ_OUTLINE
+uniform float _Outline;
+#endif
+
+out vec3 v_worldPos;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+
+void main() {
+    vec4 position = vec4(a_position, 1.0);
+    vec3 normal = a_normal;
+#ifdef ZZ_SKINNED
+    // Only the strongest bones the quality setting allows, renormalised.
+    vec4 w = a_boneWeights;
+    if (zz_BoneWeightCount < 4) w.w = 0.0;
+    if (zz_BoneWeightCount < 3) w.z = 0.0;
+    if (zz_BoneWeightCount < 2) w.y = 0.0;
+    float total = w.x + w.y + w.z + w.w;
+    w = total > 0.0 ? w / total : vec4(1.0, 0.0, 0.0, 0.0);
+    mat4 skin = zz_Bones[int(a_boneIndices.x)] * w.x + zz_Bones[int(a_boneIndices.y)] * w.y +
+                zz_Bones[int(a_boneIndices.z)] * w.z + zz_Bones[int(a_boneIndices.w)] * w.w;
+    position = skin * position;
+    normal = mat3(skin) * normal;
+#endif
+#ifdef ZZ_OUTLINE
+    position.xyz += normalize(normal) * _Outline;
+#endif
+    vec4 world = zz_Model * position;
+    v_worldPos = world.xyz;
+    v_normal = mat3(zz_NormalMatrix) * normal;
+    vec4 st = _MainTex_ST;
+    if (st.x == 0.0 && st.y == 0.0) st = vec4(1.0, 1.0, 0.0, 0.0);
+    v_uv = a_uv * st.xy + st.zw;
+    v_color = a_color;
+    gl_Position = zz_ViewProj * world;
+}
+)";
+
+// Lights, fog and shadows shared by the lit fragment shaders.
+const char* kLighting = R"(
+uniform vec3 zz_CameraPos;
+uniform vec3 zz_Ambient;
+uniform int zz_LightCount;
+uniform vec4 zz_LightPosType[8];     // xyz position, w type (0 directional, 1 point, 2 spot)
+uniform vec4 zz_LightDirCos[8];      // xyz direction the light shines along, w cos(outer half angle)
+uniform vec4 zz_LightColorRange[8];  // rgb colour x intensity, w range
+uniform vec4 zz_LightParams[8];      // x cos(inner half angle), y 1 when the light casts the shadow
+uniform vec4 zz_FogColor;
+uniform vec4 zz_FogParams;           // x mode (0 off, 1 linear, 2 exp, 3 exp2), y density, z start, w end
+uniform int zz_CascadeCount;
+uniform mat4 zz_ShadowMatrices[4];
+uniform vec4 zz_CascadeSplits;
+uniform float zz_ShadowStrength;
+uniform highp sampler2DArrayShadow zz_ShadowMap;
+uniform vec3 zz_CameraForward;
+
+float shadowFactor(vec3 worldPos, vec3 normal, vec3 toLight) {
+    if (zz_CascadeCount <= 0) return 1.0;
+    float depth = dot(worldPos - zz_CameraPos, zz_CameraForward);
+    int cascade = zz_CascadeCount - 1;
+    for (int i = zz_CascadeCount - 1; i >= 0; --i) {
+        if (depth < zz_CascadeSplits[i]) cascade = i;
+    }
+    if (depth > zz_CascadeSplits[zz_CascadeCount - 1]) return 1.0;
+    float slope = 1.0 - max(dot(normal, toLight), 0.0);
+    vec3 offsetPos = worldPos + normal * (0.02 + 0.05 * slope) * float(cascade + 1);
+    vec4 p = zz_ShadowMatrices[cascade] * vec4(offsetPos, 1.0);
+    vec3 c = p.xyz / p.w * 0.5 + 0.5;
+    if (c.x < 0.0 || c.x > 1.0 || c.y < 0.0 || c.y > 1.0 || c.z > 1.0) return 1.0;
+    float lit = texture(zz_ShadowMap, vec4(c.xy, float(cascade), c.z - 0.002));
+    return mix(1.0, lit, zz_ShadowStrength);
+}
+
+vec3 applyLights(vec3 albedo, vec3 worldPos, vec3 normal, float gloss, bool toon) {
+    vec3 n = normalize(normal);
+    vec3 viewDir = normalize(zz_CameraPos - worldPos);
+    vec3 result = albedo * zz_Ambient;
+    for (int i = 0; i < 8; ++i) {
+        if (i >= zz_LightCount) break;
+        vec4 pt = zz_LightPosType[i];
+        vec4 dc = zz_LightDirCos[i];
+        vec4 cr = zz_LightColorRange[i];
+        vec3 toLight;
+        float attenuation = 1.0;
+        if (pt.w < 0.5) {
+            toLight = -dc.xyz;
+        } else {
+            vec3 d = pt.xyz - worldPos;
+            float dist = length(d);
+            toLight = d / max(dist, 0.0001);
+            float x = clamp(dist / max(cr.w, 0.0001), 0.0, 1.0);
+            float window = 1.0 - x * x;
+            attenuation = window * window;
+            if (pt.w > 1.5) {
+                float cosAngle = dot(-toLight, dc.xyz);
+                attenuation *= smoothstep(dc.w, zz_LightParams[i].x, cosAngle);
+            }
+        }
+        if (zz_LightParams[i].y > 0.5) attenuation *= shadowFactor(worldPos, n, toLight);
+        float diffuse = max(dot(n, toLight), 0.0);
+        if (toon) diffuse = diffuse > 0.5 ? 1.0 : (diffuse > 0.1 ? 0.55 : 0.2);
+        vec3 h = normalize(toLight + viewDir);
+        float spec = gloss > 0.0 ? pow(max(dot(n, h), 0.0), 4.0 + gloss * 124.0) * gloss : 0.0;
+        result += (albedo * diffuse + vec3(spec) * diffuse) * cr.rgb * attenuation;
+    }
+    return result;
+}
+
+vec3 applyFog(vec3 color, vec3 worldPos) {
+    int mode = int(zz_FogParams.x + 0.5);
+    if (mode == 0) return color;
+    float dist = length(worldPos - zz_CameraPos);
+    float f;
+    if (mode == 1) f = (zz_FogParams.w - dist) / max(zz_FogParams.w - zz_FogParams.z, 0.0001);
+    else if (mode == 2) f = exp(-zz_FogParams.y * dist);
+    else f = exp(-(zz_FogParams.y * dist) * (zz_FogParams.y * dist));
+    return mix(zz_FogColor.rgb, color, clamp(f, 0.0, 1.0));
+}
+)";
+
+const char* kStandardFragment = R"(
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+layout(location = 0) out vec4 fragColor;
+
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _EmissionColor;
+uniform sampler2D _EmissionMap;
+uniform float _Glossiness;
+uniform float _Cutoff;
+#ifdef _DETAIL_MULX2
+uniform sampler2D _DetailAlbedoMap;
+#endif
+
+void main() {
+    vec4 albedo = texture(_MainTex, v_uv) * _Color * v_color;
+#ifdef _ALPHATEST_ON
+    if (albedo.a < _Cutoff) discard;
+#endif
+#ifdef _DETAIL_MULX2
+    albedo.rgb *= texture(_DetailAlbedoMap, v_uv).rgb * 2.0;
+#endif
+    vec3 color = applyLights(albedo.rgb, v_worldPos, v_normal, _Glossiness, false);
+#ifdef _EMISSION
+    color += _EmissionColor.rgb * texture(_EmissionMap, v_uv).rgb;
+#endif
+    fragColor = vec4(applyFog(color, v_worldPos), albedo.a);
+}
+)";
+
+const char* kToonFragment = R"(
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+layout(location = 0) out vec4 fragColor;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+void main() {
+    vec4 albedo = texture(_MainTex, v_uv) * _Color * v_color;
+    fragColor = vec4(applyFog(applyLights(albedo.rgb, v_worldPos, v_normal, 0.0, true), v_worldPos), albedo.a);
+}
+)";
+
+const char* kOutlineFragment = R"(
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+layout(location = 0) out vec4 fragColor;
+uniform vec4 _OutlineColor;
+void main() { fragColor = _OutlineColor; }
+)";
+
+const char* kUnlitFragment = R"(
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+layout(location = 0) out vec4 fragColor;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+void main() { fragColor = texture(_MainTex, v_uv) * _Color * v_color; }
+)";
+
+const char* kParticleFragment = R"(
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+layout(location = 0) out vec4 fragColor;
+uniform vec4 _TintColor;
+uniform sampler2D _MainTex;
+void main() { fragColor = texture(_MainTex, v_uv) * _TintColor * v_color; }
+)";
+
+const char* kShadowFragment = R"(
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+// Full-screen passes draw one triangle covering the target; uv runs 0..1 over the screen.
+const char* kScreenVertex = R"(
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kEffectCommon = R"(
+in vec2 v_uv;
+layout(location = 0) out vec4 fragColor;
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_TexelSize;  // 1/width, 1/height, width, height
+uniform vec4 zz_Time;             // seconds, seconds / 20, seconds * 2, seconds * 3
+float hash(vec2 p) {
+    p = fract(p * vec2(123.34, 456.21));
+    p += dot(p, p + 45.32);
+    return fract(p.x * p.y);
+}
+float luminance(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+)";
+
+const char* kBlitFragment = R"(
+uniform vec4 _Color;
+void main() { fragColor = texture(_MainTex, v_uv) * _Color; }
+)";
+
+// Blood: the mask (alpha of "_BloodTex") grows over the screen with "_BloodAmount"; where it
+// covers, the normal map ("_BloodBump") bends the view by "_Distortion" and shades the blood.
+const char* kBloodFragment = R"(
+uniform sampler2D _BloodTex;
+uniform sampler2D _BloodBump;
+uniform float _Distortion;
+uniform float _BloodAmount;
+void main() {
+    float amount = clamp(_BloodAmount, 0.0, 1.0);
+    vec4 blood = texture(_BloodTex, v_uv);
+    float cover = clamp((blood.a + amount - 1.0) * 8.0, 0.0, 1.0);
+    vec3 bump = texture(_BloodBump, v_uv).xyz * 2.0 - 1.0;
+    vec2 offset = bump.xy * _Distortion * cover * 0.05;
+    vec3 scene = texture(_MainTex, v_uv + offset).rgb;
+    float shade = clamp(0.75 + dot(normalize(bump), normalize(vec3(-0.4, 0.5, 0.75))) * 0.35, 0.0, 1.3);
+    vec3 wet = blood.rgb * shade;
+    fragColor = vec4(mix(scene, wet, cover), 1.0);
+}
+)";
+
+const char* kBlurFragment = R"(
+uniform float _BlurSize;
+void main() {
+    vec2 t = _MainTex_TexelSize.xy * max(_BlurSize, 0.0);
+    vec3 sum = vec3(0.0);
+    float weights[3] = float[3](0.227, 0.194, 0.121);
+    sum += texture(_MainTex, v_uv).rgb * weights[0] * weights[0];
+    float total = weights[0] * weights[0];
+    for (int x = -2; x <= 2; ++x) {
+        for (int y = -2; y <= 2; ++y) {
+            if (x == 0 && y == 0) continue;
+            float w = weights[x < 0 ? -x : x] * weights[y < 0 ? -y : y];
+            sum += texture(_MainTex, v_uv + vec2(float(x), float(y)) * t).rgb * w;
+            total += w;
+        }
+    }
+    fragColor = vec4(sum / total, 1.0);
+}
+)";
+
+const char* kNoiseFragment = R"(
+uniform float _GrainIntensity;
+uniform float _ScanlineIntensity;
+void main() {
+    vec3 c = texture(_MainTex, v_uv).rgb;
+    float grain = hash(v_uv * _MainTex_TexelSize.zw + fract(zz_Time.x * 7.13) * 311.0) - 0.5;
+    c += grain * _GrainIntensity * 0.6;
+    float line = 0.5 + 0.5 * sin((v_uv.y * _MainTex_TexelSize.w + zz_Time.x * 40.0) * 3.14159);
+    c *= 1.0 - _ScanlineIntensity * 0.35 * line;
+    fragColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
+const char* kGlitchFragment = R"(
+uniform float _Intensity;
+void main() {
+    float band = floor(v_uv.y * 24.0);
+    float t = floor(zz_Time.x * 12.0);
+    float r = hash(vec2(band, t));
+    float shift = r > 1.0 - _Intensity * 0.5 ? (hash(vec2(t, band + 3.0)) - 0.5) * 0.15 * _Intensity : 0.0;
+    vec2 uv = vec2(fract(v_uv.x + shift), v_uv.y);
+    float split = 0.006 * _Intensity;
+    vec3 c = vec3(texture(_MainTex, uv + vec2(split, 0.0)).r, texture(_MainTex, uv).g,
+                  texture(_MainTex, uv - vec2(split, 0.0)).b);
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kNightVisionFragment = R"(
+uniform float _Brightness;
+uniform float _NoiseIntensity;
+uniform vec4 _Tint;
+void main() {
+    float l = luminance(texture(_MainTex, v_uv).rgb) * _Brightness;
+    l += (hash(v_uv * _MainTex_TexelSize.zw + zz_Time.x) - 0.5) * _NoiseIntensity;
+    vec2 d = v_uv - 0.5;
+    float vignette = clamp(1.0 - dot(d, d) * 2.2, 0.0, 1.0);
+    fragColor = vec4(clamp(l * vignette, 0.0, 1.0) * _Tint.rgb, 1.0);
+}
+)";
+
+const char* kMotionBlurFragment = R"(
+uniform sampler2D _History;
+uniform float _BlurAmount;
+void main() {
+    vec3 now = texture(_MainTex, v_uv).rgb;
+    vec3 before = texture(_History, v_uv).rgb;
+    fragColor = vec4(mix(now, before, clamp(_BlurAmount, 0.0, 0.95)), 1.0);
+}
+)";
+
+ShaderProperty f(float v) { return {ShaderProperty::Kind::Float, v, {}, {}}; }
+ShaderProperty v4(float x, float y, float z, float w) { return {ShaderProperty::Kind::Vector, 0, {x, y, z, w}, {}}; }
+ShaderProperty tex(const char* fallback) { return {ShaderProperty::Kind::Texture, 0, {}, fallback}; }
+
+std::shared_ptr<Shader> effect(const char* name, const char* fragment, std::map<std::string, ShaderProperty> props) {
+    props["_MainTex"] = tex("white");
+    ShaderPass pass{kScreenVertex, std::string(kEffectCommon) + fragment, CullMode::Off, BlendMode::Opaque, false,
+                    false};
+    return std::make_shared<Shader>(name, std::vector<ShaderPass>{pass}, std::move(props), Shader::Overlay, false);
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<Shader>> createBuiltinShaders() {
+    std::vector<std::shared_ptr<Shader>> out;
+    const std::string lit = kLighting;
+    std::map<std::string, ShaderProperty> standardProps = {
+        {"_Color", v4(1, 1, 1, 1)},       {"_MainTex", tex("white")},         {"_EmissionColor", v4(0, 0, 0, 1)},
+        {"_EmissionMap", tex("white")},   {"_Glossiness", f(0.3f)},          {"_Cutoff", f(0.5f)},
+        {"_DetailAlbedoMap", tex("grey")}, {"_MainTex_ST", v4(1, 1, 0, 0)}};
+    out.push_back(std::make_shared<Shader>(
+        "Standard", std::vector<ShaderPass>{{kMeshVertex, lit + kStandardFragment}}, standardProps));
+
+    ShaderPass toonBody{kMeshVertex, lit + kToonFragment};
+    ShaderPass outline{std::string("#define ZZ_OUTLINE 1\n") + kMeshVertex, kOutlineFragment, CullMode::Front};
+    out.push_back(std::make_shared<Shader>(
+        "Toon/Basic Outline", std::vector<ShaderPass>{toonBody, outline},
+        std::map<std::string, ShaderProperty>{{"_Color", v4(1, 1, 1, 1)},
+                                              {"_MainTex", tex("white")},
+                                              {"_OutlineColor", v4(0, 0, 0, 1)},
+                                              {"_Outline", f(0.02f)},
+                                              {"_MainTex_ST", v4(1, 1, 0, 0)}}));
+
+    std::map<std::string, ShaderProperty> unlitProps = {
+        {"_Color", v4(1, 1, 1, 1)}, {"_MainTex", tex("white")}, {"_MainTex_ST", v4(1, 1, 0, 0)}};
+    out.push_back(std::make_shared<Shader>("Unlit/Color", std::vector<ShaderPass>{{kMeshVertex, kUnlitFragment}},
+                                           unlitProps, Shader::Geometry, false));
+    out.push_back(std::make_shared<Shader>("Unlit/Texture", std::vector<ShaderPass>{{kMeshVertex, kUnlitFragment}},
+                                           unlitProps, Shader::Geometry, false));
+    ShaderPass unlitTransparent{kMeshVertex, kUnlitFragment, CullMode::Off, BlendMode::Alpha, true, false};
+    out.push_back(std::make_shared<Shader>("Unlit/Transparent", std::vector<ShaderPass>{unlitTransparent},
+                                           unlitProps, Shader::Transparent, false));
+
+    std::map<std::string, ShaderProperty> particleProps = {
+        {"_TintColor", v4(1, 1, 1, 1)}, {"_MainTex", tex("white")}, {"_MainTex_ST", v4(1, 1, 0, 0)}};
+    ShaderPass alpha{kMeshVertex, kParticleFragment, CullMode::Off, BlendMode::Alpha, true, false};
+    ShaderPass additive{kMeshVertex, kParticleFragment, CullMode::Off, BlendMode::Additive, true, false};
+    out.push_back(std::make_shared<Shader>("Particles/Alpha Blended", std::vector<ShaderPass>{alpha}, particleProps,
+                                           Shader::Transparent, false));
+    out.push_back(std::make_shared<Shader>("Particles/Additive", std::vector<ShaderPass>{additive}, particleProps,
+                                           Shader::Transparent, false));
+
+    ShaderPass shadow{kMeshVertex, kShadowFragment, CullMode::Off};
+    out.push_back(std::make_shared<Shader>("Hidden/ShadowDepth", std::vector<ShaderPass>{shadow},
+                                           std::map<std::string, ShaderProperty>{}, Shader::Geometry, false));
+
+    out.push_back(effect("Hidden/Blit", kBlitFragment, {{"_Color", v4(1, 1, 1, 1)}}));
+    out.push_back(effect("ImageEffects/Blood", kBloodFragment,
+                         {{"_BloodTex", tex("clear")},
+                          {"_BloodBump", tex("bump")},
+                          {"_Distortion", f(1.0f)},
+                          {"_BloodAmount", f(0.0f)}}));
+    out.push_back(effect("ImageEffects/Blur", kBlurFragment, {{"_BlurSize", f(1.0f)}}));
+    out.push_back(effect("ImageEffects/Noise", kNoiseFragment,
+                         {{"_GrainIntensity", f(0.3f)}, {"_ScanlineIntensity", f(0.5f)}}));
+    out.push_back(effect("ImageEffects/Glitch", kGlitchFragment, {{"_Intensity", f(0.5f)}}));
+    out.push_back(effect("ImageEffects/NightVision", kNightVisionFragment,
+                         {{"_Brightness", f(2.0f)}, {"_NoiseIntensity", f(0.15f)}, {"_Tint", v4(0.2f, 1.0f, 0.3f, 1)}}));
+    out.push_back(effect("ImageEffects/MotionBlur", kMotionBlurFragment,
+                         {{"_History", tex("black")}, {"_BlurAmount", f(0.6f)}}));
+    return out;
+}
+
+}  // namespace zz
