@@ -51,7 +51,6 @@ World::World()
 }
 
 World::~World() {
-    _destroying = true;
     // Objects go first, while the systems they talk to on destruction still exist.
     std::vector<GameObject*> roots = _roots;
     for (GameObject* r : roots) destroyNow(*r);
@@ -154,8 +153,7 @@ void World::teardown(GameObject& object) {
         goDead(*c);
     }
     for (auto& c : object._components)
-        if (c->_awoken && !_destroying) c->onDestroy();
-        else if (c->_awoken) c->onDestroy();
+        if (c->_awoken) c->onDestroy();
 }
 
 void World::destroyNow(GameObject& object) {

@@ -165,7 +165,6 @@ private:
     std::vector<WorldSystem*> _orderedSystems;
     std::unique_ptr<RoutineScheduler> _routines;
     std::unique_ptr<TimerQueue> _timers;
-    bool _destroying = false;
 };
 
 }  // namespace zz
