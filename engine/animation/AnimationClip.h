@@ -1,0 +1,120 @@
+#pragma once
+// A keyframed clip: local rotation and position per bone, a root-motion track, named float
+// curves (they drive animator parameters while the clip plays) and events that call an
+// operation by name at a time. Clips are immutable once loaded and shared between players.
+#include "engine/animation/Keyframes.h"
+#include "engine/core/Asset.h"
+#include "engine/core/Message.h"
+#include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zz {
+
+// A rigid pose: rotation, then translation. Root motion is expressed with these.
+struct RootPose {
+    Vector3 position{0.0f};
+    Quaternion rotation{1, 0, 0, 0};
+
+    RootPose operator*(const RootPose& o) const { return {position + rotation * o.position, rotation * o.rotation}; }
+    RootPose inverse() const {
+        Quaternion inv = glm::conjugate(rotation);
+        return {inv * -position, inv};
+    }
+};
+
+struct BoneTrack {
+    // Bone name, a '/' path below the animated object, or "." for the animated object itself.
+    std::string bone;
+    Vector3Curve position;
+    RotationCurve rotation;
+};
+
+struct ClipCurve {
+    std::string name;  // the animator parameter it drives
+    int32_t id = 0;
+    FloatCurve curve;
+};
+
+struct ClipEvent {
+    float time = 0.0f;
+    std::string function;
+    MessageArg argument;
+};
+
+class AnimationClip : public Asset {
+public:
+    std::string name;
+    float length = 1.0f;
+    bool loop = false;
+    std::vector<BoneTrack> tracks;
+    Vector3Curve rootPosition;
+    RotationCurve rootRotation;
+    std::vector<ClipCurve> curves;
+    std::vector<ClipEvent> events;  // sorted by time
+
+    bool hasRootMotion() const { return !rootPosition.empty() || !rootRotation.empty(); }
+    const BoneTrack* findTrack(std::string_view bone) const;
+    const ClipCurve* findCurve(int32_t id) const;
+
+    // Clip time of an unbounded play time: wrapped for looping clips, clamped otherwise.
+    float localTime(float playTime) const;
+
+    // The root's movement between two play times (either may be beyond the length and the
+    // second may be earlier, for backwards play), in the root's frame at the first time.
+    RootPose rootMotion(float fromPlayTime, float toPlayTime) const;
+
+    // Calls f(event) for every event whose time lies in [from, to) of play time (in (to, from]
+    // when playing backwards), once per loop crossed when `looping`. includeEnd also takes
+    // events at the very end of a once-clip that stops at exactly `to`.
+    template <class F>
+    void forEachEventBetween(float from, float to, bool looping, bool includeEnd, F&& f) const;
+
+    // Orders events and checks the data; throws AnimationFileError naming `file`.
+    void finish(const std::string& file);
+
+private:
+    RootPose rootAt(float clipTime) const;
+};
+
+using ClipPtr = std::shared_ptr<const AnimationClip>;
+
+template <class F>
+void AnimationClip::forEachEventBetween(float from, float to, bool looping, bool includeEnd, F&& f) const {
+    if (events.empty() || from == to || length <= 0.0f) return;
+    const bool forward = to > from;
+    float lo = forward ? from : to, hi = forward ? to : from;
+    if (!looping) {
+        for (const ClipEvent& e : events) {
+            bool inside = forward ? (e.time >= lo && (e.time < hi || (includeEnd && e.time == hi)))
+                                  : (e.time > lo && e.time <= hi) || (includeEnd && e.time == lo);
+            if (inside) f(e);
+        }
+        return;
+    }
+    // Visit the loops in play order so a backwards pass fires in reverse order too.
+    long first = static_cast<long>(std::floor(lo / length)), last = static_cast<long>(std::floor(hi / length));
+    if (last - first > 64) first = last - 64;  // a huge jump: only the latest loops matter
+    auto visitLoop = [&](long k) {
+        float base = static_cast<float>(k) * length;
+        if (forward) {
+            for (const ClipEvent& e : events) {
+                float t = base + e.time;
+                if (t >= lo && t < hi) f(e);
+            }
+        } else {
+            for (auto it = events.rbegin(); it != events.rend(); ++it) {
+                float t = base + it->time;
+                if (t > lo && t <= hi) f(*it);
+            }
+        }
+    };
+    if (forward)
+        for (long k = first; k <= last; ++k) visitLoop(k);
+    else
+        for (long k = last; k >= first; --k) visitLoop(k);
+}
+
+}  // namespace zz

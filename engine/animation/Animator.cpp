@@ -1,0 +1,446 @@
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimationFileError.h"
+#include "engine/animation/AnimationSystem.h"
+#include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include <algorithm>
+
+namespace zz {
+
+ZZ_DEFINE_COMPONENT(Animator) {
+    type.field("controller", &Animator::_controller);
+    type.field("avatar", &Animator::_avatar);
+    type.field("applyRootMotion", &Animator::_applyRootMotion);
+    type.field("speed", &Animator::_speed);
+}
+
+Animator::Animator() = default;
+Animator::~Animator() = default;
+
+// --- binding ---
+
+void Animator::setRuntimeAnimatorController(std::shared_ptr<AnimatorController> controller) {
+    if (controller == _controller) return;
+    _controller = std::move(controller);
+    if (awoken()) bind();
+}
+
+void Animator::setAvatar(std::shared_ptr<Skeleton> avatar) {
+    _avatar = std::move(avatar);
+    if (awoken()) rebind();
+}
+
+void Animator::awake() { bind(); }
+
+void Animator::onEnable() { world().system<AnimationSystem>().add(this); }
+
+void Animator::onDisable() {
+    // Leaving the states inside a pass would pull the layers from under the loop that is
+    // advancing them; the pass finishes first.
+    if (_evaluating) _stopAfterPass = true;
+    else stopLayers();
+    world().system<AnimationSystem>().remove(this);
+}
+
+void Animator::onDestroy() { unbind(); }
+
+void Animator::unbind() {
+    _bound = false;
+    _stateBehaviours.clear();
+    _allBehaviours.clear();
+    _layers.clear();
+    _parameters.values.clear();
+}
+
+void Animator::bind() {
+    if (_bound && !_layers.empty()) stopLayers();
+    unbind();
+    if (!_controller) {
+        rebind();
+        return;
+    }
+    const AnimatorController& c = *_controller;
+    _parameters.reset(c);
+    _layers.assign(c.layers.size(), {});
+    _layerClips.assign(c.layers.size(), {});
+    for (size_t l = 0; l < c.layers.size(); ++l) _layers[l].weight = l == 0 ? 1.0f : c.layers[l].defaultWeight;
+    _stateBehaviours.resize(c.layers.size());
+    for (size_t l = 0; l < c.layers.size(); ++l) {
+        _stateBehaviours[l].resize(c.layers[l].states.size());
+        for (size_t s = 0; s < c.layers[l].states.size(); ++s)
+            for (const StateBehaviourSpec& spec : c.layers[l].states[s].behaviours) {
+                try {
+                    _stateBehaviours[l][s].push_back(createStateBehaviour(spec, c.file));
+                    _allBehaviours.push_back(_stateBehaviours[l][s].back().get());
+                } catch (const AnimationFileError& e) {
+                    log(e.what());
+                }
+            }
+    }
+    rebind();
+    _bound = true;
+}
+
+Transform* Animator::findBone(std::string_view name) const {
+    if (name == ".") return &transform();
+    if (name.find('/') != std::string_view::npos) return transform().find(name);
+    // Depth-first below the animated object, the first bone of that name.
+    std::vector<Transform*> stack(transform().children().rbegin(), transform().children().rend());
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        if (t->gameObject().name() == name) return t;
+        stack.insert(stack.end(), t->children().rbegin(), t->children().rend());
+    }
+    return nullptr;
+}
+
+void Animator::rebind() {
+    _bones.clear();
+    _rest.clear();
+    if (_controller) {
+        for (const std::string& name : _controller->bones) {
+            Transform* t = findBone(name);
+            _bones.emplace_back(t);
+            _rest.push_back(t ? BonePose{t->localPosition(), t->localRotation()} : BonePose{});
+        }
+    }
+    for (int r = 0; r < kHumanBoneCount; ++r) {
+        auto role = static_cast<HumanBodyBones>(r);
+        std::string_view name = humanBoneName(role);
+        if (_avatar) {
+            int b = _avatar->humanBone(role);
+            name = b >= 0 ? std::string_view(_avatar->bones[static_cast<size_t>(b)].name) : std::string_view{};
+        }
+        _humanBones[static_cast<size_t>(r)] = name.empty() ? nullptr : findBone(name);
+    }
+    const Vector3 forward = transform().forward();
+    if (Transform* head = getBoneTransform(HumanBodyBones::Head))
+        _headForward = glm::conjugate(head->rotation()) * forward;
+    for (HumanBodyBones role : {HumanBodyBones::UpperChest, HumanBodyBones::Chest, HumanBodyBones::Spine})
+        if (Transform* chest = getBoneTransform(role)) {
+            _chestForward = glm::conjugate(chest->rotation()) * forward;
+            break;
+        }
+}
+
+void Animator::stopLayers() {
+    for (size_t l = 0; l < _layers.size(); ++l) _layers[l].stop(static_cast<int>(l), *this);
+}
+
+// --- parameters ---
+
+namespace {
+using ParamType = AnimatorControllerParameterType;
+}
+
+void Animator::setFloat(int32_t id, float value) {
+    int p = _controller && _bound ? _controller->findParameter(id) : -1;
+    if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Float)
+        _parameters.values[static_cast<size_t>(p)].f = value;
+}
+
+float Animator::getFloat(int32_t id) const {
+    int p = _controller && _bound ? _controller->findParameter(id) : -1;
+    if (p < 0 || _controller->parameters[static_cast<size_t>(p)].type != ParamType::Float) return 0.0f;
+    return _parameters.values[static_cast<size_t>(p)].f;
+}
+
+void Animator::setInteger(int32_t id, int value) {
+    int p = _controller && _bound ? _controller->findParameter(id) : -1;
+    if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Int)
+        _parameters.values[static_cast<size_t>(p)].i = value;
+}
+
+int Animator::getInteger(int32_t id) const {
+    int p = _controller && _bound ? _controller->findParameter(id) : -1;
+    if (p < 0 || _controller->parameters[static_cast<size_t>(p)].type != ParamType::Int) return 0;
+    return _parameters.values[static_cast<size_t>(p)].i;
+}
+
+void Animator::setBool(int32_t id, bool value) {
+    int p = _controller && _bound ? _controller->findParameter(id) : -1;
+    if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Bool)
+        _parameters.values[static_cast<size_t>(p)].b = value;
+}
+
+bool Animator::getBool(int32_t id) const {
+    int p = _controller && _bound ? _controller->findParameter(id) : -1;
+    if (p < 0) return false;
+    ParamType t = _controller->parameters[static_cast<size_t>(p)].type;
+    return (t == ParamType::Bool || t == ParamType::Trigger) && _parameters.values[static_cast<size_t>(p)].b;
+}
+
+void Animator::setTrigger(int32_t id) {
+    int p = _controller && _bound ? _controller->findParameter(id) : -1;
+    if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Trigger)
+        _parameters.values[static_cast<size_t>(p)].b = true;
+}
+
+void Animator::resetTrigger(int32_t id) {
+    int p = _controller && _bound ? _controller->findParameter(id) : -1;
+    if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Trigger)
+        _parameters.values[static_cast<size_t>(p)].b = false;
+}
+
+bool Animator::hasParameter(int32_t id) const { return _controller && _controller->findParameter(id) >= 0; }
+
+// --- layers and states ---
+
+int Animator::layerCount() const { return _controller ? static_cast<int>(_controller->layers.size()) : 0; }
+
+int Animator::getLayerIndex(std::string_view name) const { return _controller ? _controller->findLayer(name) : -1; }
+
+std::string_view Animator::getLayerName(int layer) const {
+    if (layer < 0 || layer >= layerCount()) return {};
+    return _controller->layers[static_cast<size_t>(layer)].name;
+}
+
+float Animator::getLayerWeight(int layer) const {
+    if (layer < 0 || layer >= static_cast<int>(_layers.size())) return 0.0f;
+    return _layers[static_cast<size_t>(layer)].weight;
+}
+
+void Animator::setLayerWeight(int layer, float weight) {
+    // The base layer always counts fully.
+    if (layer <= 0 || layer >= static_cast<int>(_layers.size())) return;
+    _layers[static_cast<size_t>(layer)].weight = std::clamp(weight, 0.0f, 1.0f);
+}
+
+AnimatorStateInfo Animator::stateInfo(int layer, const StatePlay& play) const {
+    AnimatorStateInfo info;
+    if (!_controller || play.state < 0) return info;
+    const AnimatorState& s = _controller->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(play.state)];
+    info.shortNameHash = s.nameHash;
+    info.fullPathHash = s.fullPathHash;
+    info.normalizedTime = play.normalizedTime;
+    info.length = LayerPlayback::stateLength(*_controller, s, _parameters);
+    info.speed = s.speed;
+    if (s.speedParameter >= 0) info.speed *= _parameters.values[static_cast<size_t>(s.speedParameter)].f;
+    info.loop = LayerPlayback::stateLoops(s);
+    return info;
+}
+
+AnimatorStateInfo Animator::getCurrentAnimatorStateInfo(int layer) const {
+    if (layer < 0 || layer >= static_cast<int>(_layers.size())) return {};
+    const LayerPlayback& lp = _layers[static_cast<size_t>(layer)];
+    if (!lp.started) {
+        StatePlay entry;
+        entry.state = _controller->layers[static_cast<size_t>(layer)].defaultState;
+        return stateInfo(layer, entry);
+    }
+    return stateInfo(layer, lp.current);
+}
+
+AnimatorStateInfo Animator::getNextAnimatorStateInfo(int layer) const {
+    if (layer < 0 || layer >= static_cast<int>(_layers.size())) return {};
+    return stateInfo(layer, _layers[static_cast<size_t>(layer)].next);
+}
+
+bool Animator::isInTransition(int layer) const {
+    return layer >= 0 && layer < static_cast<int>(_layers.size()) && _layers[static_cast<size_t>(layer)].inTransition();
+}
+
+bool Animator::hasState(int layer, int32_t stateId) const {
+    return layer >= 0 && layer < layerCount() && _controller->layers[static_cast<size_t>(layer)].findState(stateId) >= 0;
+}
+
+// --- state behaviours ---
+
+template <class F>
+void Animator::forBehaviours(int layer, int state, F&& f) {
+    auto& list = _stateBehaviours[static_cast<size_t>(layer)][static_cast<size_t>(state)];
+    if (list.empty()) return;
+    const LayerPlayback& lp = _layers[static_cast<size_t>(layer)];
+    const AnimatorStateInfo info = stateInfo(layer, lp.next.state == state ? lp.next : lp.current);
+    for (size_t i = 0; i < list.size(); ++i) f(*list[i], info);
+}
+
+void Animator::stateEntered(int layer, int state) {
+    forBehaviours(layer, state, [&](StateMachineBehaviour& b, const AnimatorStateInfo& info) {
+        b.onStateEnter(*this, info, layer);
+    });
+}
+
+void Animator::stateUpdated(int layer, int state) {
+    forBehaviours(layer, state, [&](StateMachineBehaviour& b, const AnimatorStateInfo& info) {
+        b.onStateUpdate(*this, info, layer);
+    });
+}
+
+void Animator::stateExited(int layer, int state) {
+    forBehaviours(layer, state, [&](StateMachineBehaviour& b, const AnimatorStateInfo& info) {
+        b.onStateExit(*this, info, layer);
+    });
+}
+
+// --- the pass ---
+
+void Animator::evaluate(float dt) {
+    if (!_bound || !_controller) return;
+    const AnimatorController& c = *_controller;
+    _evaluating = true;
+    for (auto& [bone, rotation] : _lookAtRestore)
+        if (Transform* t = bone.get()) t->setLocalRotation(rotation);
+    _lookAtRestore.clear();
+    for (size_t l = 0; l < _layers.size() && !_stopAfterPass; ++l)
+        _layers[l].advance(c, static_cast<int>(l), _parameters, dt, _speed, *this);
+    if (!_stopAfterPass) {
+        _blender.begin(c, _rest);
+        for (size_t l = 0; l < _layers.size(); ++l) {
+            _layers[l].collectClips(c, static_cast<int>(l), _parameters, _layerClips[l]);
+            _blender.addLayer(c, static_cast<int>(l), _layers[l].weight, _layerClips[l]);
+        }
+        writePose();
+        writeCurves();
+        fireEvents();
+        deliverRootMotion(dt);
+        runInverseKinematics();
+    }
+    _evaluating = false;
+    if (_stopAfterPass) {
+        _stopAfterPass = false;
+        stopLayers();
+    }
+}
+
+void Animator::writePose() {
+    const std::vector<BonePose>& pose = _blender.pose();
+    for (size_t b = 0; b < _bones.size(); ++b)
+        if (Transform* t = _bones[b].get()) {
+            t->setLocalPosition(pose[b].position);
+            t->setLocalRotation(pose[b].rotation);
+        }
+}
+
+void Animator::writeCurves() {
+    const std::vector<float>& values = _blender.curveValues();
+    for (size_t i = 0; i < values.size(); ++i)
+        _parameters.values[static_cast<size_t>(_controller->drivenParameters[i])].f = values[i];
+}
+
+void Animator::fireEvents() {
+    struct Pending {
+        const ClipEvent* event;
+    };
+    static thread_local std::vector<Pending> pending;
+    pending.clear();
+    for (const std::vector<WeightedClip>& clips : _layerClips)
+        for (const WeightedClip& wc : clips)
+        {
+            const AnimationClip& clip = *_controller->clips[static_cast<size_t>(wc.clipIndex)];
+            clip.forEachEventBetween(wc.previousTime, wc.time, clip.loop, false,
+                                     [&](const ClipEvent& e) { pending.push_back({&e}); });
+        }
+    if (pending.empty()) return;
+    // Receivers may fire events of their own animators; work from a copy.
+    std::vector<Pending> now(pending.begin(), pending.end());
+    const std::shared_ptr<AnimatorController> keep = _controller;  // the clips outlive a controller swap
+    for (const Pending& p : now) gameObject().sendMessage(p.event->function, p.event->argument);
+}
+
+void Animator::deliverRootMotion(float dt) {
+    _localMotion = _blender.rootMotion();
+    const Quaternion objectRotation = transform().rotation();
+    _deltaPosition = objectRotation * _localMotion.position;
+    _deltaRotation = glm::normalize(objectRotation * _localMotion.rotation * glm::conjugate(objectRotation));
+    _velocity = dt > 0.0f ? _deltaPosition / dt : Vector3(0.0f);
+
+    static thread_local std::vector<Handle<Behaviour>> movers;
+    movers.clear();
+    for (const auto& c : gameObject().components())
+        if (c->type().hasPhase(PhaseAnimatorMove) && c->enabled()) movers.emplace_back(static_cast<Behaviour*>(c.get()));
+    if (movers.empty()) {
+        if (_applyRootMotion && (_localMotion.position != Vector3(0.0f) || _localMotion.rotation != math::identity()))
+            transform().setPositionAndRotation(rootPosition(), rootRotation());
+        return;
+    }
+    std::vector<Handle<Behaviour>> calls(movers.begin(), movers.end());
+    for (const Handle<Behaviour>& m : calls)
+        if (Behaviour* b = m.get()) b->onAnimatorMove();
+}
+
+Vector3 Animator::rootPosition() const { return transform().position() + _deltaPosition; }
+
+Quaternion Animator::rootRotation() const { return glm::normalize(transform().rotation() * _localMotion.rotation); }
+
+// --- inverse kinematics ---
+
+void Animator::setLookAtPosition(const Vector3& worldPoint) {
+    if (_lookAt.valid) _lookAt.position = worldPoint;
+}
+
+void Animator::setLookAtWeight(float weight, float bodyWeight, float headWeight, float clampWeight) {
+    if (!_lookAt.valid) return;
+    _lookAt.weight = std::clamp(weight, 0.0f, 1.0f);
+    _lookAt.body = std::clamp(bodyWeight, 0.0f, 1.0f);
+    _lookAt.head = std::clamp(headWeight, 0.0f, 1.0f);
+    _lookAt.clamp = std::clamp(clampWeight, 0.0f, 1.0f);
+}
+
+void Animator::runInverseKinematics() {
+    for (size_t l = 0; l < _controller->layers.size(); ++l) {
+        if (!_controller->layers[l].ikPass) continue;
+        std::vector<Handle<Behaviour>> calls;
+        for (const auto& c : gameObject().components())
+            if (c->type().hasPhase(PhaseAnimatorIK) && c->enabled()) calls.emplace_back(static_cast<Behaviour*>(c.get()));
+        _lookAt.valid = true;
+        _lookAt.weight = 0.0f;  // the callbacks set it afresh every pass
+        for (const Handle<Behaviour>& h : calls)
+            if (Behaviour* b = h.get()) b->onAnimatorIK(static_cast<int>(l));
+        _lookAt.valid = false;
+        applyLookAt();
+    }
+}
+
+namespace {
+// Turns `bone` by `share` of the rotation that points its facing at the target, limited
+// to maxDegrees in all.
+void turnTowards(Transform& bone, const Vector3& facingLocal, const Vector3& target, float share, float maxDegrees) {
+    Vector3 to = target - bone.position();
+    if (glm::length(to) < 1e-4f || share <= 0.0f) return;
+    Vector3 facing = bone.rotation() * facingLocal;
+    Quaternion full = math::fromToRotation(facing, to);
+    float angle = math::angle(full, math::identity());
+    if (angle > maxDegrees && angle > 0.0f) full = math::slerp(math::identity(), full, maxDegrees / angle);
+    bone.setRotation(glm::normalize(math::slerp(math::identity(), full, share) * bone.rotation()));
+}
+}  // namespace
+
+void Animator::applyLookAt() {
+    if (_lookAt.weight <= 0.0f) return;
+    Transform* head = getBoneTransform(HumanBodyBones::Head);
+    if (!head) return;
+    auto remember = [&](Transform* bone) {
+        bool posed = std::any_of(_bones.begin(), _bones.end(), [&](const Handle<Transform>& b) { return b == bone; });
+        bool known = std::any_of(_lookAtRestore.begin(), _lookAtRestore.end(),
+                                 [&](const auto& r) { return r.first == bone; });
+        if (!posed && !known) _lookAtRestore.emplace_back(bone, bone->localRotation());
+    };
+    const float maxDegrees = 180.0f * (1.0f - _lookAt.clamp);
+    for (HumanBodyBones role : {HumanBodyBones::UpperChest, HumanBodyBones::Chest, HumanBodyBones::Spine})
+        if (Transform* chest = getBoneTransform(role)) {
+            remember(chest);
+            turnTowards(*chest, _chestForward, _lookAt.position, _lookAt.weight * _lookAt.body, maxDegrees);
+            break;
+        }
+    remember(head);
+    turnTowards(*head, _headForward, _lookAt.position, _lookAt.weight * _lookAt.head, maxDegrees);
+}
+
+// --- skeleton ---
+
+bool Animator::isHuman() const {
+    return getBoneTransform(HumanBodyBones::Hips) != nullptr && getBoneTransform(HumanBodyBones::Head) != nullptr;
+}
+
+Transform* Animator::getBoneTransform(HumanBodyBones bone) const {
+    int i = static_cast<int>(bone);
+    if (i < 0 || i >= kHumanBoneCount) return nullptr;
+    return _humanBones[static_cast<size_t>(i)].get();
+}
+
+}  // namespace zz

@@ -1,0 +1,101 @@
+#include "engine/animation/AnimatorController.h"
+#include "engine/animation/AnimationFileError.h"
+#include "engine/animation/AnimatorHash.h"
+#include <algorithm>
+
+namespace zz {
+
+int AnimatorControllerLayer::findState(int32_t nameHash) const {
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].nameHash == nameHash || states[i].fullPathHash == nameHash) return static_cast<int>(i);
+    return -1;
+}
+
+int AnimatorController::findParameter(std::string_view name) const { return findParameter(animatorHash(name)); }
+
+int AnimatorController::findLayer(std::string_view name) const {
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+int AnimatorController::clipIndex(const AnimationClip* clip) const {
+    for (size_t i = 0; i < clips.size(); ++i)
+        if (clips[i].get() == clip) return static_cast<int>(i);
+    return -1;
+}
+
+void AnimatorController::finish() {
+    _parameterIndex.clear();
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        AnimatorControllerParameter& p = parameters[i];
+        p.id = animatorHash(p.name);
+        if (!_parameterIndex.emplace(p.id, static_cast<int>(i)).second)
+            throw AnimationFileError(file, "parameters[" + std::to_string(i) + "]",
+                                     "parameter \"" + p.name + "\" is declared twice");
+    }
+    if (layers.empty()) throw AnimationFileError(file, "layers", "a controller needs at least one layer");
+
+    clips.clear();
+    auto addClip = [&](const ClipPtr& clip) {
+        int index = clipIndex(clip.get());
+        if (index >= 0) return index;
+        clips.push_back(clip);
+        return static_cast<int>(clips.size()) - 1;
+    };
+    for (size_t l = 0; l < layers.size(); ++l) {
+        AnimatorControllerLayer& layer = layers[l];
+        if (layer.states.empty())
+            throw AnimationFileError(file, "layers[" + std::to_string(l) + "].states", "a layer needs a state");
+        for (size_t s = 0; s < layer.states.size(); ++s) {
+            AnimatorState& state = layer.states[s];
+            state.nameHash = animatorHash(state.name);
+            state.fullPathHash = animatorHash(layer.name + "." + state.name);
+            for (size_t o = 0; o < s; ++o)
+                if (layer.states[o].name == state.name)
+                    throw AnimationFileError(file, "layers[" + std::to_string(l) + "].states[" + std::to_string(s) + "]",
+                                             "state \"" + state.name + "\" is declared twice in the layer");
+            if (state.clip) state.clipIndex = addClip(state.clip);
+            std::stable_sort(state.children.begin(), state.children.end(),
+                             [](const BlendTreeChild& a, const BlendTreeChild& b) { return a.threshold < b.threshold; });
+            for (BlendTreeChild& c : state.children) c.clipIndex = addClip(c.clip);
+        }
+    }
+
+    bones.clear();
+    clipTrackBones.assign(clips.size(), {});
+    for (size_t c = 0; c < clips.size(); ++c) {
+        for (const BoneTrack& t : clips[c]->tracks) {
+            auto it = std::find(bones.begin(), bones.end(), t.bone);
+            int bone = static_cast<int>(it - bones.begin());
+            if (it == bones.end()) bones.push_back(t.bone);
+            clipTrackBones[c].push_back(bone);
+        }
+    }
+
+    drivenParameters.clear();
+    clipCurveSlots.assign(clips.size(), {});
+    for (size_t c = 0; c < clips.size(); ++c) {
+        for (const ClipCurve& curve : clips[c]->curves) {
+            int p = findParameter(curve.id);
+            int slot = -1;
+            if (p >= 0 && parameters[static_cast<size_t>(p)].type == AnimatorControllerParameterType::Float) {
+                auto it = std::find(drivenParameters.begin(), drivenParameters.end(), p);
+                slot = static_cast<int>(it - drivenParameters.begin());
+                if (it == drivenParameters.end()) drivenParameters.push_back(p);
+            }
+            clipCurveSlots[c].push_back(slot);
+        }
+    }
+
+    for (size_t l = 0; l < layers.size(); ++l) {
+        AnimatorControllerLayer& layer = layers[l];
+        layer.boneInMask.assign(bones.size(), layer.mask.empty());
+        for (size_t m = 0; m < layer.mask.size(); ++m) {
+            auto it = std::find(bones.begin(), bones.end(), layer.mask[m]);
+            if (it != bones.end()) layer.boneInMask[static_cast<size_t>(it - bones.begin())] = true;
+        }
+    }
+}
+
+}  // namespace zz

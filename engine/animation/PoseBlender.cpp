@@ -1,0 +1,142 @@
+#include "engine/animation/PoseBlender.h"
+#include <algorithm>
+
+namespace zz {
+
+namespace {
+glm::vec4 asVec4(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+
+// Adds q to a weighted sum of rotations, on the same hemisphere as the reference.
+void accumulate(glm::vec4& sum, const Quaternion& q, const Quaternion& reference, float w) {
+    glm::vec4 v = asVec4(q);
+    if (glm::dot(v, asVec4(reference)) < 0.0f) v = -v;
+    sum += v * w;
+}
+
+Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
+    float len = glm::length(sum);
+    if (len < 1e-8f) return fallback;
+    glm::vec4 n = sum / len;
+    return Quaternion(n.w, n.x, n.y, n.z);
+}
+
+Quaternion scaled(const Quaternion& q, float w) { return math::slerp(math::identity(), q, w); }
+}  // namespace
+
+void PoseBlender::begin(const AnimatorController& controller, const std::vector<BonePose>& rest) {
+    _pose = rest;
+    _root = {};
+    _curves.resize(controller.drivenParameters.size());
+    for (size_t i = 0; i < _curves.size(); ++i)
+        _curves[i] = controller.parameters[static_cast<size_t>(controller.drivenParameters[i])].defaultFloat;
+}
+
+void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
+                           const std::vector<WeightedClip>& clips) {
+    if (layerWeight <= 0.0f || clips.empty()) return;
+    const size_t n = _pose.size();
+    _position.assign(n, Vector3(0.0f));
+    _rotation.assign(n, glm::vec4(0.0f));
+    _positionWeight.assign(n, 0.0f);
+    _rotationWeight.assign(n, 0.0f);
+    _curveSum.assign(_curves.size(), 0.0f);
+    _curveWeight.assign(_curves.size(), 0.0f);
+    const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
+    if (layer.blending == AnimatorLayerBlendingMode::Additive) addAdditive(controller, layer, layerWeight, clips);
+    else addOverride(controller, layer, layerWeight, clips);
+}
+
+void PoseBlender::addOverride(const AnimatorController& controller, const AnimatorControllerLayer& layer,
+                              float layerWeight, const std::vector<WeightedClip>& clips) {
+    glm::vec4 rootRotation(0.0f);
+    Vector3 rootPosition(0.0f);
+    float clipWeight = 0.0f;
+    for (const WeightedClip& wc : clips) {
+        const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
+        const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
+        const float t = clip.localTime(wc.time);
+        for (size_t i = 0; i < clip.tracks.size(); ++i) {
+            auto b = static_cast<size_t>(bones[i]);
+            if (!layer.boneInMask[b]) continue;
+            const BoneTrack& track = clip.tracks[i];
+            if (!track.position.empty()) {
+                _position[b] += track.position.evaluate(t) * wc.weight;
+                _positionWeight[b] += wc.weight;
+            }
+            if (!track.rotation.empty()) {
+                accumulate(_rotation[b], track.rotation.evaluate(t), _pose[b].rotation, wc.weight);
+                _rotationWeight[b] += wc.weight;
+            }
+        }
+        const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
+        for (size_t i = 0; i < clip.curves.size(); ++i) {
+            if (slots[i] < 0) continue;
+            _curveSum[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t) * wc.weight;
+            _curveWeight[static_cast<size_t>(slots[i])] += wc.weight;
+        }
+        if (layer.mask.empty()) {
+            RootPose m = clip.rootMotion(wc.previousTime, wc.time);
+            rootPosition += m.position * wc.weight;
+            accumulate(rootRotation, m.rotation, math::identity(), wc.weight);
+            clipWeight += wc.weight;
+        }
+    }
+    for (size_t b = 0; b < _pose.size(); ++b) {
+        if (_positionWeight[b] > 0.0f) {
+            Vector3 mean = _position[b] / _positionWeight[b];
+            _pose[b].position = math::lerp(_pose[b].position, mean, layerWeight * _positionWeight[b]);
+        }
+        if (_rotationWeight[b] > 0.0f) {
+            Quaternion mean = meanOf(_rotation[b], _pose[b].rotation);
+            _pose[b].rotation = math::slerp(_pose[b].rotation, mean, layerWeight * _rotationWeight[b]);
+        }
+    }
+    for (size_t c = 0; c < _curves.size(); ++c)
+        if (_curveWeight[c] > 0.0f)
+            _curves[c] = math::lerp(_curves[c], _curveSum[c] / _curveWeight[c], layerWeight * _curveWeight[c]);
+    if (clipWeight > 0.0f) {
+        // Clips without a root track stand still, so they count with no motion.
+        float influence = layerWeight * clipWeight;
+        Vector3 mean = rootPosition / clipWeight;
+        Quaternion meanRotation = meanOf(rootRotation, math::identity());
+        _root.position = math::lerp(_root.position, mean, influence);
+        _root.rotation = math::slerp(_root.rotation, meanRotation, influence);
+    }
+}
+
+void PoseBlender::addAdditive(const AnimatorController& controller, const AnimatorControllerLayer& layer,
+                              float layerWeight, const std::vector<WeightedClip>& clips) {
+    Vector3 rootPosition(0.0f);
+    Quaternion rootRotation = math::identity();
+    for (const WeightedClip& wc : clips) {
+        const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
+        const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
+        const float t = clip.localTime(wc.time);
+        const float w = wc.weight * layerWeight;
+        for (size_t i = 0; i < clip.tracks.size(); ++i) {
+            auto b = static_cast<size_t>(bones[i]);
+            if (!layer.boneInMask[b]) continue;
+            const BoneTrack& track = clip.tracks[i];
+            const float first = track.position.empty() ? 0.0f : track.position.keys.front().time;
+            if (!track.position.empty())
+                _pose[b].position += (track.position.evaluate(t) - track.position.evaluate(first)) * w;
+            if (!track.rotation.empty()) {
+                Quaternion reference = track.rotation.keys.front().value;
+                Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t);
+                _pose[b].rotation = glm::normalize(_pose[b].rotation * scaled(delta, w));
+            }
+        }
+        const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
+        for (size_t i = 0; i < clip.curves.size(); ++i)
+            if (slots[i] >= 0) _curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t) * w;
+        if (layer.mask.empty()) {
+            RootPose m = clip.rootMotion(wc.previousTime, wc.time);
+            rootPosition += m.position * w;
+            rootRotation = rootRotation * scaled(m.rotation, w);
+        }
+    }
+    _root.position += _root.rotation * rootPosition;
+    _root.rotation = glm::normalize(_root.rotation * rootRotation);
+}
+
+}  // namespace zz

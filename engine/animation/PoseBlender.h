@@ -1,0 +1,51 @@
+#pragma once
+// Blends the clips of an animator's layers into one pose of the controller's bones, one root
+// motion and one value per curve-driven parameter. Plain data: the animator writes the result
+// into the bone transforms.
+//
+// Within a layer, each bone takes the weighted mean of the clips that animate it, and the
+// layer's influence on that bone is the layer weight times the weight of those clips: so a
+// bone animated by only one side of a cross-fade eases from or to the pose beneath, and an
+// override layer leaves alone the bones its clips do not animate. Additive layers add each
+// clip's change from its first key, scaled by weight.
+#include "engine/animation/AnimationClip.h"
+#include "engine/animation/AnimatorController.h"
+#include "engine/animation/StateMachinePlayback.h"
+#include <vector>
+
+namespace zz {
+
+struct BonePose {
+    Vector3 position{0.0f};
+    Quaternion rotation{1, 0, 0, 0};
+};
+
+class PoseBlender {
+public:
+    // Starts a pass from the rest pose, no root motion and the driven parameters' defaults.
+    void begin(const AnimatorController& controller, const std::vector<BonePose>& rest);
+    void addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
+                  const std::vector<WeightedClip>& clips);
+
+    const std::vector<BonePose>& pose() const { return _pose; }
+    const RootPose& rootMotion() const { return _root; }
+    // Per entry of controller.drivenParameters.
+    const std::vector<float>& curveValues() const { return _curves; }
+
+private:
+    void addOverride(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
+                     const std::vector<WeightedClip>& clips);
+    void addAdditive(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
+                     const std::vector<WeightedClip>& clips);
+
+    std::vector<BonePose> _pose;
+    RootPose _root;
+    std::vector<float> _curves;
+    // Per-layer accumulators, kept to avoid allocating every pass.
+    std::vector<Vector3> _position;
+    std::vector<glm::vec4> _rotation;
+    std::vector<float> _positionWeight, _rotationWeight;
+    std::vector<float> _curveSum, _curveWeight;
+};
+
+}  // namespace zz

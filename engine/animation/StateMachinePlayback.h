@@ -1,0 +1,91 @@
+#pragma once
+// The run-time side of a controller for one animator, as plain data: parameter values and,
+// per layer, the playing state, the cross-fade in progress and their times. Advancing a
+// layer reports state entries, updates and exits to a listener; it touches no scene object.
+#include "engine/animation/AnimatorController.h"
+#include <vector>
+
+namespace zz {
+
+struct ParameterValue {
+    float f = 0.0f;
+    int i = 0;
+    bool b = false;
+};
+
+class AnimatorParameters {
+public:
+    void reset(const AnimatorController& controller);
+
+    std::vector<ParameterValue> values;
+};
+
+// One state being played: its index and normalised time (unbounded: 2.5 is half-way through
+// the third loop) before and after this pass.
+struct StatePlay {
+    int state = -1;
+    float normalizedTime = 0.0f;
+    float previousNormalizedTime = 0.0f;
+    bool entered = true;  // its "entered" was reported and its "left" not yet
+};
+
+class StateListener {
+public:
+    virtual ~StateListener() = default;
+    virtual void stateEntered(int layer, int state) = 0;
+    virtual void stateUpdated(int layer, int state) = 0;
+    virtual void stateExited(int layer, int state) = 0;
+};
+
+// A clip contributing to a layer's pose in this pass.
+struct WeightedClip {
+    int clipIndex = -1;
+    float weight = 0.0f;
+    float previousTime = 0.0f;  // play time in seconds (unbounded)
+    float time = 0.0f;
+};
+
+class LayerPlayback {
+public:
+    bool started = false;
+    StatePlay current;
+    StatePlay next;  // next.state >= 0 while a cross-fade is in progress
+    float transitionElapsed = 0.0f;
+    float transitionDuration = 0.0f;
+    float weight = 1.0f;
+
+    bool inTransition() const { return next.state >= 0; }
+    float transitionProgress() const;
+
+    // One pass: start at the entry state if needed, advance times and the cross-fade, take
+    // at most one transition, then report updates of every active state.
+    void advance(const AnimatorController& controller, int layerIndex, AnimatorParameters& parameters,
+                 float dt, float animatorSpeed, StateListener& listener);
+
+    // Reports "left" for every active state and forgets them; the next pass restarts the layer
+    // at its entry state.
+    void stop(int layerIndex, StateListener& listener);
+
+    // The clips of the active states with their weights (summing to at most 1; empty states
+    // contribute nothing) and play times.
+    void collectClips(const AnimatorController& controller, int layerIndex, const AnimatorParameters& parameters,
+                      std::vector<WeightedClip>& out) const;
+
+    static float stateLength(const AnimatorController& controller, const AnimatorState& state,
+                             const AnimatorParameters& parameters);
+    static bool stateLoops(const AnimatorState& state);
+
+private:
+    void advancePlay(StatePlay& play, const AnimatorController& controller, const AnimatorControllerLayer& layer,
+                     const AnimatorParameters& parameters, float dt, float animatorSpeed);
+    void takeTransition(const AnimatorTransition& t, const AnimatorController& controller, int layerIndex,
+                        AnimatorParameters& parameters, StateListener& listener);
+};
+
+// Weights of the children of a 1D blend tree at a parameter value (linear between the two
+// neighbouring thresholds, the end child outside them).
+void blendTreeWeights(const AnimatorState& state, float value, std::vector<float>& out);
+
+bool conditionHolds(const AnimatorCondition& c, const AnimatorControllerParameter& p, const ParameterValue& v);
+
+}  // namespace zz
