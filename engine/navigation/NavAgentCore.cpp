@@ -167,6 +167,7 @@ void NavAgentCore::computePath(const glm::vec3& target) {
     _hasPath = _arrived = false;
     _status = NavPathStatus::Invalid;
     _cornerCount = 0;
+    _mesh->countPath();
     dtNavMeshQuery* q = _mesh->query();
     dtPolyRef start = _corridor->getFirstPoly();
     if (!start || !q->isValidPolyRef(start, _mesh->filter())) {

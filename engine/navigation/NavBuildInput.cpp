@@ -1,30 +1,93 @@
 #include "engine/navigation/NavBuildInput.h"
 #include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 
 namespace zz {
 
+namespace {
+
+// Counter-clockwise seen from outside in a +y up frame, so Recast sees the top as walkable.
+const std::vector<uint32_t> kBoxFaces = {
+    2, 6, 7, 2, 7, 3,  // +y
+    0, 1, 5, 0, 5, 4,  // -y
+    1, 3, 7, 1, 7, 5,  // +x
+    0, 4, 6, 0, 6, 2,  // -x
+    4, 5, 7, 4, 7, 6,  // +z
+    0, 2, 3, 0, 3, 1,  // -z
+};
+
+std::vector<glm::vec3> boxCorners(const glm::vec3& center, const glm::vec3& half) {
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(center + glm::vec3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
+                                             (i & 4) ? half.z : -half.z));
+    return corners;
+}
+
+// A closed surface of rings around the y axis: each ring is (height, radius); the first and
+// last rings have radius 0 (the poles).
+void addLathe(NavBuildInput& in, const std::vector<glm::vec2>& rings, int segments, const glm::mat4& world) {
+    std::vector<glm::vec3> v;
+    std::vector<uint32_t> idx;
+    for (const glm::vec2& r : rings)
+        for (int s = 0; s < segments; ++s) {
+            const float a = 6.2831853f * float(s) / float(segments);
+            v.emplace_back(std::cos(a) * r.y, r.x, std::sin(a) * r.y);
+        }
+    for (size_t r = 0; r + 1 < rings.size(); ++r)
+        for (int s = 0; s < segments; ++s) {
+            const uint32_t a = uint32_t(r * segments + s), b = uint32_t(r * segments + (s + 1) % segments);
+            const uint32_t c = a + segments, d = b + segments;
+            // Lower ring to upper ring, wound so the outside faces out.
+            idx.insert(idx.end(), {a, c, d, a, d, b});
+        }
+    in.addMesh(v, idx, world, true);
+}
+
+}  // namespace
+
 void NavBuildInput::addBox(const glm::vec3& center, const glm::vec3& halfExtents,
                            const glm::quat& rotation) {
-    Mesh box;
-    box.solid = true;
-    for (int i = 0; i < 8; ++i) {
-        glm::vec3 corner((i & 1) ? halfExtents.x : -halfExtents.x,
-                         (i & 2) ? halfExtents.y : -halfExtents.y,
-                         (i & 4) ? halfExtents.z : -halfExtents.z);
-        box.vertices.push_back(center + rotation * corner);
+    addMesh(boxCorners(glm::vec3(0.0f), halfExtents), kBoxFaces,
+            glm::translate(glm::mat4(1.0f), center) * glm::mat4_cast(rotation), true);
+}
+
+void NavBuildInput::addBox(const glm::mat4& world, const glm::vec3& center, const glm::vec3& halfExtents) {
+    addMesh(boxCorners(center, halfExtents), kBoxFaces, world, true);
+}
+
+void NavBuildInput::addSphere(const glm::vec3& center, float radius) {
+    std::vector<glm::vec2> rings;
+    const int stacks = 8;
+    for (int i = 0; i <= stacks; ++i) {
+        const float a = 3.14159265f * float(i) / float(stacks) - 1.5707963f;
+        rings.emplace_back(std::sin(a) * radius, std::cos(a) * radius);
     }
-    // Counter-clockwise seen from outside in a +y up frame, so Recast sees the top as walkable.
-    static const uint32_t faces[36] = {
-        2, 6, 7, 2, 7, 3,  // +y
-        0, 1, 5, 0, 5, 4,  // -y
-        1, 3, 7, 1, 7, 5,  // +x
-        0, 4, 6, 0, 6, 2,  // -x
-        4, 5, 7, 4, 7, 6,  // +z
-        0, 2, 3, 0, 3, 1,  // -z
-    };
-    box.indices.assign(faces, faces + 36);
-    meshes.push_back(std::move(box));
+    rings.front().y = rings.back().y = 0.0f;
+    addLathe(*this, rings, 12, glm::translate(glm::mat4(1.0f), center));
+}
+
+void NavBuildInput::addCapsule(const glm::mat4& world, const glm::vec3& center, float radius,
+                               float height, int axis) {
+    const float half = std::max(height * 0.5f - radius, 0.0f);
+    std::vector<glm::vec2> rings;
+    const int capStacks = 4;
+    for (int i = 0; i <= capStacks; ++i) {
+        const float a = 1.5707963f * float(i) / float(capStacks) - 1.5707963f;
+        rings.emplace_back(-half + std::sin(a) * radius, std::cos(a) * radius);
+    }
+    for (int i = 0; i <= capStacks; ++i) {
+        const float a = 1.5707963f * float(i) / float(capStacks);
+        rings.emplace_back(half + std::sin(a) * radius, std::cos(a) * radius);
+    }
+    rings.front().y = rings.back().y = 0.0f;
+    // The lathe runs along y; turn it onto the capsule's axis.
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), center);
+    if (axis == 0) local = local * glm::mat4_cast(glm::angleAxis(-1.5707963f, glm::vec3(0, 0, 1)));
+    if (axis == 2) local = local * glm::mat4_cast(glm::angleAxis(1.5707963f, glm::vec3(1, 0, 0)));
+    addLathe(*this, rings, 12, world * local);
 }
 
 void NavBuildInput::addMesh(const std::vector<glm::vec3>& vertices,

@@ -21,6 +21,13 @@ struct NavBuildInput {
     // A solid oriented box (centre, half extents, rotation).
     void addBox(const glm::vec3& center, const glm::vec3& halfExtents,
                 const glm::quat& rotation = glm::quat(1, 0, 0, 0));
+    // A solid box of the given half extents around center in a frame placed by world
+    // (rotation, scale and shear all apply).
+    void addBox(const glm::mat4& world, const glm::vec3& center, const glm::vec3& halfExtents);
+    // A solid sphere and a solid capsule (axis 0 = x, 1 = y, 2 = z; height end to end), as
+    // closed triangle meshes a little inside the true surface.
+    void addSphere(const glm::vec3& center, float radius);
+    void addCapsule(const glm::mat4& world, const glm::vec3& center, float radius, float height, int axis);
     // A triangle mesh given in its own frame and placed by a world matrix.
     void addMesh(const std::vector<glm::vec3>& vertices, const std::vector<uint32_t>& indices,
                  const glm::mat4& world, bool solid);

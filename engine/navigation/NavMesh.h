@@ -56,6 +56,9 @@ public:
     size_t byteSize() const { return _byteSize; }
     // Distinguishes this mesh from earlier ones, so agents can tell their path went stale.
     uint64_t serial() const { return _serial; }
+    // Paths agents computed on this mesh (each destination request counts once).
+    uint64_t pathsComputed() const { return _pathsComputed; }
+    void countPath() const { ++_pathsComputed; }
 
     dtNavMesh* detourMesh() const { return _mesh; }
     dtNavMeshQuery* query() const { return _query; }
@@ -73,6 +76,7 @@ private:
     int _polygonCount = 0;
     size_t _byteSize = 0;
     uint64_t _serial = 0;
+    mutable uint64_t _pathsComputed = 0;
 };
 
 }  // namespace zz

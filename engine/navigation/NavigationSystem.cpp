@@ -1,0 +1,164 @@
+#include "engine/navigation/NavigationSystem.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshCache.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zz {
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::filesystem::path defaultNavCacheDirectory() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "zazaredu" / "navmesh";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".cache" / "zazaredu" / "navmesh";
+    return std::filesystem::temp_directory_path() / "zazaredu-navmesh";
+}
+
+NavigationSystem::NavigationSystem(World& world)
+    : WorldSystem(world), _cacheDir(defaultNavCacheDirectory()), _source(collectStaticGeometry) {}
+
+NavigationSystem::~NavigationSystem() {
+    for (NavMeshAgent* a : _agents) a->core().meshReplaced(nullptr);
+}
+
+void NavigationSystem::setBakeSettings(const NavBakeSettings& settings) {
+    _settings = settings;
+    _dirty = true;
+}
+
+NavBakeProgress NavigationSystem::progressReporter() {
+    if (_progress) return _progress;
+    // Headless: stay quiet for short bakes, then say how far along a long one is.
+    auto start = std::chrono::steady_clock::now();
+    auto lastLine = std::make_shared<int>(-1);
+    return [start, lastLine](float fraction) {
+        if (secondsSince(start) < 1.0) return;
+        const int tenth = int(fraction * 10.0f);
+        if (tenth == *lastLine) return;
+        *lastLine = tenth;
+        std::fprintf(stderr, "Baking navigation mesh: %d%%\n", int(fraction * 100.0f));
+    };
+}
+
+bool NavigationSystem::bake() { return bake(_source ? _source(world()) : NavBuildInput{}); }
+
+bool NavigationSystem::bake(const NavBuildInput& input) {
+    const auto start = std::chrono::steady_clock::now();
+    _dirty = false;
+    _report = BakeReport{};
+    if (input.empty()) {
+        _report.message = "the scene has no static geometry to walk on";
+        replaceMesh(nullptr);
+        return false;
+    }
+    const uint64_t key = NavMeshCache::key(input, _settings);
+    _report.key = key;
+    std::optional<NavMeshData> data;
+    const bool useCache = !_cacheDir.empty();
+    NavMeshCache cache(_cacheDir);
+    if (useCache) {
+        std::string why;
+        data = cache.load(key, &why);
+        _report.fromCache = data.has_value();
+        if (!data) _report.message = why;
+    }
+    if (!data) {
+        NavBakeResult result = bakeNavMesh(input, _settings, progressReporter());
+        if (!result.ok) {
+            _report.message = "navigation mesh bake failed: " + result.error;
+            std::fprintf(stderr, "%s\n", _report.message.c_str());
+            replaceMesh(nullptr);
+            return false;
+        }
+        data = std::move(result.data);
+        std::string why;
+        if (useCache && !cache.store(key, *data, &why)) _report.message = "cache not written: " + why;
+    }
+    std::string why;
+    std::unique_ptr<NavMesh> mesh = NavMesh::create(*data, &why);
+    if (!mesh && _report.fromCache) {
+        // A cached file that Detour refuses is rebuilt rather than trusted.
+        std::error_code ec;
+        std::filesystem::remove(cache.fileFor(key), ec);
+        return bake(input);
+    }
+    if (!mesh) {
+        _report.message = "navigation mesh unusable: " + why;
+        replaceMesh(nullptr);
+        return false;
+    }
+    _report.ok = true;
+    _report.polygons = mesh->polygonCount();
+    _report.bytes = mesh->byteSize();
+    _report.seconds = secondsSince(start);
+    if (_report.seconds > 1.0 && !_progress)
+        std::fprintf(stderr, "Navigation mesh ready in %.1f s (%d polygons)\n", _report.seconds,
+                     _report.polygons);
+    replaceMesh(std::move(mesh));
+    return true;
+}
+
+void NavigationSystem::replaceMesh(std::unique_ptr<NavMesh> mesh) {
+    if (_mesh) _pathsComputed += _mesh->pathsComputed();
+    for (NavMeshAgent* a : _agents) a->core().meshReplaced(mesh.get());
+    _mesh = std::move(mesh);
+}
+
+NavMesh* NavigationSystem::navMesh() {
+    if (_dirty) bake();
+    return _mesh.get();
+}
+
+std::optional<NavSampleHit> NavigationSystem::samplePosition(const glm::vec3& point, float maxDistance) {
+    NavMesh* mesh = navMesh();
+    return mesh ? mesh->samplePosition(point, maxDistance) : std::nullopt;
+}
+
+NavPath NavigationSystem::calculatePath(const glm::vec3& from, const glm::vec3& to) {
+    NavMesh* mesh = navMesh();
+    return mesh ? mesh->findPath(from, to) : NavPath{};
+}
+
+void NavigationSystem::addAgent(NavMeshAgent& agent) {
+    if (std::find(_agents.begin(), _agents.end(), &agent) == _agents.end()) _agents.push_back(&agent);
+}
+
+void NavigationSystem::removeAgent(NavMeshAgent& agent) {
+    auto it = std::find(_agents.begin(), _agents.end(), &agent);
+    if (it != _agents.end()) _agents.erase(it);
+}
+
+void NavigationSystem::beginFrame() {
+    if (_dirty) bake();
+}
+
+void NavigationSystem::animate(float dt) {
+    NavMesh* mesh = navMesh();
+    _cores.clear();
+    for (NavMeshAgent* a : _agents) {
+        a->beforeStep(mesh);
+        if (a->core().isOnNavMesh()) _cores.push_back(&a->core());
+    }
+    stepNavAgents(_cores, dt, _scratch);
+    // Copying positions to objects may run game code (transform listeners), so work on a copy.
+    _stepping = _agents;
+    for (NavMeshAgent* a : _stepping) a->afterStep(dt);
+}
+
+void NavigationSystem::sceneUnloaded() {
+    replaceMesh(nullptr);
+    _dirty = true;
+}
+
+}  // namespace zz
