@@ -75,7 +75,8 @@ bool AudioVoice::finished() const {
         alGetSourcei(_source, AL_SOURCE_STATE, &state);
         return state == AL_STOPPED || state == AL_INITIAL;
     }
-    return !_loop && _position >= _clip->length();
+    // Half a sample of slack: frame times summed in floats land just short of the end.
+    return !_loop && _position + 0.5 / _clip->sampleRate() >= _clip->length();
 }
 
 float AudioVoice::time() const {
