@@ -1,0 +1,269 @@
+#include "engine/physics/BulletWorld.h"
+#include "engine/physics/CollisionShapes.h"
+#include <algorithm>
+
+namespace zz {
+
+namespace {
+
+btVector3 worldNormal(const btCollisionObject& o, const btVector3& n, bool inWorld) {
+    return inWorld ? n : o.getWorldTransform().getBasis() * n;
+}
+
+// The part a hit belongs to: compound children are told apart by the child index Bullet
+// puts in the triangle slot of the shape info; for meshes that slot is the triangle.
+ShapePart* partOfHit(const BodyProxy& body, const btCollisionWorld::LocalShapeInfo* info, int& triangle) {
+    triangle = -1;
+    if (body.parts.size() == 1) {
+        if (info && body.parts[0]->mesh) triangle = info->m_triangleIndex;
+        return body.parts[0];
+    }
+    return body.part(info ? info->m_triangleIndex : -1);
+}
+
+bool proxyAccepted(btBroadphaseProxy* proxy, const QueryFilter& f) {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!object || object == f.ignore) return false;
+    const BodyProxy* body = BodyProxy::of(object);
+    return body && BulletWorld::accepts(*body, f);
+}
+
+struct ClosestRay : btCollisionWorld::RayResultCallback {
+    const QueryFilter& filter;
+    btVector3 from, to;
+    RawHit hit;
+    ShapePart* only = nullptr;  // set when casting against a single part
+    ClosestRay(const QueryFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return proxyAccepted(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
+        int triangle = -1;
+        ShapePart* part = only;
+        if (only && only->mesh && r.m_localShapeInfo) triangle = r.m_localShapeInfo->m_triangleIndex;
+        if (!only) part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
+        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
+        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        hit.part = part;
+        hit.body = const_cast<BodyProxy*>(body);
+        hit.fraction = r.m_hitFraction;
+        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+        hit.point = from.lerp(to, r.m_hitFraction);
+        hit.triangle = triangle;
+        return r.m_hitFraction;
+    }
+};
+
+struct AllRay : btCollisionWorld::RayResultCallback {
+    const QueryFilter& filter;
+    btVector3 from, to;
+    std::vector<RawHit>& hits;
+    AllRay(const QueryFilter& f, const btVector3& a, const btVector3& b, std::vector<RawHit>& out)
+        : filter(f), from(a), to(b), hits(out) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return proxyAccepted(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
+        int triangle = -1;
+        ShapePart* part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
+        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
+        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        RawHit& hit = hits.emplace_back();
+        hit.part = part;
+        hit.body = const_cast<BodyProxy*>(body);
+        hit.fraction = r.m_hitFraction;
+        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+        hit.point = from.lerp(to, r.m_hitFraction);
+        hit.triangle = triangle;
+        return m_closestHitFraction;  // keep going: every hit is wanted
+    }
+};
+
+struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
+    const QueryFilter& filter;
+    btVector3 from;
+    RawHit hit;
+    ClosestSweep(const QueryFilter& f, const btVector3& start) : filter(f), from(start) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return proxyAccepted(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        const BodyProxy* body = BodyProxy::of(r.m_hitCollisionObject);
+        int triangle = -1;
+        ShapePart* part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
+        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
+        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_hitCollisionObject, from)) return m_closestHitFraction;
+        if (r.m_hitFraction >= m_closestHitFraction && hit.part) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        hit.part = part;
+        hit.body = const_cast<BodyProxy*>(body);
+        hit.fraction = r.m_hitFraction;
+        hit.normal = worldNormal(*r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorld);
+        hit.point = r.m_hitPointLocal;  // Bullet hands this over in world space
+        hit.triangle = triangle;
+        return r.m_hitFraction;
+    }
+};
+
+// Collects what a temporary object touches; works out which side of each contact is ours.
+struct ContactCollector : btCollisionWorld::ContactResultCallback {
+    const QueryFilter& filter;
+    const btCollisionObject* self;
+    std::vector<ShapePart*>* parts = nullptr;
+    std::vector<RawContact>* contacts = nullptr;
+    ContactCollector(const QueryFilter& f, const btCollisionObject* s) : filter(f), self(s) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return proxyAccepted(proxy, filter); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        const bool selfIsFirst = w0->getCollisionObject() == self;
+        const btCollisionObject* other = selfIsFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+        const BodyProxy* body = BodyProxy::of(other);
+        if (!body) return 0;
+        ShapePart* part = body->part(selfIsFirst ? index1 : index0);
+        if (!part || !BulletWorld::accepts(*part, filter)) return 0;
+        if (parts) parts->push_back(part);
+        if (contacts) {
+            // Bullet's normal points from the second object to the first.
+            const btVector3 n = selfIsFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+            contacts->push_back({part, n, -cp.getDistance()});
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+BulletWorld::BulletWorld()
+    : _config(std::make_unique<btDefaultCollisionConfiguration>()),
+      _dispatcher(std::make_unique<btCollisionDispatcher>(_config.get())),
+      _broadphase(std::make_unique<btDbvtBroadphase>()),
+      _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      _world(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                                       _config.get())) {
+    _world->setGravity(btVector3(0, -9.81f, 0));
+    _world->getPairCache()->setOverlapFilterCallback(&_pairFilter);
+}
+
+BulletWorld::~BulletWorld() {
+    // Bullet crashes when the world goes first; take everything out of it.
+    for (int i = _world->getNumConstraints() - 1; i >= 0; --i) _world->removeConstraint(_world->getConstraint(i));
+    auto& objects = _world->getCollisionObjectArray();
+    for (int i = objects.size() - 1; i >= 0; --i) _world->removeCollisionObject(objects[i]);
+}
+
+void BulletWorld::add(BodyProxy& proxy) {
+    proxy.collidesWith = _layers.rowsOf(proxy.layerBits);
+    proxy.object->setUserPointer(&proxy);
+    const int all = btBroadphaseProxy::AllFilter;
+    if (auto* body = btRigidBody::upcast(proxy.object))
+        _world->addRigidBody(body, all, all);
+    else
+        _world->addCollisionObject(proxy.object, all, all);
+}
+
+void BulletWorld::remove(BodyProxy& proxy) {
+    if (auto* body = btRigidBody::upcast(proxy.object))
+        _world->removeRigidBody(body);
+    else
+        _world->removeCollisionObject(proxy.object);
+}
+
+bool BulletWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+    const BodyProxy* pa = BodyProxy::of(static_cast<const btCollisionObject*>(a->m_clientObject));
+    const BodyProxy* pb = BodyProxy::of(static_cast<const btCollisionObject*>(b->m_clientObject));
+    if (!pa || !pb) return false;
+    // Two things that never move cannot start touching; level triggers stay quiet at load.
+    if (!pa->moving && !pb->moving) return false;
+    if (pa->rigidbody && pa->rigidbody == pb->rigidbody) return false;
+    return (pa->collidesWith & pb->layerBits) != 0 && (pb->collidesWith & pa->layerBits) != 0;
+}
+
+bool BulletWorld::accepts(const BodyProxy& body, const QueryFilter& f) {
+    if (f.staticOnly && body.moving) return false;
+    return (body.layerBits & f.mask) != 0 && (f.triggers || !body.trigger);
+}
+
+bool BulletWorld::accepts(const ShapePart& part, const QueryFilter& f) {
+    if ((part.layerBit & f.mask) == 0 || (!f.triggers && part.trigger)) return false;
+    return !f.ignorePart || !f.ignorePart(part, f.ignoreContext);
+}
+
+bool BulletWorld::contains(const ShapePart& part, const btCollisionObject& object, const btVector3& worldPoint) {
+    if (!part.shape) return false;
+    const btTransform frame = object.getWorldTransform() * part.local;
+    return shapeContainsPoint(*part.shape, frame.invXform(worldPoint));
+}
+
+bool BulletWorld::rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const {
+    ClosestRay cb(f, from, to);
+    _world->rayTest(from, to, cb);
+    if (!cb.hit.part) return false;
+    out = cb.hit;
+    return true;
+}
+
+void BulletWorld::rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f,
+                         std::vector<RawHit>& out) const {
+    out.clear();
+    AllRay cb(f, from, to, out);
+    _world->rayTest(from, to, cb);
+    std::sort(out.begin(), out.end(), [](const RawHit& a, const RawHit& b) {
+        return a.fraction != b.fraction ? a.fraction < b.fraction : a.part->order < b.part->order;
+    });
+}
+
+bool BulletWorld::sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                        const QueryFilter& f, RawHit& out) const {
+    if ((from.getOrigin() - to.getOrigin()).length2() < 1e-12f) return false;
+    ClosestSweep cb(f, from.getOrigin());
+    _world->convexSweepTest(&shape, from, to, cb);
+    if (!cb.hit.part) return false;
+    out = cb.hit;
+    return true;
+}
+
+void BulletWorld::overlap(btCollisionShape& shape, const btTransform& where, const QueryFilter& f,
+                          std::vector<ShapePart*>& out) const {
+    out.clear();
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(where);
+    ContactCollector cb(f, &probe);
+    cb.parts = &out;
+    _world->contactTest(&probe, cb);
+    std::sort(out.begin(), out.end(), [](const ShapePart* a, const ShapePart* b) { return a->order < b->order; });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void BulletWorld::contacts(btCollisionShape& shape, const btTransform& where, const QueryFilter& f,
+                           std::vector<RawContact>& out) const {
+    out.clear();
+    btCollisionObject probe;
+    probe.setCollisionShape(&shape);
+    probe.setWorldTransform(where);
+    ContactCollector cb(f, &probe);
+    cb.contacts = &out;
+    _world->contactTest(&probe, cb);
+}
+
+bool BulletWorld::rayPart(const ShapePart& part, const btCollisionObject& object, const btVector3& from,
+                          const btVector3& to, RawHit& out) {
+    if (!part.shape) return false;
+    QueryFilter f;
+    f.triggers = true;
+    f.ignoreContaining = false;
+    f.mask = ~0u;
+    ClosestRay cb(f, from, to);
+    cb.only = const_cast<ShapePart*>(&part);
+    const btTransform frame = object.getWorldTransform() * part.local;
+    btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
+    fromT.setOrigin(from);
+    toT.setOrigin(to);
+    btCollisionObjectWrapper wrap(nullptr, part.shape, &object, frame, -1, -1);
+    btCollisionWorld::rayTestSingleInternal(fromT, toT, &wrap, cb);
+    if (!cb.hit.part) return false;
+    out = cb.hit;
+    return true;
+}
+
+}  // namespace zz

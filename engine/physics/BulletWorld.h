@@ -1,0 +1,122 @@
+#pragma once
+// The Bullet side of the physics world: the dynamics world, our pair filter, and query
+// callbacks that speak in layers, trigger choice and "ignore what contains the start".
+// Components register their Bullet objects here through a BodyProxy kept in the
+// object's user pointer; nothing here knows about game objects.
+#include "engine/physics/LayerMatrix.h"
+#include <btBulletDynamicsCommon.h>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zz {
+
+struct TriangleMesh;
+
+// One collider as Bullet sees it.
+struct ShapePart {
+    void* owner = nullptr;           // the collider component
+    uint32_t layerBit = 1;
+    bool trigger = false;
+    uint64_t order = 0;              // creation order: ties and event order are decided by it
+    const TriangleMesh* mesh = nullptr;
+    btCollisionShape* shape = nullptr;              // the part's own shape (a child of a compound, or the whole)
+    btTransform local = btTransform::getIdentity();  // the shape's frame in the Bullet object's frame
+};
+
+// One Bullet collision object (a static shape, a trigger, a rigid body with its colliders).
+struct BodyProxy {
+    btCollisionObject* object = nullptr;
+    std::vector<ShapePart*> parts;  // by compound child index; a single entry for a plain shape
+    uint32_t layerBits = 0;         // union of the parts' layers
+    uint32_t collidesWith = 0;      // union of the layer-matrix rows of those layers
+    bool moving = false;            // has a rigid body, a character controller or a mover above it
+    bool trigger = false;
+    const void* rigidbody = nullptr;  // colliders of one body never pair with each other
+
+    ShapePart* part(int childIndex) const {
+        if (parts.size() == 1) return parts[0];
+        return childIndex >= 0 && childIndex < static_cast<int>(parts.size()) ? parts[childIndex] : nullptr;
+    }
+    static BodyProxy* of(const btCollisionObject* o) {
+        return o ? static_cast<BodyProxy*>(o->getUserPointer()) : nullptr;
+    }
+};
+
+struct QueryFilter {
+    uint32_t mask = ~0u;
+    bool triggers = false;                       // include trigger colliders
+    bool ignoreContaining = true;                // skip colliders that contain the query's start point
+    const btCollisionObject* ignore = nullptr;   // e.g. the character controller's own capsule
+    bool staticOnly = false;                     // only things that never move
+    // Further parts to leave out, for instance everything under a character's own object.
+    bool (*ignorePart)(const ShapePart& part, const void* context) = nullptr;
+    const void* ignoreContext = nullptr;
+};
+
+struct RawHit {
+    ShapePart* part = nullptr;
+    BodyProxy* body = nullptr;
+    btVector3 point{0, 0, 0};
+    btVector3 normal{0, 0, 0};
+    float fraction = 1.0f;
+    int triangle = -1;
+};
+
+struct RawContact {
+    ShapePart* part = nullptr;
+    btVector3 normal{0, 0, 0};  // points from the other shape towards the query shape
+    float depth = 0.0f;         // positive when overlapping
+};
+
+class BulletWorld {
+public:
+    BulletWorld();
+    ~BulletWorld();
+    BulletWorld(const BulletWorld&) = delete;
+    BulletWorld& operator=(const BulletWorld&) = delete;
+
+    btDiscreteDynamicsWorld& dynamics() { return *_world; }
+    btCollisionDispatcher& dispatcher() { return *_dispatcher; }
+    LayerMatrix& layers() { return _layers; }
+    const LayerMatrix& layers() const { return _layers; }
+
+    void add(BodyProxy& proxy);     // rigid bodies go to the dynamics, others to collision only
+    void remove(BodyProxy& proxy);
+    void setGravity(const btVector3& g) { _world->setGravity(g); }
+    void step(float seconds) { _world->stepSimulation(seconds, 0, seconds); }
+
+    // Queries. All hit lists come sorted by distance from the start, nearest first.
+    bool rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const;
+    void rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f, std::vector<RawHit>& out) const;
+    bool sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, const QueryFilter& f,
+               RawHit& out) const;
+    // Parts overlapping `shape` placed at `where`, each once, in creation order.
+    void overlap(btCollisionShape& shape, const btTransform& where, const QueryFilter& f,
+                 std::vector<ShapePart*>& out) const;
+    // Penetrations of `shape` at `where` (for pushing a character out of geometry).
+    void contacts(btCollisionShape& shape, const btTransform& where, const QueryFilter& f,
+                  std::vector<RawContact>& out) const;
+    // A ray against one part only.
+    static bool rayPart(const ShapePart& part, const btCollisionObject& object, const btVector3& from,
+                        const btVector3& to, RawHit& out);
+
+    static bool accepts(const BodyProxy& body, const QueryFilter& f);
+    static bool accepts(const ShapePart& part, const QueryFilter& f);
+    static bool contains(const ShapePart& part, const btCollisionObject& object, const btVector3& worldPoint);
+
+private:
+    struct PairFilter : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+    };
+
+    LayerMatrix _layers;
+    std::unique_ptr<btDefaultCollisionConfiguration> _config;
+    std::unique_ptr<btCollisionDispatcher> _dispatcher;
+    std::unique_ptr<btBroadphaseInterface> _broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> _world;
+    PairFilter _pairFilter;
+};
+
+}  // namespace zz

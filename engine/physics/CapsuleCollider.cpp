@@ -1,0 +1,44 @@
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/core/Fields.h"
+#include <algorithm>
+
+namespace zz {
+
+ZZ_DEFINE_COMPONENT(CapsuleCollider) {
+    type.field("center", &CapsuleCollider::_center);
+    type.field("radius", &CapsuleCollider::_radius).range(0.0f, 1e6f);
+    type.field("height", &CapsuleCollider::_height).range(0.0f, 1e6f);
+    type.field("direction", &CapsuleCollider::_direction).range(0.0f, 2.0f);
+}
+
+void CapsuleCollider::setCenter(const Vector3& c) {
+    _center = c;
+    shapeChanged();
+}
+
+void CapsuleCollider::setRadius(float r) {
+    _radius = r;
+    shapeChanged();
+}
+
+void CapsuleCollider::setHeight(float h) {
+    _height = h;
+    shapeChanged();
+}
+
+void CapsuleCollider::setDirection(int axis) {
+    _direction = std::clamp(axis, 0, 2);
+    shapeChanged();
+}
+
+ShapeDesc CapsuleCollider::shapeDesc() const {
+    ShapeDesc d;
+    d.kind = ShapeKind::Capsule;
+    d.centre = _center;
+    d.radius = _radius;
+    d.height = _height;
+    d.axis = _direction;
+    return d;
+}
+
+}  // namespace zz

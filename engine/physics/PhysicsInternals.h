@@ -1,0 +1,51 @@
+#pragma once
+// Bullet state behind the physics components. Only the physics module's sources include it.
+#include "engine/physics/BulletWorld.h"
+#include "engine/physics/CollisionShapes.h"
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <memory>
+#include <vector>
+
+namespace zz {
+
+class Collider;
+class Rigidbody;
+class Transform;
+
+struct ColliderBody {
+    ShapePart part;
+    BuiltShape built;
+    std::unique_ptr<btCollisionObject> object;  // when the collider stands on its own
+    BodyProxy proxy;                            // for that object
+    BodyProxy* owner = nullptr;                 // the proxy the part lives in: ours or a body's
+    Rigidbody* attached = nullptr;              // resolved attachment
+    bool live = false;
+    bool inWorld = false;       // our own object is in the Bullet world
+    bool compounded = false;    // the part lives in the attached body's shape
+    bool dirty = true;          // shape or settings must be rebuilt
+    bool moving = false;
+    uint32_t version = ~0u;     // transform version last pushed or read
+    Vector3 scale{1.0f};
+    int layer = 0;
+    Transform* parent = nullptr;
+};
+
+struct RigidbodyBody {
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    btEmptyShape empty;
+    BodyProxy proxy;
+    btTransform frame = btTransform::getIdentity();  // the Bullet body's frame in the object's frame
+    std::vector<Collider*> colliders;                 // parts, by compound child index
+    bool live = false;
+    bool inWorld = false;
+    bool dirty = true;
+    uint32_t generation = 1;  // bumped whenever joints must be rebuilt against it
+    uint32_t version = ~0u;
+    int layer = 0;
+    int depth = 0;  // hierarchy depth: parents are written back before their children
+    btVector3 velocityBeforeStep{0, 0, 0};
+};
+
+}  // namespace zz

@@ -1,0 +1,856 @@
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/PairBook.h"
+#include "engine/physics/PhysicsInternals.h"
+#include "engine/physics/Rigidbody.h"
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <algorithm>
+#include <cmath>
+
+namespace zz {
+
+namespace {
+
+// Rays longer than this lose precision in single-precision Bullet; "unlimited" means this.
+constexpr float kLongestRay = 1e5f;
+
+btTransform poseOf(const Transform& t) { return bt::toBt(t.position(), t.rotation()); }
+
+bool compoundable(const Collider& c) {
+    return !c.isTrigger() && c.kind() != ShapeKind::Mesh && !c.is<CharacterController>();
+}
+
+int depthOf(const Transform& t) {
+    int depth = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++depth;
+    return depth;
+}
+
+struct TriggerPair {
+    Handle<Collider> a, b;
+};
+struct CollisionPair {
+    Handle<Collider> a, b;
+    int manifold = -1;
+};
+
+bool liveBehaviourWith(Component& c, Phase phase) {
+    return c.type().hasPhase(phase) && c.isActiveAndEnabled();
+}
+
+// Calls f on every enabled behaviour of `object` that has the phase; tolerates components
+// being added or removed by the callbacks.
+template <class F>
+void forEachReceiver(GameObject& object, Phase phase, F&& f) {
+    if (!object.activeInHierarchy()) return;
+    std::vector<Handle<Component>> receivers;
+    for (const auto& c : object.components())
+        if (liveBehaviourWith(*c, phase)) receivers.emplace_back(c.get());
+    for (auto& h : receivers) {
+        Component* c = h.get();
+        if (c && c->isActiveAndEnabled()) f(static_cast<Behaviour&>(*c));
+    }
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    PairBook<TriggerPair> triggers;
+    PairBook<CollisionPair> collisions;
+    struct TriggerEvent {
+        PairChange change;
+        Handle<Collider> a, b;
+    };
+    struct CollisionEvent {
+        Handle<Collider> a, b;
+        std::vector<ContactPoint> contacts;  // seen from a
+        Vector3 velocityA{0.0f}, velocityB{0.0f};
+    };
+    std::vector<TriggerEvent> triggerEvents;
+    std::vector<CollisionEvent> collisionEvents;
+    std::vector<Rigidbody*> writeOrder;
+    bool writeOrderDirty = true;
+};
+
+PhysicsWorld::PhysicsWorld(World& world)
+    : WorldSystem(world), _impl(std::make_unique<Impl>()), _bullet(std::make_unique<BulletWorld>()) {
+    _bullet->setGravity(bt::toBt(_gravity));
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (Joint* j : _joints) removeJoint(*j);
+    for (Rigidbody* b : _bodies) removeBody(*b);
+    for (Collider* c : _colliders) removeCollider(*c);
+}
+
+void PhysicsWorld::setGravity(const Vector3& g) {
+    _gravity = g;
+    _bullet->setGravity(bt::toBt(g));
+    for (Rigidbody* b : _bodies) {
+        RigidbodyBody& rb = *b->_body;
+        if (rb.body && b->useGravity() && !b->isKinematic()) {
+            rb.body->setGravity(bt::toBt(g));
+            rb.body->activate(true);
+        }
+    }
+}
+
+void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
+    _bullet->layers().setCollides(a, b, !ignore);
+    // Existing pairs were admitted under the old table: put everything in again.
+    for (Collider* c : _colliders) removeCollider(*c), c->_body->dirty = true;
+    for (Rigidbody* r : _bodies) removeBody(*r), r->_body->dirty = true;
+    _structureDirty = true;
+}
+
+bool PhysicsWorld::getIgnoreLayerCollision(int a, int b) const { return !_bullet->layers().collides(a, b); }
+
+void PhysicsWorld::addMover(GameObject& object) {
+    ++_movers[&object];
+    _structureDirty = true;
+}
+
+void PhysicsWorld::removeMover(GameObject& object) {
+    auto it = _movers.find(&object);
+    if (it == _movers.end()) return;
+    if (--it->second <= 0) _movers.erase(it);
+    _structureDirty = true;
+}
+
+// --- registration ---
+
+void PhysicsWorld::colliderLive(Collider& c, bool live) {
+    ColliderBody& cb = *c._body;
+    if (live == cb.live) return;
+    cb.live = live;
+    _structureDirty = true;
+    if (live) {
+        cb.dirty = true;
+        _colliders.push_back(&c);
+        return;
+    }
+    removeCollider(c);
+    if (cb.attached) {
+        removeBody(*cb.attached);
+        cb.attached->_body->dirty = true;
+    }
+    cb.attached = nullptr;
+    cb.compounded = false;
+    cb.owner = nullptr;
+    _colliders.erase(std::remove(_colliders.begin(), _colliders.end(), &c), _colliders.end());
+}
+
+void PhysicsWorld::colliderChanged(Collider& c) {
+    ColliderBody& cb = *c._body;
+    if (!cb.live) return;
+    removeCollider(c);
+    if (cb.compounded && cb.attached) {
+        removeBody(*cb.attached);
+        cb.attached->_body->dirty = true;
+    }
+    cb.dirty = true;
+    _structureDirty = true;
+}
+
+void PhysicsWorld::bodyLive(Rigidbody& b, bool live) {
+    RigidbodyBody& rb = *b._body;
+    if (live == rb.live) return;
+    rb.live = live;
+    _structureDirty = true;
+    _impl->writeOrderDirty = true;
+    for (Joint* j : _joints) j->_dirty = true;
+    if (live) {
+        rb.dirty = true;
+        _bodies.push_back(&b);
+        return;
+    }
+    removeBody(b);
+    for (Collider* c : _colliders)
+        if (c->_body->attached == &b) {
+            removeCollider(*c);
+            c->_body->attached = nullptr;
+            c->_body->compounded = false;
+            c->_body->dirty = true;
+        }
+    _bodies.erase(std::remove(_bodies.begin(), _bodies.end(), &b), _bodies.end());
+}
+
+void PhysicsWorld::bodyChanged(Rigidbody& b) {
+    RigidbodyBody& rb = *b._body;
+    if (!rb.live) return;
+    if (!rb.inWorld || rb.dirty) {
+        rb.dirty = true;
+        _structureDirty = true;
+        return;
+    }
+    // Settings are applied in place so joints keep their bodies.
+    _bullet->remove(rb.proxy);
+    rebuildBody(b);
+}
+
+void PhysicsWorld::jointLive(Joint& j, bool live) {
+    if (live) {
+        if (std::find(_joints.begin(), _joints.end(), &j) == _joints.end()) _joints.push_back(&j);
+        j._dirty = true;
+        _structureDirty = true;
+        return;
+    }
+    removeJoint(j);
+    _joints.erase(std::remove(_joints.begin(), _joints.end(), &j), _joints.end());
+}
+
+void PhysicsWorld::jointChanged(Joint& j) {
+    removeJoint(j);
+    j._dirty = true;
+    _structureDirty = true;
+}
+
+Collider* PhysicsWorld::colliderOf(const ShapePart* part) { return part ? static_cast<Collider*>(part->owner) : nullptr; }
+
+// --- building Bullet objects ---
+
+bool PhysicsWorld::isMoving(const Collider& c) const {
+    if (c._body->attached) return true;
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        const GameObject& o = t->gameObject();
+        if (!_movers.empty() && _movers.count(&o)) return true;
+        if (o.getComponent<CharacterController>()) return true;
+    }
+    return false;
+}
+
+void PhysicsWorld::resolveAttachment(Collider& c) {
+    ColliderBody& cb = *c._body;
+    Rigidbody* body = c.is<CharacterController>() ? nullptr : c.getComponentInParent<Rigidbody>();
+    if (body && !body->_body->live) body = nullptr;
+    const Rigidbody* old = cb.attached;
+    cb.attached = body;
+    const bool moving = isMoving(c);
+    if (body != old || moving != cb.moving) {
+        removeCollider(c);
+        for (Rigidbody* r : {const_cast<Rigidbody*>(old), body})
+            if (r) {
+                removeBody(*r);
+                r->_body->dirty = true;
+            }
+        cb.moving = moving;
+        cb.dirty = true;
+    }
+    cb.parent = c.transform().parent();
+}
+
+void PhysicsWorld::refreshStructure() {
+    if (!_structureDirty) return;
+    _structureDirty = false;
+    for (Collider* c : _colliders) resolveAttachment(*c);
+    // Shapes first: bodies assemble theirs from the colliders' shapes.
+    for (Collider* c : _colliders) {
+        ColliderBody& cb = *c->_body;
+        if (!cb.dirty) continue;
+        removeCollider(*c);
+        cb.scale = c->transform().lossyScale();
+        cb.built = buildShape(c->shapeDesc(), cb.scale);
+        if (cb.attached && compoundable(*c)) {
+            removeBody(*cb.attached);
+            cb.attached->_body->dirty = true;
+        }
+    }
+    for (Rigidbody* b : _bodies)
+        if (b->_body->dirty) {
+            rebuildBody(*b);
+            _impl->writeOrderDirty = true;
+        }
+    for (Collider* c : _colliders) {
+        ColliderBody& cb = *c->_body;
+        if (cb.dirty) rebuildCollider(*c);
+    }
+    for (Joint* j : _joints) {
+        Rigidbody* a = j->getComponent<Rigidbody>();
+        Rigidbody* b = j->connectedBody();
+        const bool stale = j->_builtA != a || j->_builtB != b ||
+                           (a && a->_body->generation != j->_builtGenerationA) ||
+                           (b && b->_body->generation != j->_builtGenerationB);
+        if (j->_dirty || stale || !j->_constraint) rebuildJoint(*j);
+    }
+}
+
+void PhysicsWorld::rebuildBody(Rigidbody& b) {
+    RigidbodyBody& rb = *b._body;
+    removeBody(b);
+    rb.colliders.clear();
+    for (Collider* c : _colliders)
+        if (c->_body->attached == &b && compoundable(*c) && c->_body->built.shape) rb.colliders.push_back(c);
+    std::sort(rb.colliders.begin(), rb.colliders.end(),
+              [](const Collider* x, const Collider* y) { return x->creationOrder() < y->creationOrder(); });
+
+    const Transform& t = b.transform();
+    const btTransform pose = poseOf(t);
+    btCollisionShape* shape = &rb.empty;
+    rb.frame.setIdentity();
+    rb.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(rb.colliders.size()));
+    rb.proxy.parts.clear();
+    rb.proxy.layerBits = 0;
+    for (Collider* c : rb.colliders) {
+        ColliderBody& cb = *c->_body;
+        cb.part.layerBit = 1u << (c->gameObject().layer() & 31);
+        rb.proxy.layerBits |= cb.part.layerBit;
+        rb.proxy.parts.push_back(&cb.part);
+        cb.owner = &rb.proxy;
+        cb.compounded = true;
+        cb.dirty = false;
+        cb.inWorld = false;
+    }
+    if (rb.colliders.size() == 1 && &rb.colliders[0]->gameObject() == &b.gameObject()) {
+        // One collider on the body's own object: use its shape directly, offset by its centre.
+        ColliderBody& cb = *rb.colliders[0]->_body;
+        shape = cb.built.shape.get();
+        rb.frame = cb.built.offset;
+        cb.part.local.setIdentity();
+        cb.part.shape = shape;
+    } else if (!rb.colliders.empty()) {
+        for (Collider* c : rb.colliders) {
+            ColliderBody& cb = *c->_body;
+            const btTransform child = pose.inverseTimes(poseOf(c->transform())) * cb.built.offset;
+            rb.compound->addChildShape(child, cb.built.shape.get());
+            cb.part.local = child;
+            cb.part.shape = cb.built.shape.get();
+        }
+        shape = rb.compound.get();
+    }
+    if (rb.proxy.layerBits == 0) rb.proxy.layerBits = 1u << (b.gameObject().layer() & 31);
+
+    if (!rb.body) {
+        btRigidBody::btRigidBodyConstructionInfo info(b.mass(), nullptr, shape);
+        rb.body = std::make_unique<btRigidBody>(info);
+    } else {
+        rb.body->setCollisionShape(shape);
+    }
+    btRigidBody& body = *rb.body;
+    body.setWorldTransform(pose * rb.frame);
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+
+    const bool kinematic = b.isKinematic();
+    btVector3 inertia(0, 0, 0);
+    const float mass = kinematic ? 0.0f : std::max(b.mass(), 1e-4f);
+    if (!kinematic && shape != &rb.empty) shape->calculateLocalInertia(mass, inertia);
+    if (!kinematic && shape == &rb.empty) inertia = btVector3(mass, mass, mass) * 0.1f;
+    body.setMassProps(mass, inertia);
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body.setCollisionFlags(flags);
+    if (kinematic) {
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else if (body.getActivationState() == DISABLE_DEACTIVATION) {
+        body.forceActivationState(ACTIVE_TAG);
+    }
+    if (b.useGravity() && !kinematic) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(bt::toBt(_gravity));
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    // Bullet damps by (1 - d)^dt; this choice matches an exponential drag of rate `drag`.
+    body.setDamping(1.0f - std::exp(-std::max(b.drag(), 0.0f)), 1.0f - std::exp(-std::max(b.angularDrag(), 0.0f)));
+    const uint32_t k = b.constraints();
+    body.setLinearFactor(btVector3(k & FreezePositionX ? 0 : 1, k & FreezePositionY ? 0 : 1, k & FreezePositionZ ? 0 : 1));
+    body.setAngularFactor(btVector3(k & FreezeRotationX ? 0 : 1, k & FreezeRotationY ? 0 : 1, k & FreezeRotationZ ? 0 : 1));
+    if (b.continuousCollision()) {
+        btVector3 lo, hi;
+        shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const float extent = std::max(0.01f, (hi - lo).minAxis() == 0 ? (hi - lo).x() : (hi - lo)[(hi - lo).minAxis()]);
+        body.setCcdMotionThreshold(extent * 0.5f);
+        body.setCcdSweptSphereRadius(extent * 0.4f);
+    } else {
+        body.setCcdMotionThreshold(0.0f);
+    }
+    body.updateInertiaTensor();
+    if (!kinematic) body.activate(true);
+
+    rb.proxy.object = &body;
+    rb.proxy.moving = true;
+    rb.proxy.trigger = false;
+    rb.proxy.rigidbody = &b;
+    _bullet->add(rb.proxy);
+    // Adding a body resets its gravity; put back the choice made above.
+    if (!b.useGravity() || kinematic) body.setGravity(btVector3(0, 0, 0));
+    rb.inWorld = true;
+    rb.dirty = false;
+    rb.version = t.version();
+    rb.layer = b.gameObject().layer();
+    rb.depth = depthOf(t);
+    ++rb.generation;
+}
+
+void PhysicsWorld::rebuildCollider(Collider& c) {
+    ColliderBody& cb = *c._body;
+    cb.dirty = false;
+    cb.part.owner = &c;
+    cb.part.trigger = c.isTrigger();
+    cb.part.order = c.creationOrder();
+    cb.part.mesh = c.kind() == ShapeKind::Mesh ? c.shapeDesc().mesh.get() : nullptr;
+    cb.part.layerBit = 1u << (c.gameObject().layer() & 31);
+    cb.layer = c.gameObject().layer();
+    if (cb.compounded) return;
+    cb.part.shape = cb.built.shape.get();
+    cb.part.local.setIdentity();
+    if (!cb.built.shape) return;  // a mesh collider without triangles holds nothing
+    auto* cc = c.is<CharacterController>() ? static_cast<CharacterController*>(&c) : nullptr;
+    if (cc && !cc->detectCollisions()) return;
+
+    if (!cb.object) cb.object = std::make_unique<btCollisionObject>();
+    btCollisionObject& o = *cb.object;
+    o.setCollisionShape(cb.built.shape.get());
+    int flags = 0;
+    flags |= cb.moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o.setCollisionFlags(flags);
+    if (cb.moving) o.forceActivationState(DISABLE_DEACTIVATION);
+    o.setWorldTransform(poseOf(c.transform()) * cb.built.offset);
+    o.setInterpolationWorldTransform(o.getWorldTransform());
+
+    cb.proxy.object = &o;
+    cb.proxy.parts.assign(1, &cb.part);
+    cb.proxy.layerBits = cb.part.layerBit;
+    cb.proxy.trigger = c.isTrigger();
+    cb.proxy.moving = cb.moving;
+    cb.proxy.rigidbody = cb.attached;
+    cb.owner = &cb.proxy;
+    _bullet->add(cb.proxy);
+    cb.inWorld = true;
+    cb.version = c.transform().version();
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    ColliderBody& cb = *c._body;
+    if (!cb.inWorld) return;
+    _bullet->remove(cb.proxy);
+    cb.inWorld = false;
+}
+
+void PhysicsWorld::removeBody(Rigidbody& b) {
+    RigidbodyBody& rb = *b._body;
+    if (!rb.inWorld) return;
+    for (Joint* j : _joints)
+        if (j->_builtA == &b || j->_builtB == &b) {
+            removeJoint(*j);
+            j->_dirty = true;
+        }
+    _bullet->remove(rb.proxy);
+    rb.inWorld = false;
+    _structureDirty = true;
+}
+
+void PhysicsWorld::removeJoint(Joint& j) {
+    if (!j._constraint) return;
+    _bullet->dynamics().removeConstraint(j._constraint.get());
+    j._constraint.reset();
+    j._builtA = j._builtB = nullptr;
+}
+
+void PhysicsWorld::rebuildJoint(Joint& j) {
+    removeJoint(j);
+    j._dirty = false;
+    if (j._broken || !j.isActiveAndEnabled()) return;
+    Rigidbody* a = j.getComponent<Rigidbody>();
+    if (!a || !a->_body->inWorld) return;
+    Rigidbody* b = j.connectedBody();
+    if (b && (!b->_body->inWorld || b == a)) b = nullptr;
+
+    const Transform& ta = a->transform();
+    Vector3 x = math::normalized(j.axis());
+    if (glm::length(x) < 0.5f) x = {1, 0, 0};
+    Vector3 y = j.secondaryAxis();
+    y -= x * glm::dot(x, y);
+    if (glm::length(y) < 1e-3f) y = std::fabs(x.y) < 0.9f ? Vector3(0, 1, 0) : Vector3(0, 0, 1), y -= x * glm::dot(x, y);
+    y = glm::normalize(y);
+    const Vector3 z = glm::cross(x, y);
+    const btMatrix3x3 basis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+    const btTransform frameInObjectA(basis, bt::toBt(j.anchor() * ta.lossyScale()));
+    const btTransform worldFrame = poseOf(ta) * frameInObjectA;
+
+    if (!j._connectedFrameKnown || j._frameFor != b) {
+        const btTransform inConnected = b ? poseOf(b->transform()).inverseTimes(worldFrame) : worldFrame;
+        j._connectedPosition = bt::toGlm(inConnected.getOrigin());
+        j._connectedRotation = bt::toGlm(inConnected.getRotation());
+        j._connectedFrameKnown = true;
+        j._frameFor = b;
+    }
+    const btTransform connected = bt::toBt(j._connectedPosition, j._connectedRotation);
+    const btTransform frameA = a->_body->frame.inverse() * frameInObjectA;
+    const btTransform frameB = b ? b->_body->frame.inverse() * connected : connected;
+    btRigidBody& bodyB = b ? *b->_body->body : btTypedConstraint::getFixedBody();
+    j._constraint = j.makeConstraint(*a->_body->body, bodyB, frameA, frameB);
+    if (!j._constraint) return;
+    if (j.breakForce() < math::kMax)
+        j._constraint->setBreakingImpulseThreshold(j.breakForce() * world().clock().fixedDeltaTime);
+    _bullet->dynamics().addConstraint(j._constraint.get(), !j.enableCollision());
+    j._builtA = a;
+    j._builtB = b;
+    j._builtGenerationA = a->_body->generation;
+    j._builtGenerationB = b ? b->_body->generation : 0;
+    a->_body->body->activate(true);
+    if (b) b->_body->body->activate(true);
+}
+
+// --- the step ---
+
+void PhysicsWorld::synchronize() {
+    refreshStructure();
+    pushMoved();
+    refreshStructure();
+}
+
+void PhysicsWorld::placeStandalone(Collider& c) {
+    ColliderBody& cb = *c._body;
+    if (!cb.inWorld || !cb.object) return;
+    cb.object->setWorldTransform(poseOf(c.transform()) * cb.built.offset);
+    cb.object->setInterpolationWorldTransform(cb.object->getWorldTransform());
+    _bullet->dynamics().updateSingleAabb(cb.object.get());
+    cb.version = c.transform().version();
+}
+
+void PhysicsWorld::pushMoved() {
+    for (Collider* c : _colliders) {
+        ColliderBody& cb = *c->_body;
+        if (c->gameObject().layer() != cb.layer) {
+            colliderChanged(*c);
+            continue;
+        }
+        if (!cb.inWorld) continue;
+        const Transform& t = c->transform();
+        if (t.version() == cb.version) continue;
+        if (t.parent() != cb.parent) _structureDirty = true;
+        if (t.lossyScale() != cb.scale) {
+            colliderChanged(*c);
+            continue;
+        }
+        placeStandalone(*c);
+    }
+    for (Rigidbody* b : _bodies) {
+        RigidbodyBody& rb = *b->_body;
+        if (!rb.inWorld) continue;
+        if (b->gameObject().layer() != rb.layer) {
+            removeBody(*b);
+            rb.dirty = true;
+            continue;
+        }
+        const Transform& t = b->transform();
+        if (t.version() == rb.version) continue;
+        // Moved by code (or by the animator, for kinematic bodies): teleport.
+        btRigidBody& body = *rb.body;
+        body.setWorldTransform(poseOf(t) * rb.frame);
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        _bullet->dynamics().updateSingleAabb(&body);
+        if (!b->isKinematic()) body.activate(true);
+        rb.version = t.version();
+    }
+}
+
+void PhysicsWorld::writeBack() {
+    if (_impl->writeOrderDirty) {
+        _impl->writeOrder = _bodies;
+        std::stable_sort(_impl->writeOrder.begin(), _impl->writeOrder.end(),
+                         [](const Rigidbody* x, const Rigidbody* y) { return x->_body->depth < y->_body->depth; });
+        _impl->writeOrderDirty = false;
+    }
+    for (Rigidbody* b : _impl->writeOrder) {
+        RigidbodyBody& rb = *b->_body;
+        if (!rb.inWorld || b->isKinematic() || !rb.body->isActive()) continue;
+        const btTransform pose = rb.body->getWorldTransform() * rb.frame.inverse();
+        b->transform().setPositionAndRotation(bt::toGlm(pose.getOrigin()), bt::toGlm(pose.getRotation()));
+    }
+    for (Rigidbody* b : _impl->writeOrder) b->_body->version = b->transform().version();
+    // Colliders that ride on what just moved (triggers on bones, meshes on bodies) follow now.
+    for (Collider* c : _colliders) {
+        ColliderBody& cb = *c->_body;
+        if (cb.inWorld && cb.moving && c->transform().version() != cb.version) placeStandalone(*c);
+    }
+}
+
+void PhysicsWorld::breakJoints() {
+    for (Joint* j : std::vector<Joint*>(_joints)) {
+        if (!j->_constraint || j->_constraint->isEnabled()) continue;
+        removeJoint(*j);
+        j->_broken = true;
+        world().destroy(j);
+    }
+}
+
+void PhysicsWorld::collectContacts() {
+    btCollisionDispatcher& d = _bullet->dispatcher();
+    const int count = d.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        const BodyProxy* pa = BodyProxy::of(m->getBody0());
+        const BodyProxy* pb = BodyProxy::of(m->getBody1());
+        if (!pa || !pb) continue;
+        const bool single = pa->parts.size() == 1 && pb->parts.size() == 1;
+        if (pa->trigger || pb->trigger) {
+            for (int k = 0; k < points; ++k) {
+                const btManifoldPoint& pt = m->getContactPoint(k);
+                if (pt.getDistance() > 0.0f) continue;
+                ShapePart* a = pa->part(pt.m_index0);
+                ShapePart* b = pb->part(pt.m_index1);
+                if (!a || !b) continue;
+                if (a->order > b->order) std::swap(a, b);
+                _impl->triggers.add(a->order, b->order, {colliderOf(a), colliderOf(b)});
+                if (single) break;
+            }
+            continue;
+        }
+        const bool simulated = !m->getBody0()->isStaticOrKinematicObject() || !m->getBody1()->isStaticOrKinematicObject();
+        if (!simulated) continue;
+        for (int k = 0; k < points; ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            ShapePart* a = pa->part(pt.m_index0);
+            ShapePart* b = pb->part(pt.m_index1);
+            if (!a || !b) continue;
+            if (a->order > b->order) std::swap(a, b);
+            _impl->collisions.add(a->order, b->order, {colliderOf(a), colliderOf(b), i});
+            if (single) break;
+        }
+    }
+
+    _impl->triggerEvents.clear();
+    _impl->triggers.finishStep([&](PairChange change, const PairBook<TriggerPair>::Entry& e) {
+        if (change == PairChange::Left && (!e.data.a || !e.data.b)) return;  // destroyed: ends silently
+        _impl->triggerEvents.push_back({change, e.data.a, e.data.b});
+    });
+    _impl->collisionEvents.clear();
+    _impl->collisions.finishStep([&](PairChange change, const PairBook<CollisionPair>::Entry& e) {
+        if (change != PairChange::Entered) return;
+        Impl::CollisionEvent ev;
+        ev.a = e.data.a;
+        ev.b = e.data.b;
+        const btPersistentManifold* m = d.getManifoldByIndexInternal(e.data.manifold);
+        Collider* ca = ev.a.get();
+        Collider* cb = ev.b.get();
+        const bool aFirst = BodyProxy::of(m->getBody0()) == ca->_body->owner;
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            ContactPoint cp;
+            cp.point = bt::toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+            // Bullet's normal points from body 1 to body 0.
+            cp.normal = bt::toGlm(aFirst ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB);
+            cp.separation = pt.getDistance();
+            cp.thisCollider = ca;
+            cp.otherCollider = cb;
+            ev.contacts.push_back(cp);
+        }
+        auto velocityOf = [](Collider* c) {
+            Rigidbody* r = c->_body->attached;
+            return r && r->_body->body ? bt::toGlm(r->_body->velocityBeforeStep) : Vector3(0.0f);
+        };
+        ev.velocityA = velocityOf(ca);
+        ev.velocityB = velocityOf(cb);
+        _impl->collisionEvents.push_back(std::move(ev));
+    });
+}
+
+namespace {
+
+void sendTrigger(Collider& self, Collider& other, PairChange change) {
+    forEachReceiver(self.gameObject(), PhaseTrigger, [&](Behaviour& b) {
+        switch (change) {
+            case PairChange::Entered: b.onTriggerEnter(other); break;
+            case PairChange::Stays: b.onTriggerStay(other); break;
+            case PairChange::Left: b.onTriggerExit(other); break;
+        }
+    });
+}
+
+Collision collisionFor(Collider& other, const Vector3& relative, std::vector<ContactPoint> contacts) {
+    Collision c;
+    c.collider = &other;
+    c.rigidbody = other.attachedRigidbody();
+    c.gameObject = &other.gameObject();
+    c.transform = &other.transform();
+    c.relativeVelocity = relative;
+    c.contacts = std::move(contacts);
+    return c;
+}
+
+void sendCollision(Collider& self, const Collision& collision) {
+    GameObject& own = self.gameObject();
+    forEachReceiver(own, PhaseCollision, [&](Behaviour& b) { b.onCollisionEnter(collision); });
+    Rigidbody* body = self.attachedRigidbody();
+    if (body && &body->gameObject() != &own)
+        forEachReceiver(body->gameObject(), PhaseCollision, [&](Behaviour& b) { b.onCollisionEnter(collision); });
+}
+
+}  // namespace
+
+void PhysicsWorld::simulate(float step) {
+    synchronize();
+    for (Rigidbody* b : _bodies)
+        if (b->_body->inWorld) b->_body->velocityBeforeStep = b->_body->body->getLinearVelocity();
+    _bullet->step(step);
+    ++_stepCount;
+    writeBack();
+    breakJoints();
+    collectContacts();
+
+    // Deliver from copies: handlers may add, disable or destroy anything.
+    const auto triggerEvents = std::move(_impl->triggerEvents);
+    for (const auto& e : triggerEvents) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) continue;
+        sendTrigger(*a, *b, e.change);
+        if ((a = e.a.get()) && (b = e.b.get())) sendTrigger(*b, *a, e.change);
+    }
+    const auto collisionEvents = std::move(_impl->collisionEvents);
+    for (const auto& e : collisionEvents) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) continue;
+        sendCollision(*a, collisionFor(*b, e.velocityB - e.velocityA, e.contacts));
+        if (!(a = e.a.get()) || !(b = e.b.get())) continue;
+        std::vector<ContactPoint> mirrored = e.contacts;
+        for (ContactPoint& cp : mirrored) {
+            cp.normal = -cp.normal;
+            std::swap(cp.thisCollider, cp.otherCollider);
+        }
+        sendCollision(*b, collisionFor(*a, e.velocityA - e.velocityB, std::move(mirrored)));
+    }
+}
+
+void PhysicsWorld::sceneUnloaded() {
+    _impl->triggers.clear();
+    _impl->collisions.clear();
+}
+
+// --- queries ---
+
+RaycastHit PhysicsWorld::makeHit(const RawHit& raw, const Vector3& origin, float length) const {
+    RaycastHit hit;
+    hit.point = bt::toGlm(raw.point);
+    hit.normal = math::normalized(bt::toGlm(raw.normal));
+    hit.distance = raw.fraction * length;
+    hit.collider = colliderOf(raw.part);
+    hit.rigidbody = hit.collider ? hit.collider->_body->attached : nullptr;
+    hit.triangleIndex = raw.triangle;
+    if (raw.part && raw.part->mesh && raw.triangle >= 0 && hit.collider)
+        hit.textureCoord = triangleUv(*raw.part->mesh, raw.triangle, hit.collider->transform().inverseTransformPoint(hit.point));
+    (void)origin;
+    return hit;
+}
+
+namespace {
+
+QueryFilter filterFor(LayerMask mask, QueryTriggerInteraction triggers) {
+    QueryFilter f;
+    f.mask = mask.value;
+    f.triggers = triggers == QueryTriggerInteraction::Collide;
+    return f;
+}
+
+bool rayEnds(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to,
+             float& length) {
+    const Vector3 dir = math::normalized(direction);
+    if (dir == Vector3(0.0f) || !(maxDistance > 0.0f)) return false;
+    length = std::min(maxDistance, kLongestRay);
+    from = bt::toBt(origin);
+    to = bt::toBt(origin + dir * length);
+    return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                           LayerMask mask, QueryTriggerInteraction triggers) {
+    refreshStructure();
+    btVector3 from, to;
+    float length;
+    if (!rayEnds(origin, direction, maxDistance, from, to, length)) return false;
+    RawHit raw;
+    if (!_bullet->rayClosest(from, to, filterFor(mask, triggers), raw)) return false;
+    hit = makeHit(raw, origin, length);
+    return true;
+}
+
+bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, float maxDistance, LayerMask mask,
+                           QueryTriggerInteraction triggers) {
+    RaycastHit ignored;
+    return raycast(origin, direction, ignored, maxDistance, mask, triggers);
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                 LayerMask mask, QueryTriggerInteraction triggers) {
+    refreshStructure();
+    std::vector<RaycastHit> hits;
+    btVector3 from, to;
+    float length;
+    if (!rayEnds(origin, direction, maxDistance, from, to, length)) return hits;
+    thread_local std::vector<RawHit> raw;
+    _bullet->rayAll(from, to, filterFor(mask, triggers), raw);
+    hits.reserve(raw.size());
+    for (const RawHit& r : raw) {
+        // Meshes report every triangle crossed; keep the nearest per collider.
+        const bool seen = std::any_of(hits.begin(), hits.end(),
+                                      [&](const RaycastHit& h) { return h.collider == colliderOf(r.part); });
+        if (!seen) hits.push_back(makeHit(r, origin, length));
+    }
+    return hits;
+}
+
+bool PhysicsWorld::sphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                              float maxDistance, LayerMask mask, QueryTriggerInteraction triggers) {
+    refreshStructure();
+    btVector3 from, to;
+    float length;
+    if (!rayEnds(origin, direction, maxDistance, from, to, length) || !(radius > 0.0f)) return false;
+    btSphereShape sphere(radius);
+    btTransform a = btTransform::getIdentity(), b = btTransform::getIdentity();
+    a.setOrigin(from);
+    b.setOrigin(to);
+    RawHit raw;
+    if (!_bullet->sweep(sphere, a, b, filterFor(mask, triggers), raw)) return false;
+    hit = makeHit(raw, origin, length);
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& centre, float radius, LayerMask mask,
+                                                   QueryTriggerInteraction triggers) {
+    refreshStructure();
+    std::vector<Collider*> out;
+    if (!(radius > 0.0f)) return out;
+    btSphereShape sphere(radius);
+    btTransform where = btTransform::getIdentity();
+    where.setOrigin(bt::toBt(centre));
+    std::vector<ShapePart*> parts;
+    _bullet->overlap(sphere, where, filterFor(mask, triggers), parts);
+    for (ShapePart* p : parts) out.push_back(colliderOf(p));
+    return out;
+}
+
+std::vector<Collider*> PhysicsWorld::overlapBox(const Vector3& centre, const Vector3& halfExtents,
+                                                const Quaternion& rotation, LayerMask mask,
+                                                QueryTriggerInteraction triggers) {
+    refreshStructure();
+    std::vector<Collider*> out;
+    const Vector3 h = glm::abs(halfExtents);
+    if (!(h.x > 0.0f && h.y > 0.0f && h.z > 0.0f)) return out;
+    btBoxShape box(bt::toBt(h));
+    box.setMargin(std::min(0.04f, std::min({h.x, h.y, h.z}) * 0.5f));
+    std::vector<ShapePart*> parts;
+    _bullet->overlap(box, bt::toBt(centre, rotation), filterFor(mask, triggers), parts);
+    for (ShapePart* p : parts) out.push_back(colliderOf(p));
+    return out;
+}
+
+}  // namespace zz
