@@ -231,7 +231,7 @@ void Animation::advanceState(AnimationState& s, float dt) {
             from = std::clamp(from, 0.0f, s.length());
             to = std::clamp(to, 0.0f, s.length());
         }
-        s._clip->forEachEventBetween(from, to, wrap == WrapMode::Loop, ends,
+        s._clip->forEachEventBetween(from, to, wrap == WrapMode::Loop,
                                      [&](const ClipEvent& e) { _events.push_back({s._clip, &e}); });
     }
     if (s._fadeRate > 0.0f) {

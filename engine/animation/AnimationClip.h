@@ -66,11 +66,11 @@ public:
     // second may be earlier, for backwards play), in the root's frame at the first time.
     RootPose rootMotion(float fromPlayTime, float toPlayTime) const;
 
-    // Calls f(event) for every event whose time lies in [from, to) of play time (in (to, from]
-    // when playing backwards), once per loop crossed when `looping`. includeEnd also takes
-    // events at the very end of a once-clip that stops at exactly `to`.
+    // Calls f(event) for every event whose time lies in (from, to] of play time, or in
+    // [to, from) when playing backwards, once per loop crossed when `looping`. A play that
+    // starts at its first end (0 forwards, the length backwards) takes the events right there.
     template <class F>
-    void forEachEventBetween(float from, float to, bool looping, bool includeEnd, F&& f) const;
+    void forEachEventBetween(float from, float to, bool looping, F&& f) const;
 
     // Orders events and checks the data; throws AnimationFileError naming `file`.
     void finish(const std::string& file);
@@ -82,33 +82,38 @@ private:
 using ClipPtr = std::shared_ptr<const AnimationClip>;
 
 template <class F>
-void AnimationClip::forEachEventBetween(float from, float to, bool looping, bool includeEnd, F&& f) const {
+void AnimationClip::forEachEventBetween(float from, float to, bool looping, F&& f) const {
     if (events.empty() || from == to || length <= 0.0f) return;
     const bool forward = to > from;
-    float lo = forward ? from : to, hi = forward ? to : from;
+    auto inside = [&](float t) {
+        if (forward) return (t > from && t <= to) || (t == from && from == 0.0f);
+        return (t < from && t >= to) || (t == from && from == length);
+    };
     if (!looping) {
-        for (const ClipEvent& e : events) {
-            bool inside = forward ? (e.time >= lo && (e.time < hi || (includeEnd && e.time == hi)))
-                                  : (e.time > lo && e.time <= hi) || (includeEnd && e.time == lo);
-            if (inside) f(e);
-        }
+        if (forward)
+            for (const ClipEvent& e : events) {
+                if (inside(e.time)) f(e);
+            }
+        else
+            for (auto it = events.rbegin(); it != events.rend(); ++it)
+                if (inside(it->time)) f(*it);
         return;
     }
     // Visit the loops in play order so a backwards pass fires in reverse order too.
+    const float lo = forward ? from : to, hi = forward ? to : from;
     long first = static_cast<long>(std::floor(lo / length)), last = static_cast<long>(std::floor(hi / length));
-    if (last - first > 64) first = last - 64;  // a huge jump: only the latest loops matter
+    if (last - first > 64) {
+        if (forward) first = last - 64;  // a huge jump: only the latest loops matter
+        else last = first + 64;
+    }
     auto visitLoop = [&](long k) {
-        float base = static_cast<float>(k) * length;
+        const float base = static_cast<float>(k) * length;
         if (forward) {
-            for (const ClipEvent& e : events) {
-                float t = base + e.time;
-                if (t >= lo && t < hi) f(e);
-            }
+            for (const ClipEvent& e : events)
+                if (inside(base + e.time)) f(e);
         } else {
-            for (auto it = events.rbegin(); it != events.rend(); ++it) {
-                float t = base + it->time;
-                if (t > lo && t <= hi) f(*it);
-            }
+            for (auto it = events.rbegin(); it != events.rend(); ++it)
+                if (inside(base + it->time)) f(*it);
         }
     };
     if (forward)

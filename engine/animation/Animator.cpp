@@ -266,6 +266,7 @@ void Animator::stateEntered(int layer, int state) {
 }
 
 void Animator::stateUpdated(int layer, int state) {
+    if (_stopAfterPass) return;  // switched off during this pass: only the exits remain
     forBehaviours(layer, state, [&](StateMachineBehaviour& b, const AnimatorStateInfo& info) {
         b.onStateUpdate(*this, info, layer);
     });
@@ -332,7 +333,7 @@ void Animator::fireEvents() {
         for (const WeightedClip& wc : clips)
         {
             const AnimationClip& clip = *_controller->clips[static_cast<size_t>(wc.clipIndex)];
-            clip.forEachEventBetween(wc.previousTime, wc.time, clip.loop, false,
+            clip.forEachEventBetween(wc.previousTime, wc.time, clip.loop,
                                      [&](const ClipEvent& e) { pending.push_back({&e}); });
         }
     if (pending.empty()) return;
@@ -397,15 +398,20 @@ void Animator::runInverseKinematics() {
 }
 
 namespace {
-// Turns `bone` by `share` of the rotation that points its facing at the target, limited
-// to maxDegrees in all.
-void turnTowards(Transform& bone, const Vector3& facingLocal, const Vector3& target, float share, float maxDegrees) {
-    Vector3 to = target - bone.position();
-    if (glm::length(to) < 1e-4f || share <= 0.0f) return;
-    Vector3 facing = bone.rotation() * facingLocal;
-    Quaternion full = math::fromToRotation(facing, to);
-    float angle = math::angle(full, math::identity());
-    if (angle > maxDegrees && angle > 0.0f) full = math::slerp(math::identity(), full, maxDegrees / angle);
+// The direction from `from` to the target, turned back towards `forward` so that it is at
+// most maxDegrees away from it.
+Vector3 clampedDirection(const Vector3& from, const Vector3& target, const Vector3& forward, float maxDegrees) {
+    Vector3 to = target - from;
+    float angle = math::angle(forward, to);
+    if (angle <= maxDegrees || angle <= 0.0f) return to;
+    Quaternion limit = math::slerp(math::identity(), math::fromToRotation(forward, to), maxDegrees / angle);
+    return limit * forward * glm::length(to);
+}
+
+// Turns `bone` by `share` of the rotation that points its facing along `direction`.
+void turnTowards(Transform& bone, const Vector3& facingLocal, const Vector3& direction, float share) {
+    if (glm::length(direction) < 1e-4f || share <= 0.0f) return;
+    Quaternion full = math::fromToRotation(bone.rotation() * facingLocal, direction);
     bone.setRotation(glm::normalize(math::slerp(math::identity(), full, share) * bone.rotation()));
 }
 }  // namespace
@@ -420,15 +426,19 @@ void Animator::applyLookAt() {
                                  [&](const auto& r) { return r.first == bone; });
         if (!posed && !known) _lookAtRestore.emplace_back(bone, bone->localRotation());
     };
+    // The clamp limits how far from the body's forward the head may end up looking.
     const float maxDegrees = 180.0f * (1.0f - _lookAt.clamp);
+    const Vector3 forward = transform().forward();
     for (HumanBodyBones role : {HumanBodyBones::UpperChest, HumanBodyBones::Chest, HumanBodyBones::Spine})
         if (Transform* chest = getBoneTransform(role)) {
             remember(chest);
-            turnTowards(*chest, _chestForward, _lookAt.position, _lookAt.weight * _lookAt.body, maxDegrees);
+            Vector3 dir = clampedDirection(head->position(), _lookAt.position, forward, maxDegrees);
+            turnTowards(*chest, _chestForward, dir, _lookAt.weight * _lookAt.body);
             break;
         }
     remember(head);
-    turnTowards(*head, _headForward, _lookAt.position, _lookAt.weight * _lookAt.head, maxDegrees);
+    Vector3 dir = clampedDirection(head->position(), _lookAt.position, forward, maxDegrees);
+    turnTowards(*head, _headForward, dir, _lookAt.weight * _lookAt.head);
 }
 
 // --- skeleton ---

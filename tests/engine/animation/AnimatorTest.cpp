@@ -1,0 +1,274 @@
+// The animator in the frame: curves, events, root motion, look-at, layers, bones and pose timing.
+#include "AnimationTestRig.h"
+#include "engine/core/Fields.h"
+#include <gtest/gtest.h>
+#include <glm/gtx/norm.hpp>
+
+using namespace animtest;
+using zz::Animator;
+using zz::Quaternion;
+using zz::Vector3;
+
+namespace {
+
+constexpr float kNear = 1e-4f;
+
+std::shared_ptr<zz::AnimatorController> oneState(const char* clip, const char* extraParameters = "") {
+    return controllerFrom(std::string(R"({"parameters": [{"name": "AttackDamage", "type": "float"})") +
+                          extraParameters + R"(],
+      "layers": [{"name": "Base Layer", "ikPass": true, "states": [{"name": "Only", "clip": ")" + clip +
+                          R"("}]}]})");
+}
+
+std::shared_ptr<zz::AnimatorController> testController() {
+    useTestContent();
+    std::string error;
+    auto c = zz::Assets::load<zz::AnimatorController>("animation/test/humanoid.controller.json", &error);
+    EXPECT_TRUE(c) << error;
+    return c;
+}
+
+TEST(ClipCurves, DriveTheirParameterWhileTheClipPlays) {
+    Rig rig(oneState("animation/test/attack.clip.json"));
+    // The attack's damage curve: 0 until 0.4, 1 from 0.5 to 0.6, 0 again from 0.7.
+    struct Sample {
+        int pass;  // pass k plays the clip at (k - 1) × 0.05 s
+        float value;
+    };
+    const Sample samples[] = {{1, 0.0f}, {9, 0.0f}, {10, 0.5f}, {11, 1.0f}, {13, 1.0f}, {14, 0.5f}, {15, 0.0f}, {20, 0.0f}};
+    int pass = 0;
+    for (const Sample& s : samples) {
+        rig.frames(s.pass - pass, 0.05f);
+        pass = s.pass;
+        EXPECT_NEAR(rig.animator->getFloat("AttackDamage"), s.value, kNear) << "pass " << s.pass;
+    }
+}
+
+TEST(ClipCurves, ParameterRestsAtItsDefaultWhenNoClipDrivesIt) {
+    auto rigController = testController();
+    Rig rig(rigController);
+    rig.frames(1, 0.125f);
+    rig.animator->setFloat("AttackDamage", 0.95f);  // overwritten by the next pass
+    rig.frames(1, 0.125f);
+    EXPECT_FLOAT_EQ(rig.animator->getFloat("AttackDamage"), 0.0f);
+    rig.animator->setInteger("Attack", 3);
+    int strong = 0;
+    for (int i = 0; i < 16; ++i) {
+        rig.frames(1, 0.0625f);
+        if (rig.animator->getFloat("AttackDamage") > 0.9f) ++strong;
+    }
+    EXPECT_GT(strong, 0);
+}
+
+TEST(ClipEvents, CallTheirOperationOnTheObjectAtTheirTime) {
+    Rig rig(oneState("animation/test/walk.clip.json"));
+    auto* recorder = rig.object->addComponent<EventRecorder>();
+    rig.frames(2, 0.125f);  // the clip at 0.125
+    EXPECT_TRUE(recorder->received.empty());
+    rig.frames(1, 0.125f);  // crosses 0.25
+    EXPECT_EQ(recorder->received, std::vector<std::string>{"FootStep 0"});
+    rig.frames(8, 0.125f);  // through 1.25: the second step and the first of the next loop
+    const std::vector<std::string> expected = {"FootStep 0", "FootStep 1", "FootStep 0"};
+    EXPECT_EQ(recorder->received, expected);
+}
+
+TEST(RootMotion, IsHandedToTheObjectsMotionCallbackOncePerPass) {
+    Rig rig(oneState("animation/test/walk.clip.json"));
+    rig.object->transform().setRotation(zz::math::euler(0, 90, 0));  // facing +x
+    rig.animator->setApplyRootMotion(true);
+    auto* taker = rig.object->addComponent<MotionTaker>();
+    rig.frames(5, 0.3f);  // the fifth pass crosses the loop's end
+    ASSERT_EQ(taker->deliveries.size(), 5u);
+    EXPECT_EQ(taker->deliveries[0].deltaPosition, Vector3(0.0f));  // the entry pass plays no time
+    for (size_t i = 1; i < taker->deliveries.size(); ++i) {
+        const auto& d = taker->deliveries[i];
+        EXPECT_NEAR(d.deltaPosition.x, 0.36f, kNear) << i;  // 1.2 m/s along the object's forward
+        EXPECT_NEAR(d.deltaPosition.z, 0.0f, kNear) << i;
+        EXPECT_NEAR(d.velocity.x, 1.2f, kNear) << i;
+    }
+    // The callback decides: the animator itself moved nothing.
+    EXPECT_NEAR(glm::length(rig.object->transform().position()), 0.0f, kNear);
+}
+
+TEST(RootMotion, WithoutACallbackIsAppliedOnlyWhenAsked) {
+    for (bool apply : {false, true}) {
+        Rig rig(oneState("animation/test/turn.clip.json"));
+        rig.animator->setApplyRootMotion(apply);
+        rig.frames(1, 0.25f);
+        rig.frames(2, 0.25f);
+        const float yaw = zz::math::eulerAngles(rig.object->transform().rotation()).y;
+        EXPECT_NEAR(yaw, apply ? 45.0f : 0.0f, 1e-3f) << "apply " << apply;
+    }
+}
+
+TEST(RootMotion, APassOfNoTimeMovesNothingAndReportsNoVelocity) {
+    Rig rig(oneState("animation/test/walk.clip.json"));
+    auto* taker = rig.object->addComponent<MotionTaker>();
+    rig.frames(2, 0.25f);
+    rig.world.clock().timeScale = 0.0f;
+    rig.frames(1, 0.25f);
+    ASSERT_EQ(taker->deliveries.size(), 3u);
+    EXPECT_EQ(taker->deliveries.back().deltaPosition, Vector3(0.0f));
+    EXPECT_EQ(taker->deliveries.back().velocity, Vector3(0.0f));
+}
+
+TEST(RootMotion, CrossFadeBlendsTheMotionOfBothStates) {
+    Rig rig(controllerFrom(R"({"parameters": [{"name": "Run", "type": "bool"}],
+      "layers": [{"name": "Base Layer", "states": [
+        {"name": "Walk", "clip": "animation/test/walk.clip.json",
+         "transitions": [{"to": "Run", "duration": 0.5, "conditions": [{"parameter": "Run"}]}]},
+        {"name": "Run", "clip": "animation/test/run.clip.json"}]}]})"));
+    auto* taker = rig.object->addComponent<MotionTaker>();
+    rig.frames(2, 0.125f);
+    rig.animator->setBool("Run", true);
+    rig.frames(3, 0.125f);  // the fade at 0.25 of 0.5: half walk (1.2 m/s), half run (4 m/s)
+    EXPECT_NEAR(taker->deliveries.back().velocity.z, 0.5f * 1.2f + 0.5f * 4.0f, 1e-3f);
+}
+
+Vector3 headFacing(Rig& rig) { return rig.bone("Head")->rotation() * Vector3(0, 0, 1); }
+
+TEST(LookAt, WeightTurnsTheHeadTowardsThePoint) {
+    struct Case {
+        float weight;
+        float degreesLeft;  // between the head's facing and the point
+    };
+    for (Case c : {Case{0.0f, 90.0f}, Case{0.5f, 45.0f}, Case{1.0f, 0.0f}}) {
+        Rig rig(oneState("animation/test/idle.clip.json"));
+        auto* aimer = rig.object->addComponent<HeadAimer>();
+        rig.frames(1, 0.125f);
+        const Vector3 head = rig.bone("Head")->position();
+        aimer->target = head + Vector3(3, 0, 0);  // to the right, at head height
+        aimer->weight = c.weight;
+        rig.frames(4, 0.125f);  // repeated passes must not add up
+        Vector3 toPoint = aimer->target - rig.bone("Head")->position();
+        EXPECT_NEAR(zz::math::angle(headFacing(rig), toPoint), c.degreesLeft, 0.5f) << "weight " << c.weight;
+        EXPECT_EQ(aimer->layers.back(), 0);
+    }
+}
+
+TEST(LookAt, BodyWeightTurnsTheChestTooAndClampLimitsTheTurn) {
+    Rig rig(oneState("animation/test/idle.clip.json"));
+    auto* aimer = rig.object->addComponent<HeadAimer>();
+    rig.frames(1, 0.125f);
+    aimer->target = rig.bone("Head")->position() + Vector3(3, 0, 0);
+    aimer->bodyWeight = 0.5f;
+    aimer->clampWeight = 0.75f;  // at most 45 degrees
+    rig.frames(2, 0.125f);
+    Vector3 chestFacing = rig.bone("UpperChest")->rotation() * Vector3(0, 0, 1);
+    EXPECT_NEAR(zz::math::angle(chestFacing, Vector3(0, 0, 1)), 22.5f, 0.5f);
+    EXPECT_NEAR(zz::math::angle(headFacing(rig), Vector3(0, 0, 1)), 45.0f, 0.5f);
+}
+
+TEST(LookAt, SettersOutsideTheInverseKinematicsPassDoNothing) {
+    Rig rig(oneState("animation/test/idle.clip.json"));
+    rig.frames(1, 0.125f);
+    rig.animator->setLookAtPosition(Vector3(5, 1.6f, 0));
+    rig.animator->setLookAtWeight(1.0f);
+    rig.frames(1, 0.125f);
+    EXPECT_NEAR(headFacing(rig).x, 0.0f, kNear);  // not turned towards the point
+}
+
+TEST(Layers, IndexByNameAndTheStateOfANamedLayer) {
+    Rig rig(testController());
+    EXPECT_EQ(rig.animator->getLayerIndex("Base Layer"), 0);
+    const int cinematic = rig.animator->getLayerIndex("Cinematic");
+    EXPECT_EQ(cinematic, 1);
+    EXPECT_EQ(rig.animator->getLayerIndex("Upper Body"), -1);
+    EXPECT_TRUE(rig.animator->getCurrentAnimatorStateInfo(-1).shortNameHash == 0);
+
+    rig.frames(1, 0.125f);
+    EXPECT_TRUE(rig.animator->getCurrentAnimatorStateInfo(cinematic).isName("Empty"));
+    rig.animator->setBool("Feeding", true);
+    rig.frames(2, 0.125f);  // blending into it: the layer still reports the state it leaves
+    EXPECT_TRUE(rig.animator->getCurrentAnimatorStateInfo(cinematic).isName("Empty"));
+    rig.frames(2, 0.125f);
+    const zz::AnimatorStateInfo info = rig.animator->getCurrentAnimatorStateInfo(cinematic);
+    const int32_t feedingId = Animator::stringToHash("Feeding State");
+    EXPECT_EQ(info.shortNameHash, feedingId);
+    EXPECT_TRUE(info.isName("Cinematic.Feeding State"));
+    EXPECT_FLOAT_EQ(info.length, 1.5f);
+    EXPECT_TRUE(rig.animator->hasState(cinematic, feedingId));
+    EXPECT_TRUE(rig.animator->getCurrentAnimatorStateInfo(0).isName("Idle"));
+}
+
+TEST(Layers, OverrideLayerPosesOnlyWhatItsClipsAnimate) {
+    Rig rig(testController());
+    rig.frames(1, 0.125f);
+    rig.animator->setBool("Feeding", true);
+    rig.frames(4, 0.125f);
+    // The feeding clip bends the chest forward by 40 degrees at its start; the base layer's idle
+    // still moves the hips.
+    const float chestPitch = zz::math::eulerAngles(rig.bone("Chest")->localRotation()).x;
+    EXPECT_GT(chestPitch, 39.0f);
+    EXPECT_LT(chestPitch, 51.0f);
+    EXPECT_LT(rig.bone("Hips")->localPosition().y, 0.954f);
+}
+
+TEST(Parameters, UnknownNamesAreIgnoredAndReadAsZero) {
+    Rig rig(testController());
+    rig.animator->setFloat("No Such", 3.0f);
+    rig.animator->setTrigger("No Such");
+    rig.animator->setInteger("Speed", 4);  // the wrong kind
+    EXPECT_EQ(rig.animator->getFloat("No Such"), 0.0f);
+    EXPECT_EQ(rig.animator->getFloat("Speed"), 0.0f);
+    EXPECT_FALSE(rig.animator->hasParameter(Animator::stringToHash("No Such")));
+    rig.animator->setFloat("Speed", 2.0f);
+    EXPECT_EQ(rig.animator->getFloat(Animator::stringToHash("Speed")), 2.0f);
+}
+
+TEST(Playback, SpeedScalesTheWholeAnimator) {
+    Rig rig(oneState("animation/test/walk.clip.json"));
+    rig.animator->setSpeed(2.0f);
+    rig.frames(3, 0.125f);
+    EXPECT_FLOAT_EQ(rig.animator->getCurrentAnimatorStateInfo(0).normalizedTime, 0.5f);
+}
+
+TEST(Skeleton, HumanoidBonesAreFoundByRole) {
+    Rig rig(oneState("animation/test/idle.clip.json"));
+    EXPECT_TRUE(rig.animator->isHuman());
+    EXPECT_EQ(rig.animator->getBoneTransform(zz::HumanBodyBones::Head), rig.bone("Head"));
+    EXPECT_EQ(rig.animator->getBoneTransform(zz::HumanBodyBones::LeftFoot), rig.bone("LeftFoot"));
+    EXPECT_EQ(rig.animator->getBoneTransform(zz::HumanBodyBones::Jaw), nullptr);
+    EXPECT_EQ(zz::Skeleton::humanoid().bones.size(), 20u);
+}
+
+TEST(Skeleton, AnAvatarMapsRolesToBonesOfOtherNames) {
+    useTestContent();
+    auto avatar = zz::parseSkeleton(R"({"bones": [
+        {"name": "pelvis", "position": [0, 1, 0], "humanoid": "Hips"},
+        {"name": "skull", "parent": "pelvis", "position": [0, 0.6, 0], "humanoid": "Head"}]})",
+                                    "inline.skeleton.json");
+    zz::World world;
+    zz::GameObject* o = world.createGameObject("Thing");
+    std::vector<zz::Transform*> bones = avatar->instantiate(o->transform());
+    auto* animator = o->addComponent<Animator>();
+    animator->setAvatar(avatar);
+    EXPECT_EQ(animator->getBoneTransform(zz::HumanBodyBones::Head), bones[1]);
+    EXPECT_TRUE(animator->isHuman());
+}
+
+// The animator poses after the per-frame callbacks and before the after-update ones: what an
+// after-update callback writes into a bone is what the frame shows, until the next pass.
+class SpineWriter : public zz::Behaviour {
+    ZZ_COMPONENT(SpineWriter, zz::Behaviour)
+    zz::Transform* spine = nullptr;
+    Quaternion seenInUpdate{1, 0, 0, 0}, seenInLateUpdate{1, 0, 0, 0};
+    void update() override { seenInUpdate = spine->localRotation(); }
+    void lateUpdate() override {
+        seenInLateUpdate = spine->localRotation();
+        spine->setLocalRotation(zz::math::euler(0, 0, 33));
+    }
+};
+ZZ_DEFINE_COMPONENT(SpineWriter) {}
+
+TEST(FrameOrder, TheAnimatorPosesBetweenUpdateAndLateUpdate) {
+    Rig rig(oneState("animation/test/idle.clip.json"));
+    auto* writer = rig.object->addComponent<SpineWriter>();
+    writer->spine = rig.bone("Spine");
+    rig.frames(3, 0.25f);
+    const Quaternion written = zz::math::euler(0, 0, 33);
+    EXPECT_NEAR(zz::math::angle(writer->seenInUpdate, written), 0.0f, 0.01f);
+    EXPECT_GT(zz::math::angle(writer->seenInLateUpdate, written), 30.0f);
+}
+
+}  // namespace
