@@ -22,6 +22,7 @@ struct NavBakeSettings {
 
     // Clamps values outside their limits so that a bad scene value cannot crash the baker.
     NavBakeSettings sanitized() const;
+    bool operator==(const NavBakeSettings&) const = default;
 };
 
 }  // namespace zz

@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/physics/PhysicsWorld.h"
 #include <cmath>
 #include <limits>
 
@@ -52,6 +53,9 @@ void NavMeshAgent::tryPlace(NavMesh* mesh) {
 }
 
 void NavMeshAgent::onEnable() {
+    // The agent moves its object, so physics must treat the colliders on it as moving ones.
+    world().system<PhysicsWorld>().addMover(gameObject());
+    _mover = true;
     _system = &world().system<NavigationSystem>();
     _system->addAgent(*this);
     _registered = true;
@@ -59,6 +63,9 @@ void NavMeshAgent::onEnable() {
 }
 
 void NavMeshAgent::onDisable() {
+    if (_mover)
+        if (PhysicsWorld* physics = world().findSystem<PhysicsWorld>()) physics->removeMover(gameObject());
+    _mover = false;
     _core.removeFromMesh();
     if (_registered && _system) _system->removeAgent(*this);
     _registered = false;

@@ -100,6 +100,7 @@ private:
     void syncParams();
     NavAgentCore _core;
     bool _registered = false;
+    bool _mover = false;
     uint64_t _triedMesh = 0;     // serial of the mesh placement was last tried on
     Vector3 _written{0.0f};      // the object position the agent last wrote
     bool _hasWritten = false;

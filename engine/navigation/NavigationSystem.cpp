@@ -33,6 +33,7 @@ NavigationSystem::~NavigationSystem() {
 }
 
 void NavigationSystem::setBakeSettings(const NavBakeSettings& settings) {
+    if (settings == _settings && !_dirty && _mesh) return;
     _settings = settings;
     _dirty = true;
 }

@@ -20,7 +20,8 @@ namespace {
 // Whether a collider belongs to the level rather than to something that moves.
 bool isStatic(const Collider& c) {
     if (!c.isActiveAndEnabled() || c.isTrigger()) return false;
-    if (c.attachedRigidbody()) return false;
+    // Asked of the hierarchy, not of physics, which links bodies only at its next step.
+    if (c.getComponentInParent<Rigidbody>()) return false;
     // An agent's own body walks on the mesh; it must not cut a hole into it.
     if (c.getComponentInParent<NavMeshAgent>()) return false;
     return true;
