@@ -7,6 +7,7 @@
 #include "engine/core/Transform.h"
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 namespace zz {
 
@@ -326,9 +327,14 @@ void World::runPendingStarts() {
 }
 
 void World::unloadScene() {
+    // Objects created in the open batch belong to the scene being loaded, not the old one:
+    // a scene change builds the new scene first so that a bad file leaves the old one running.
+    std::unordered_set<const GameObject*> loading;
+    for (auto& h : _batchObjects)
+        if (GameObject* o = h.get()) loading.insert(o);
     std::vector<GameObject*> roots = _roots;
     for (GameObject* r : roots)
-        if (!r->_dontDestroyOnLoad) destroyNow(*r);
+        if (!r->_dontDestroyOnLoad && !loading.count(r)) destroyNow(*r);
     forEachSystem([](WorldSystem& s) { s.sceneUnloaded(); });
 }
 

@@ -98,7 +98,8 @@ public:
     void beginBatch();
     void endBatch(bool runStarts);
 
-    // Removes every object not marked to survive scene loads, at once.
+    // Removes every object not marked to survive scene loads, at once. Objects created in the
+    // open batch (the scene being loaded) stay.
     void unloadScene();
     void markLevelLoaded();
 

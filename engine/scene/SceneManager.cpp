@@ -1,0 +1,143 @@
+#include "engine/scene/SceneManager.h"
+#include "engine/core/Asset.h"
+#include "engine/core/Log.h"
+#include "engine/core/ObjectSerializer.h"
+#include "engine/core/SerializeContext.h"
+#include "engine/core/World.h"
+#include <nlohmann/json.hpp>
+
+namespace zz {
+
+SceneManager::SceneManager(World& world) : WorldSystem(world) {}
+
+const BuildList& SceneManager::buildList() {
+    if (!_buildList) {
+        try {
+            _buildList = BuildList::read(BuildList::defaultPath());
+        } catch (const LoadError& e) {
+            Log::write(e.what());
+            _buildList = BuildList();
+        }
+    }
+    return *_buildList;
+}
+
+void SceneManager::setBuildList(BuildList list) { _buildList = std::move(list); }
+
+void SceneManager::loadBuildList(const std::string& path) { _buildList = BuildList::read(path); }
+
+bool SceneManager::requestLoad(std::string_view name) {
+    const int index = buildList().indexOf(name);
+    if (index < 0) {
+        Log::write("Scene '" + std::string(name) + "' is not in the build list");
+        return false;
+    }
+    _pending = index;
+    return true;
+}
+
+bool SceneManager::requestLoad(int buildIndex) {
+    if (!buildList().at(buildIndex)) {
+        Log::write("Scene index " + std::to_string(buildIndex) + " is not in the build list (" +
+                   std::to_string(buildList().count()) + " scenes)");
+        return false;
+    }
+    _pending = buildIndex;
+    return true;
+}
+
+void SceneManager::endFrame() {
+    if (!_pending) return;
+    const int index = *_pending;
+    _pending.reset();
+    try {
+        replaceScene(readEntry(index), index);
+    } catch (const LoadError& e) {
+        // The current scene keeps running; the error says where the file is wrong.
+        Log::write(e.what());
+    }
+}
+
+SceneFile SceneManager::readEntry(int buildIndex) const {
+    const BuildList::Entry* entry = _buildList ? _buildList->at(buildIndex) : nullptr;
+    if (!entry) throw LoadError("scene index " + std::to_string(buildIndex) + " is not in the build list");
+    SceneFile scene = SceneFile::read(Assets::path(entry->file));
+    if (scene.name() != entry->name)
+        throw LoadError(scene.file() + ": the scene is named '" + scene.name() + "' but the build list calls it '" +
+                        entry->name + "'");
+    return scene;
+}
+
+void SceneManager::loadNow(std::string_view name) {
+    const int index = buildList().indexOf(name);
+    if (index < 0) throw LoadError("scene '" + std::string(name) + "' is not in the build list");
+    loadNow(index);
+}
+
+void SceneManager::loadNow(int buildIndex) {
+    buildList();
+    SceneFile scene = readEntry(buildIndex);
+    replaceScene(scene, buildIndex);
+}
+
+void SceneManager::loadNow(const SceneFile& scene, int buildIndex) { replaceScene(scene, buildIndex); }
+
+void SceneManager::replaceScene(const SceneFile& scene, int buildIndex) {
+    World& w = world();
+    // Build the new objects asleep first: a bad file throws here and the old scene stays.
+    w.beginBatch();
+    try {
+        ObjectSerializer::load(scene.objects(), w, nullptr, scene.file().empty() ? scene.name() : scene.file(), true);
+    } catch (...) {
+        w.endBatch(false);
+        throw;
+    }
+    _active = scene;
+    _activeIndex = buildIndex;
+    _pending.reset();
+    ++_loadCount;
+    w.unloadScene();
+    w.markLevelLoaded();
+    // Every earliest start-up, then every enable, then every start, before the next frame.
+    w.endBatch(true);
+}
+
+SceneFile SceneManager::capture() const {
+    std::vector<const GameObject*> roots;
+    for (const GameObject* r : world().roots())
+        if (!r->dontDestroyOnLoad() && !r->destroyRequested()) roots.push_back(r);
+    SceneFile scene = _active;
+    scene.setObjects(ObjectSerializer::save(roots));
+    return scene;
+}
+
+void SceneManager::save(const std::string& path) const {
+    SceneFile scene = capture();
+    scene.setFile(path);
+    scene.write(path);
+}
+
+SceneManager* SceneManager::current() {
+    World* w = World::current();
+    return w ? &w->system<SceneManager>() : nullptr;
+}
+
+void SceneManager::loadScene(std::string_view name) {
+    if (SceneManager* m = current()) m->requestLoad(name);
+}
+
+void SceneManager::loadScene(int buildIndex) {
+    if (SceneManager* m = current()) m->requestLoad(buildIndex);
+}
+
+std::string SceneManager::activeSceneName() {
+    SceneManager* m = current();
+    return m ? m->sceneName() : std::string();
+}
+
+int SceneManager::activeSceneBuildIndex() {
+    SceneManager* m = current();
+    return m ? m->sceneIndex() : -1;
+}
+
+}  // namespace zz

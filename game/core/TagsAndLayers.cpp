@@ -1,0 +1,26 @@
+// The tags and layers the game's level objects carry, entered in the engine's tables when the
+// game library loads, before any scene file is read.
+#include "engine/core/Layers.h"
+
+namespace game {
+namespace {
+
+constexpr int kPlayerLayer = 8;
+constexpr int kAIBodyPartLayer = 9;
+constexpr int kVisualAggravatorLayer = 10;
+
+const bool g_defined = [] {
+    zz::Layers::define(kPlayerLayer, "Player");
+    zz::Layers::define(kAIBodyPartLayer, "AI Body Part");
+    zz::Layers::define(kVisualAggravatorLayer, "Visual Aggravator");
+    for (const char* tag :
+         {"Player", "Flash Light", "AI Sound Emitter", "AI Food", "Head", "Upper Body", "Lower Body", "Ladder",
+          "Concrete", "Wood", "Metal", "Grass", "Dirt", "Key", "Flashlight", "FlashlightBattery", "Door", "Paper",
+          "Telecamera", "Lamp", "Examine", "PlayAudio", "SecurityCamera", "Food", "Elevator", "Ammo Box",
+          "Health Box", "Weapon", "Elevator Card"})
+        zz::Tags::define(tag);
+    return true;
+}();
+
+}  // namespace
+}  // namespace game
