@@ -163,6 +163,11 @@ Result run(int zombies, float seconds) {
     // sensors never pair with the floor, the obstacles, each other or other zombies.
     for (int layer = 0; layer < Layers::kCount; ++layer)
         if (layer != kPlayerLayer) physics.ignoreLayerCollision(kSensorLayer, layer);
+    // Zombie bodies are placed by their agents, which keep them apart and on the floor; their
+    // contacts with the level and with each other would never be reported, so they are not
+    // computed. Rays still hit them: queries go by mask, not by this matrix.
+    physics.ignoreLayerCollision(kZombieLayer, Layers::kDefault);
+    physics.ignoreLayerCollision(kZombieLayer, kZombieLayer);
 
     NavigationSystem& nav = world.system<NavigationSystem>();
     nav.setCacheDirectory({});
