@@ -36,7 +36,7 @@ class Animator final : public Behaviour, private StateListener {
     Animator();
     ~Animator() override;
 
-    static int32_t stringToHash(std::string_view name) { return animatorHash(name); }
+    static constexpr int32_t stringToHash(std::string_view name) { return animatorHash(name); }
 
     // --- controller and skeleton ---
     const std::shared_ptr<AnimatorController>& runtimeAnimatorController() const { return _controller; }
