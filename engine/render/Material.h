@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Asset.h"
 #include "engine/core/Math.h"
 
 #include <map>
@@ -15,7 +16,7 @@ class Texture;
 // Shader plus the values of its properties, set by name ("_Color", "_MainTex",
 // "_EmissionColor", "_BloodAmount" ...). Properties the shader does not read are kept, so a
 // material can switch shaders and keep its values. Keywords switch shader variants.
-class Material {
+class Material : public Asset {
 public:
     explicit Material(std::shared_ptr<Shader> shader, std::string name = {});
     // A copy with the same shader, values and keywords.

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Asset.h"
 #include "engine/core/Math.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct BoneWeight {
 // Triangle mesh kept on the CPU (so headless runs, colliders and pose baking can read it)
 // and uploaded to the GPU lazily by the renderer whenever it changed. Front faces wind
 // clockwise seen from outside in the left-handed world.
-class Mesh {
+class Mesh : public Asset {
 public:
     Mesh() = default;
     explicit Mesh(std::string name) : _name(std::move(name)) {}

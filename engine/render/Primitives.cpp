@@ -113,20 +113,21 @@ std::shared_ptr<Mesh> createCapsule(float height, float radius, int segments, in
     return b.build("Capsule");
 }
 
-std::shared_ptr<Mesh> createCylinder(float height, float radius, int segments) {
+std::shared_ptr<Mesh> createCylinder(float height, float radius, int segments, int rings) {
     Builder b;
     float h = height * 0.5f;
+    rings = std::max(rings, 1);
     uint32_t first = static_cast<uint32_t>(b.positions.size());
-    for (int row = 0; row < 2; ++row) {
-        float y = row == 0 ? h : -h;
+    for (int row = 0; row <= rings; ++row) {
+        float v = static_cast<float>(row) / static_cast<float>(rings);
+        float y = -h + height * v;
         for (int s = 0; s <= segments; ++s) {
             float phi = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
             Vector3 n(std::cos(phi), 0, std::sin(phi));
-            b.vertex(n * radius + Vector3(0, y, 0), n, {static_cast<float>(s) / static_cast<float>(segments),
-                                                         row == 0 ? 1.0f : 0.0f});
+            b.vertex(n * radius + Vector3(0, y, 0), n, {static_cast<float>(s) / static_cast<float>(segments), v});
         }
     }
-    b.grid(first, 1, segments);
+    b.grid(first, rings, segments);
     for (float side : {1.0f, -1.0f}) {
         Vector3 n(0, side, 0);
         uint32_t centre = b.vertex({0, side * h, 0}, n, {0.5f, 0.5f});

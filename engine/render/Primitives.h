@@ -19,7 +19,8 @@ std::shared_ptr<Mesh> builtinMesh(std::string_view name);
 std::shared_ptr<Mesh> createBox(const Vector3& size = Vector3(1.0f));
 std::shared_ptr<Mesh> createSphere(float radius = 0.5f, int segments = 24, int rings = 16);
 std::shared_ptr<Mesh> createCapsule(float height = 2.0f, float radius = 0.5f, int segments = 24, int rings = 16);
-std::shared_ptr<Mesh> createCylinder(float height = 2.0f, float radius = 0.5f, int segments = 24);
+// `rings` rows of side quads from bottom to top (more of them let a skeleton bend it).
+std::shared_ptr<Mesh> createCylinder(float height = 2.0f, float radius = 0.5f, int segments = 24, int rings = 1);
 std::shared_ptr<Mesh> createPlane(float size = 10.0f, int cells = 10);
 std::shared_ptr<Mesh> createQuad(float size = 1.0f);
 

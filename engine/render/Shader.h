@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Asset.h"
 #include "engine/core/Math.h"
 
 #include <map>
@@ -35,7 +36,7 @@ struct ShaderProperty {
 // A named shader: passes, defaults of its properties, the queue it draws in and whether the
 // renderer should feed it lights and fog. Programs are compiled per keyword set and per GL
 // context when first used.
-class Shader {
+class Shader : public Asset {
 public:
     enum Queue { Background = 1000, Geometry = 2000, AlphaTest = 2450, Transparent = 3000, Overlay = 4000 };
 

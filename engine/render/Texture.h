@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/core/Asset.h"
 #include "engine/core/Math.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ enum class FilterMode { Point, Bilinear, Trilinear };
 enum class WrapMode { Repeat, Clamp };
 
 // Anything a material can sample: a picture or the colour of a render target.
-class Texture {
+class Texture : public Asset {
 public:
     virtual ~Texture() = default;
     virtual int width() const = 0;

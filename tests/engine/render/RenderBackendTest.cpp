@@ -3,7 +3,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Material.h"
 #include "engine/render/Primitives.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/FrameRenderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 
@@ -29,7 +29,7 @@ protected:
         std::string error;
         window = Window::create(s, &error);
         ASSERT_TRUE(window) << error;
-        renderer = std::make_unique<Renderer>();
+        renderer = std::make_unique<FrameRenderer>();
     }
     void TearDown() override {
         renderer.reset();
@@ -47,7 +47,7 @@ protected:
         return renderer->readBackBuffer();
     }
     std::unique_ptr<Window> window;
-    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<FrameRenderer> renderer;
 };
 
 ViewSettings solidView(const Color& c) {

@@ -1,0 +1,67 @@
+#pragma once
+#include "engine/core/WorldSystem.h"
+#include "engine/render/RenderTypes.h"
+
+#include <vector>
+
+namespace zz {
+
+class Camera;
+class FrameRenderer;
+class Light;
+class ParticleSystem;
+class Renderer;
+class RenderSettings;
+class ScreenOverlay;
+
+// The world's rendering: keeps the live cameras, lights, renderers, particle systems and
+// overlay pictures, and at the render point of the frame draws the cameras in depth order,
+// each followed by its image effects, then the overlay pictures. Without an attached
+// FrameRenderer (headless runs) it only keeps its lists, so game code still finds the main
+// camera and screen rays work.
+class RenderSystem final : public WorldSystem {
+public:
+    explicit RenderSystem(World& world) : WorldSystem(world) {}
+    // After the other systems' render hooks that move things; before canvases that draw over.
+    int order() const override { return 100; }
+
+    void attach(FrameRenderer* renderer) { _renderer = renderer; }
+    FrameRenderer* renderer() const { return _renderer; }
+
+    void render() override;
+    void sceneUnloaded() override;
+
+    // Live components register themselves (enabled, on an active object).
+    void add(Camera* c) { _cameras.push_back(c); }
+    void remove(Camera* c);
+    void add(Light* l) { _lights.push_back(l); }
+    void remove(Light* l);
+    void add(Renderer* r) { _renderers.push_back(r); }
+    void remove(Renderer* r);
+    void add(ParticleSystem* p) { _particles.push_back(p); }
+    void remove(ParticleSystem* p);
+    void add(ScreenOverlay* o) { _overlays.push_back(o); }
+    void remove(ScreenOverlay* o);
+    void add(RenderSettings* s) { _settings.push_back(s); }
+    void remove(RenderSettings* s);
+
+    // In the order they became live.
+    const std::vector<Camera*>& cameras() const { return _cameras; }
+    const std::vector<Light*>& lights() const { return _lights; }
+    Environment environment() const;
+
+    // The lights a camera at `eye` uses: directional ones first, then the nearest others.
+    std::vector<LightData> lightsFor(const Vector3& eye) const;
+
+private:
+    FrameRenderer* _renderer = nullptr;
+    std::vector<Camera*> _cameras;
+    std::vector<Light*> _lights;
+    std::vector<Renderer*> _renderers;
+    std::vector<ParticleSystem*> _particles;
+    std::vector<ScreenOverlay*> _overlays;
+    std::vector<RenderSettings*> _settings;
+    std::vector<DrawItem> _items;
+};
+
+}  // namespace zz
