@@ -54,6 +54,17 @@ public:
         return out;
     }
 
+    bool ray(const Vector3& from, const Vector3& to, MotorSweep& out) override {
+        RawHit raw;
+        if (!_bullet.rayClosest(bt::toBt(from), bt::toBt(to), _filter, raw)) return false;
+        out.hit = true;
+        out.fraction = raw.fraction;
+        out.point = bt::toGlm(raw.point);
+        out.normal = math::normalized(bt::toGlm(raw.normal));
+        out.collider = raw.part ? raw.part->owner : nullptr;
+        return true;
+    }
+
     void penetrations(const Vector3& centre, std::vector<MotorPush>& out) override {
         btTransform where = btTransform::getIdentity();
         where.setOrigin(bt::toBt(centre));

@@ -10,6 +10,8 @@ constexpr int kMaxSlides = 5;
 constexpr int kMaxPushes = 4;
 constexpr float kTiny = 1e-5f;
 constexpr Vector3 kUp{0.0f, 1.0f, 0.0f};
+constexpr float kProbeInset = 0.02f;   // how far beyond a contact the ground is probed
+constexpr float kProbeHeight = 0.05f;  // and from how high above it
 
 enum class Pass { Up, Across, Down };
 
@@ -33,6 +35,20 @@ public:
           _halfSegment(std::max(s.height * 0.5f - s.radius, 0.0f)) {}
 
     bool walkable(const Vector3& normal) const { return normal.y >= _minWalkableY; }
+
+    // Whether the capsule can stand where `hit` touches it from below. Resting on the edge of
+    // a ledge gives a slanted contact normal; the surface just beyond the contact tells an
+    // edge (flat on top) from a steep slope.
+    bool standable(const MotorSweep& hit, const Vector3& centre) {
+        if (walkable(hit.normal)) return true;
+        if (hit.point.y > centre.y - _halfSegment) return false;  // not under the capsule
+        Vector3 out(hit.point.x - centre.x, 0.0f, hit.point.z - centre.z);
+        if (glm::length(out) < kTiny) return false;
+        const Vector3 probe = hit.point + glm::normalize(out) * kProbeInset;
+        MotorSweep ground;
+        if (!_world.ray(probe + kUp * kProbeHeight, probe - kUp * kProbeHeight, ground)) return false;
+        return walkable(ground.normal);
+    }
 
     Vector3 depenetrate(Vector3 centre) {
         std::vector<MotorPush> pushes;
@@ -90,7 +106,7 @@ public:
             record(a, hit, a.centre);
             remaining = dir * (length - travel);
             Vector3 n = hit.normal;
-            if (pass == Pass::Down && walkable(n)) break;  // standing: no sliding down walkable ground
+            if (pass == Pass::Down && standable(hit, a.centre)) break;  // standing: no sliding down walkable ground
             if (pass == Pass::Across && !walkable(n)) {
                 // Too steep to climb: treat it as a wall so the slide cannot lift us up it.
                 a.blocked = true;
@@ -112,10 +128,13 @@ public:
         Attempt stepped(from.centre);
         MotorSweep hit;
         const float lift = advance(stepped.centre, kUp * _s.stepOffset, hit);
+
         if (lift < kTiny) return plain;
         slide(stepped, horizontal, Pass::Across);
         advance(stepped.centre, -kUp * lift, hit);
-        if (!hit.hit || !walkable(hit.normal)) return plain;
+        // Only ground within the step offset of where the feet started counts as a step.
+        const float footStart = from.centre.y - _s.height * 0.5f;
+        if (!hit.hit || hit.point.y > footStart + _s.stepOffset + 1e-3f || !standable(hit, stepped.centre)) return plain;
         record(stepped, hit, stepped.centre);
         const Vector3 dir = glm::normalize(horizontal);
         const float plainProgress = glm::dot(plain.centre - from.centre, dir);
@@ -133,7 +152,7 @@ public:
         Vector3 probe = total.centre;
         MotorSweep hit;
         advance(probe, -kUp * _s.stepOffset, hit);
-        if (!hit.hit || !walkable(hit.normal)) return;
+        if (!hit.hit || !standable(hit, probe)) return;
         total.centre = probe;
         record(total, hit, total.centre);
     }

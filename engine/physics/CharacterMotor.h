@@ -45,6 +45,8 @@ public:
     virtual MotorSweep sweep(const Vector3& from, const Vector3& to) = 0;
     // Where the capsule at `centre` overlaps something, how to get out of it.
     virtual void penetrations(const Vector3& centre, std::vector<MotorPush>& out) = 0;
+    // A thin ray, for reading the surface just beyond a contact.
+    virtual bool ray(const Vector3& from, const Vector3& to, MotorSweep& out) = 0;
 };
 
 struct MotorTouch {

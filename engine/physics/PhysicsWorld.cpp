@@ -259,6 +259,7 @@ void PhysicsWorld::refreshStructure() {
         removeCollider(*c);
         cb.scale = c->transform().lossyScale();
         cb.built = buildShape(c->shapeDesc(), cb.scale);
+        fillPart(*c);
         if (cb.attached && compoundable(*c)) {
             removeBody(*cb.attached);
             cb.attached->_body->dirty = true;
@@ -306,7 +307,6 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
         rb.proxy.parts.push_back(&cb.part);
         cb.owner = &rb.proxy;
         cb.compounded = true;
-        cb.dirty = false;
         cb.inWorld = false;
     }
     if (rb.colliders.size() == 1 && &rb.colliders[0]->gameObject() == &b.gameObject()) {
@@ -393,15 +393,20 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     ++rb.generation;
 }
 
-void PhysicsWorld::rebuildCollider(Collider& c) {
+void PhysicsWorld::fillPart(Collider& c) {
     ColliderBody& cb = *c._body;
-    cb.dirty = false;
     cb.part.owner = &c;
     cb.part.trigger = c.isTrigger();
     cb.part.order = c.creationOrder();
     cb.part.mesh = c.kind() == ShapeKind::Mesh ? c.shapeDesc().mesh.get() : nullptr;
     cb.part.layerBit = 1u << (c.gameObject().layer() & 31);
+    cb.part.shape = cb.built.shape.get();
     cb.layer = c.gameObject().layer();
+}
+
+void PhysicsWorld::rebuildCollider(Collider& c) {
+    ColliderBody& cb = *c._body;
+    cb.dirty = false;
     if (cb.compounded) return;
     cb.part.shape = cb.built.shape.get();
     cb.part.local.setIdentity();

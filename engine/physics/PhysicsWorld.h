@@ -107,6 +107,7 @@ private:
     void resolveAttachment(Collider& c);
     void rebuildBody(Rigidbody& b);
     void rebuildCollider(Collider& c);
+    void fillPart(Collider& c);
     void rebuildJoint(Joint& j);
     void removeCollider(Collider& c);
     void removeBody(Rigidbody& b);

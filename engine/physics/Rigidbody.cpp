@@ -165,7 +165,7 @@ void Rigidbody::addExplosionForce(float force, const Vector3& centre, float radi
     if (!b || _isKinematic) return;
     // The body's nearest point to the centre, on its bounding box.
     btVector3 lo, hi;
-    b->getAabb(lo, hi);
+    b->getCollisionShape()->getAabb(b->getWorldTransform(), lo, hi);
     const Vector3 c = centre;
     const Vector3 nearest = glm::clamp(c, bt::toGlm(lo), bt::toGlm(hi));
     const float distance = glm::length(nearest - c);

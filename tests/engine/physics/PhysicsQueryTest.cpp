@@ -1,0 +1,229 @@
+#include "PhysicsTestScene.h"
+#include <cmath>
+
+using namespace zz;
+using namespace zz::phystest;
+
+namespace {
+
+constexpr int kEnemyLayer = 8;
+constexpr int kFarLayer = 9;
+
+// Along +z from (0, 1, 0): a trigger sphere at 2.5 m, a wall on layer 8 at 4.5 m and a
+// sphere on layer 9 at 7.5 m; the ray's origin sits inside a default-layer sphere.
+class QueryScene : public PhysicsScene {
+protected:
+    void SetUp() override {
+        floor();
+        sphere("holder", {0, 1, 0}, 1.0f);
+        sphere("trigger", {0, 1, 3}, 0.5f)->setIsTrigger(true);
+        box("wall", {0, 1, 5}, {2, 2, 1}, kEnemyLayer);
+        sphere("far", {0, 1, 8}, 0.5f, kFarLayer);
+    }
+    static std::string nameOf(const RaycastHit& h) { return h.collider ? h.collider->gameObject().name() : ""; }
+};
+
+struct RayCase {
+    const char* what;
+    Vector3 origin;
+    Vector3 direction;
+    uint32_t mask;
+    QueryTriggerInteraction triggers;
+    float maxDistance;
+    const char* expected;  // "" for no hit
+    float distance;
+};
+
+constexpr uint32_t kAll = ~0u;
+constexpr auto kIgnore = QueryTriggerInteraction::Ignore;
+constexpr auto kCollide = QueryTriggerInteraction::Collide;
+
+const RayCase kRayCases[] = {
+    {"all layers, triggers ignored", {0, 1, 0}, {0, 0, 1}, kAll, kIgnore, 100, "wall", 4.5f},
+    {"direction need not be unit length", {0, 1, 0}, {0, 0, 10}, kAll, kIgnore, 100, "wall", 4.5f},
+    {"triggers asked for", {0, 1, 0}, {0, 0, 1}, kAll, kCollide, 100, "trigger", 2.5f},
+    {"mask leaves out the wall's layer", {0, 1, 0}, {0, 0, 1}, ~(1u << kEnemyLayer), kIgnore, 100, "far", 7.5f},
+    {"mask of the far layer only", {0, 1, 0}, {0, 0, 1}, 1u << kFarLayer, kIgnore, 100, "far", 7.5f},
+    {"default layer only: trigger ignored, holder contains the start", {0, 1, 0}, {0, 0, 1}, 1u, kIgnore, 100, "", 0},
+    {"default layer with triggers", {0, 1, 0}, {0, 0, 1}, 1u, kCollide, 100, "trigger", 2.5f},
+    {"too short to reach the wall", {0, 1, 0}, {0, 0, 1}, kAll, kIgnore, 4.0f, "", 0},
+    {"starting inside the wall skips it", {0, 1, 5}, {0, 0, 1}, kAll, kIgnore, 100, "far", 2.5f},
+    {"empty mask", {0, 1, 0}, {0, 0, 1}, 0u, kCollide, 100, "", 0},
+    {"straight down onto the floor", {0, 1, -3}, {0, -1, 0}, kAll, kIgnore, 100, "floor", 1.0f},
+    {"zero direction", {0, 1, 0}, {0, 0, 0}, kAll, kIgnore, 100, "", 0},
+};
+
+}  // namespace
+
+TEST_F(QueryScene, RaycastTable) {
+    for (const RayCase& c : kRayCases) {
+        SCOPED_TRACE(c.what);
+        RaycastHit hit;
+        const bool found = physics->raycast(c.origin, c.direction, hit, c.maxDistance, LayerMask(c.mask), c.triggers);
+        EXPECT_EQ(found, std::string(c.expected) != "");
+        EXPECT_EQ(nameOf(hit), c.expected);
+        if (found) EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_EQ(physics->raycast(c.origin, c.direction, c.maxDistance, LayerMask(c.mask), c.triggers), found);
+    }
+}
+
+TEST_F(QueryScene, SphereCastTable) {
+    struct Case {
+        const char* what;
+        Vector3 origin, direction;
+        uint32_t mask;
+        QueryTriggerInteraction triggers;
+        const char* expected;
+        float distance;
+    };
+    const Case cases[] = {
+        {"solid first", {0, 1, 0}, {0, 0, 1}, kAll, kIgnore, "wall", 4.25f},
+        {"trigger when asked", {0, 1, 0}, {0, 0, 1}, kAll, kCollide, "trigger", 2.25f},
+        {"default layer only reaches the floor", {0, 1, -3}, {0, -1, 0}, 1u, kIgnore, "floor", 0.75f},
+        {"floor's layer masked out", {0, 1, -3}, {0, -1, 0}, ~1u, kIgnore, "", 0},
+        {"masked to the far sphere", {0, 1, 0}, {0, 0, 1}, 1u << kFarLayer, kIgnore, "far", 7.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaycastHit hit;
+        const bool found = physics->sphereCast(c.origin, 0.25f, c.direction, hit, 100.0f, LayerMask(c.mask), c.triggers);
+        EXPECT_EQ(nameOf(hit), c.expected);
+        EXPECT_EQ(found, std::string(c.expected) != "");
+        if (found) EXPECT_NEAR(hit.distance, c.distance, 2e-2f);
+    }
+}
+
+TEST_F(QueryScene, RaycastAllReturnsEveryColliderNearestFirst) {
+    auto names = [&](QueryTriggerInteraction t) {
+        std::vector<std::string> out;
+        std::vector<float> distances;
+        for (const RaycastHit& h : physics->raycastAll({0, 1, 0}, {0, 0, 1}, math::kInfinity, LayerMask::everything(), t)) {
+            out.push_back(nameOf(h));
+            distances.push_back(h.distance);
+        }
+        EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
+        return out;
+    };
+    EXPECT_EQ(names(kCollide), (std::vector<std::string>{"trigger", "wall", "far"}));
+    EXPECT_EQ(names(kIgnore), (std::vector<std::string>{"wall", "far"}));
+    EXPECT_TRUE(physics->raycastAll({0, 1, 0}, {0, 0, 1}, 100.0f, LayerMask(1u)).empty());
+}
+
+TEST_F(QueryScene, HitRecordCarriesPointNormalAndBody) {
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0.3f, 1.2f, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.point.x, 0.3f, 1e-4f);
+    EXPECT_NEAR(hit.point.y, 1.2f, 1e-4f);
+    EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    EXPECT_EQ(hit.gameObject()->name(), "wall");
+    EXPECT_EQ(hit.triangleIndex, -1);
+}
+
+TEST_F(QueryScene, OverlapsReportEachColliderOnceInCreationOrder) {
+    auto names = [&](const std::vector<Collider*>& cs) {
+        std::vector<std::string> out;
+        for (Collider* c : cs) out.push_back(c->gameObject().name());
+        return out;
+    };
+    EXPECT_EQ(names(physics->overlapSphere({0, 1, 5}, 3.0f)), (std::vector<std::string>{"floor", "wall", "far"}));
+    EXPECT_EQ(names(physics->overlapSphere({0, 1, 5}, 3.0f, LayerMask::everything(), kCollide)),
+              (std::vector<std::string>{"floor", "trigger", "wall", "far"}));
+    EXPECT_EQ(names(physics->overlapSphere({0, 1, 5}, 3.0f, LayerMask(~1u))), (std::vector<std::string>{"wall", "far"}));
+    EXPECT_EQ(names(physics->overlapSphere({0, 1, 5}, 3.0f, LayerMask(1u << kFarLayer))), (std::vector<std::string>{"far"}));
+    EXPECT_EQ(names(physics->overlapBox({0, 1, 5}, {0.2f, 0.2f, 0.2f})), (std::vector<std::string>{"wall"}));
+    // A box turned a quarter about y reaches along x instead of z.
+    EXPECT_EQ(names(physics->overlapBox({0, 1, 6.5f}, {0.1f, 0.1f, 1.2f}, math::euler(0, 90, 0))),
+              (std::vector<std::string>{}));
+    EXPECT_EQ(names(physics->overlapBox({0, 1, 6.5f}, {0.1f, 0.1f, 1.2f})), (std::vector<std::string>{"wall", "far"}));
+}
+
+TEST_F(QueryScene, SingleColliderRayIgnoresEverythingElse) {
+    auto* far = world.find("far")->getComponent<SphereCollider>();
+    RaycastHit hit;
+    ASSERT_TRUE(far->raycast({0, 1, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(hit.collider, far);
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+    EXPECT_FALSE(far->raycast({0, 1, 0}, {0, 0, -1}, hit, 100.0f));
+}
+
+TEST_F(QueryScene, DisabledCollidersAndInactiveObjectsLeaveQueriesAtOnce) {
+    auto* wall = world.find("wall")->getComponent<BoxCollider>();
+    wall->setEnabled(false);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(nameOf(hit), "far");
+    wall->setEnabled(true);
+    world.find("far")->setActive(false);
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit, 100.0f, LayerMask(~(1u << kEnemyLayer))) == false);
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(nameOf(hit), "wall");
+}
+
+TEST_F(PhysicsScene, RayOnMeshGivesTriangleAndTextureCoordinate) {
+    // A 2 x 2 quad facing -z, its texture spread from (0, 0) at the lower left to (1, 1).
+    auto mesh = std::make_shared<TriangleMesh>();
+    mesh->vertices = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    mesh->indices = {0, 1, 2, 0, 2, 3};
+    mesh->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    GameObject* wall = object("painted", {0, 0, 2});
+    wall->transform().setLocalScale({2, 2, 2});
+    wall->addComponent<MeshCollider>()->setSharedMesh(mesh);
+
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({1, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
+    EXPECT_TRUE(hit.triangleIndex == 0 || hit.triangleIndex == 1);  // the point lies on the shared edge
+    EXPECT_NEAR(hit.textureCoord.x, 0.75f, 1e-4f);
+    EXPECT_NEAR(hit.textureCoord.y, 0.75f, 1e-4f);
+    ASSERT_TRUE(physics->raycast({-1.5f, 0.5f, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.triangleIndex, 1);
+    EXPECT_NEAR(hit.textureCoord.x, 0.125f, 1e-4f);
+    EXPECT_NEAR(hit.textureCoord.y, 0.625f, 1e-4f);
+
+    // Replacing the mesh at run time takes effect for the next query.
+    wall->getComponent<MeshCollider>()->setSharedMesh(nullptr);
+    EXPECT_FALSE(physics->raycast({1, 1, 0}, {0, 0, 1}, hit));
+}
+
+TEST_F(PhysicsScene, HitsOnChildCollidersNameTheChildAndTheBody) {
+    GameObject* root = object("zombie", {0, 1, 5});
+    root->addComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject* head = world.createGameObject("head", &root->transform());
+    head->transform().setLocalPosition({0, 1, 0});
+    head->addComponent<SphereCollider>()->setRadius(0.3f);
+    GameObject* chest = world.createGameObject("chest", &root->transform());
+    chest->addComponent<BoxCollider>()->setSize({1, 1, 0.5f});
+
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 2, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.gameObject()->name(), "head");
+    EXPECT_EQ(hit.rigidbody, root->getComponent<Rigidbody>());
+    EXPECT_NEAR(hit.distance, 4.7f, 1e-3f);
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.gameObject()->name(), "chest");
+    EXPECT_NEAR(hit.distance, 4.75f, 1e-3f);
+}
+
+TEST_F(PhysicsScene, CharacterCapsuleIsHitUnlessItsCollisionIsOff) {
+    GameObject* player = object("player", {0, 1, 5});
+    auto* cc = player->addComponent<CharacterController>();
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider, cc);
+    EXPECT_NEAR(hit.distance, 4.5f, 5e-3f);
+    cc->setDetectCollisions(false);
+    EXPECT_FALSE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
+}
+
+TEST_F(PhysicsScene, LayerMaskForQueriesDoesNotDependOnTheCollisionMatrix) {
+    box("crate", {0, 1, 3}, {1, 1, 1}, 20);
+    physics->ignoreLayerCollision(20, 0);
+    physics->ignoreLayerCollision(20, 20);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit, 10.0f, LayerMask(1u << 20)));
+    EXPECT_EQ(hit.gameObject()->name(), "crate");
+    EXPECT_TRUE(physics->getIgnoreLayerCollision(0, 20));
+    EXPECT_FALSE(physics->getIgnoreLayerCollision(0, 1));
+}

@@ -1,0 +1,196 @@
+#include "PhysicsTestScene.h"
+#include "engine/core/Fields.h"
+
+using namespace zz;
+using namespace zz::phystest;
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+// On entering, destroys the other object and switches its own collider off.
+class Spoiler : public Behaviour {
+    ZZ_COMPONENT(Spoiler, Behaviour)
+    void onTriggerEnter(Collider& other) override {
+        world().destroy(&other.gameObject());
+        getComponent<Collider>()->setEnabled(false);
+    }
+};
+
+// A static trigger zone around (0, 1, 0) and a kinematic sphere parked far away.
+class TriggerScene : public PhysicsScene {
+protected:
+    void SetUp() override {
+        zone = box("zone", {0, 1, 0}, {2, 2, 2});
+        zone->setIsTrigger(true);
+        zoneLog = zone->gameObject().addComponent<TriggerLog>();
+        mover = makeMover("mover", {-5, 1, 0});
+        moverLog = mover->gameObject().getComponent<TriggerLog>();
+    }
+    SphereCollider* makeMover(const std::string& name, const Vector3& at) {
+        SphereCollider* s = sphere(name, at, 0.25f);
+        body(s, 1.0f, true);
+        s->gameObject().addComponent<TriggerLog>();
+        return s;
+    }
+    void place(Collider* c, const Vector3& at) { c->transform().setPosition(at); }
+
+    BoxCollider* zone = nullptr;
+    TriggerLog* zoneLog = nullptr;
+    SphereCollider* mover = nullptr;
+    TriggerLog* moverLog = nullptr;
+};
+
+ZZ_DEFINE_COMPONENT(Spoiler) {}
+
+}  // namespace
+
+TEST_F(TriggerScene, StayingInsideGivesOneEnterOneStayPerStepAndOneExit) {
+    steps(2);
+    place(mover, {0, 1, 0});
+    steps(4);
+    place(mover, {5, 1, 0});
+    steps(2);
+    const Events expected{"enter:mover", "stay:mover", "stay:mover", "stay:mover", "exit:mover"};
+    EXPECT_EQ(zoneLog->events, expected);
+    EXPECT_EQ(moverLog->events, (Events{"enter:zone", "stay:zone", "stay:zone", "stay:zone", "exit:zone"}));
+}
+
+TEST_F(TriggerScene, EveryPhysicsStepOfAFrameDeliversItsOwnStay) {
+    place(mover, {0, 1, 0});
+    steps(1);
+    world.runFrame(3 * kStep);  // three steps in one frame
+    EXPECT_EQ(zoneLog->events, (Events{"enter:mover", "stay:mover", "stay:mover", "stay:mover"}));
+}
+
+TEST_F(TriggerScene, MovingThroughIsSeenAtEachStepsPose) {
+    // 0.2 m per step from x = -2: inside while the sphere reaches into [-1, 1].
+    for (int i = 0; i <= 20; ++i) {
+        place(mover, {-2.0f + 0.2f * static_cast<float>(i), 1, 0});
+        steps(1);
+    }
+    EXPECT_EQ(zoneLog->count("enter:mover"), 1);
+    EXPECT_EQ(zoneLog->count("exit:mover"), 1);
+    // Overlapping from x = -1.2 to x = 1.2 inclusive: 13 steps, the first of them the enter.
+    EXPECT_EQ(zoneLog->count("stay:mover"), 12);
+}
+
+TEST_F(TriggerScene, DisablingEitherColliderEndsTheContactAndEnablingStartsItAgain) {
+    place(mover, {0, 1, 0});
+    steps(2);
+    mover->setEnabled(false);
+    steps(2);
+    mover->setEnabled(true);
+    steps(1);
+    EXPECT_EQ(zoneLog->events, (Events{"enter:mover", "stay:mover", "exit:mover", "enter:mover"}));
+    EXPECT_EQ(moverLog->events, (Events{"enter:zone", "stay:zone", "exit:zone", "enter:zone"}));
+    zone->setEnabled(false);
+    steps(1);
+    EXPECT_EQ(zoneLog->events.back(), "exit:mover");
+    EXPECT_EQ(moverLog->events.back(), "exit:zone");
+}
+
+TEST_F(TriggerScene, DeactivatedObjectGetsNothingButTheOtherSideSeesItLeave) {
+    place(mover, {0, 1, 0});
+    steps(1);
+    mover->gameObject().setActive(false);
+    steps(2);
+    EXPECT_EQ(zoneLog->events, (Events{"enter:mover", "exit:mover"}));
+    EXPECT_EQ(moverLog->events, (Events{"enter:zone"}));
+}
+
+TEST_F(TriggerScene, DestroyedColliderEndsSilently) {
+    place(mover, {0, 1, 0});
+    steps(1);
+    world.destroyImmediate(&mover->gameObject());
+    steps(2);
+    EXPECT_EQ(zoneLog->events, (Events{"enter:mover"}));
+}
+
+TEST_F(TriggerScene, HandlersMayDestroyAndDisableDuringDelivery) {
+    zone->gameObject().addComponent<Spoiler>();
+    SphereCollider* second = makeMover("second", {0, 1, 0});
+    place(mover, {0, 1, 0});
+    steps(1);  // both enter; the spoiler destroys both movers at the end of the frame
+    steps(2);
+    EXPECT_EQ(zoneLog->events, (Events{"enter:mover", "enter:second"}));
+    EXPECT_FALSE(world.find("mover"));
+    (void)second;
+}
+
+TEST_F(TriggerScene, SameStepContactsArriveInCreationOrder) {
+    SphereCollider* second = makeMover("second", {0, 1, 0.5f});
+    place(mover, {0, 1, -0.5f});
+    steps(1);
+    EXPECT_EQ(zoneLog->events, (Events{"enter:mover", "enter:second"}));
+    (void)second;
+}
+
+TEST_F(TriggerScene, DisabledBehaviourMissesContactsAndLaterSeesOnlyStays) {
+    zoneLog->setEnabled(false);
+    place(mover, {0, 1, 0});
+    steps(2);
+    EXPECT_TRUE(zoneLog->events.empty());
+    zoneLog->setEnabled(true);
+    steps(1);
+    EXPECT_EQ(zoneLog->events, (Events{"stay:mover"}));
+}
+
+TEST_F(TriggerScene, LayerMatrixSilencesAPair) {
+    mover->gameObject().setLayer(12);
+    physics->ignoreLayerCollision(12, 0);
+    place(mover, {0, 1, 0});
+    steps(2);
+    EXPECT_TRUE(zoneLog->events.empty());
+    physics->ignoreLayerCollision(12, 0, false);
+    steps(1);
+    EXPECT_EQ(zoneLog->events, (Events{"enter:mover"}));
+}
+
+TEST_F(PhysicsScene, StaticPairsStayQuietUntilOneSideMoves) {
+    BoxCollider* level = box("level wall", {0, 1, 0}, {4, 2, 1});
+    SphereCollider* waveTrigger = sphere("wave trigger", {0, 1, 0}, 2.0f);
+    waveTrigger->setIsTrigger(true);
+    auto* log = waveTrigger->gameObject().addComponent<TriggerLog>();
+    steps(3);
+    EXPECT_TRUE(log->events.empty());
+    // A registered mover (a navigation agent does this) makes the trigger a moving one.
+    physics->addMover(waveTrigger->gameObject());
+    steps(2);
+    EXPECT_EQ(log->events, (Events{"enter:level wall", "stay:level wall"}));
+    physics->removeMover(waveTrigger->gameObject());
+    steps(1);
+    EXPECT_EQ(log->events.back(), "exit:level wall");
+    (void)level;
+}
+
+TEST_F(PhysicsScene, TwoTriggersMeetWhenOneMoves) {
+    SphereCollider* sensor = sphere("sensor", {0, 1, 0}, 3.0f);
+    sensor->setIsTrigger(true);
+    auto* log = sensor->gameObject().addComponent<TriggerLog>();
+    physics->addMover(sensor->gameObject());
+    SphereCollider* noise = sphere("noise", {2, 1, 0}, 0.5f);
+    noise->setIsTrigger(true);
+    steps(2);
+    EXPECT_EQ(log->events, (Events{"enter:noise", "stay:noise"}));
+}
+
+TEST_F(PhysicsScene, TriggerOnAChildReportsToTheChildOnly) {
+    GameObject* zombie = object("zombie", {0, 0, 0});
+    zombie->addComponent<Rigidbody>()->setIsKinematic(true);
+    auto* rootLog = zombie->addComponent<TriggerLog>();
+    GameObject* sensorObject = world.createGameObject("sensor", &zombie->transform());
+    sensorObject->transform().setLocalPosition({0, 1, 0});
+    auto* sensor = sensorObject->addComponent<SphereCollider>();
+    sensor->setRadius(5.0f);
+    sensor->setIsTrigger(true);
+    auto* sensorLog = sensorObject->addComponent<TriggerLog>();
+    box("food", {2, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+    steps(1);
+    EXPECT_EQ(sensorLog->events, (Events{"enter:food"}));
+    EXPECT_TRUE(rootLog->events.empty());
+    // The sensor follows its body when the body is moved by code.
+    zombie->transform().setPosition({20, 0, 0});
+    steps(1);
+    EXPECT_EQ(sensorLog->events.back(), "exit:food");
+}
