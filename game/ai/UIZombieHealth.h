@@ -1,0 +1,43 @@
+#pragma once
+// A zombie's world-space health bar: faces the camera, drops at once on a hit, lets a
+// trailing bar catch up, shows the health a hit leaves as a number for a moment, and goes
+// away when the zombie dies.
+#include "engine/core/Behaviour.h"
+#include "engine/core/Handle.h"
+#include <string>
+
+namespace zz {
+class Slider;
+class Text;
+}  // namespace zz
+
+namespace game {
+
+class AIZombieStateMachine;
+
+class UIZombieHealth : public zz::Behaviour {
+    ZZ_COMPONENT(UIZombieHealth, zz::Behaviour)
+
+    // Called by the zombie before a hit's damage is applied.
+    void Damage(float value);
+    zz::Routine DamageDelay();
+
+    // At least two integer digits, no decimals: 70 -> "70", 5 -> "05", -10 -> "-10".
+    static std::string CounterText(float value);
+
+    zz::Handle<zz::Slider> healthSlider;
+    zz::Handle<zz::Slider> damageDelay;
+    float smoothDamageDelay = 0.0f;
+    zz::Handle<zz::Text> damageCounter;
+    float damageCounterTimer = 0.5f;
+    bool inDelay = false;
+
+protected:
+    void start() override;
+    void update() override;
+
+private:
+    zz::Handle<AIZombieStateMachine> _stateMachine;
+};
+
+}  // namespace game

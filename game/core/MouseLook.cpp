@@ -1,0 +1,66 @@
+#include "game/core/MouseLook.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include <cmath>
+
+namespace game {
+
+void MouseLook::declareRecord(zz::RecordBuilder<MouseLook>& r) {
+    r.field("XSensitivity", &MouseLook::XSensitivity);
+    r.field("YSensitivity", &MouseLook::YSensitivity);
+    r.field("clampVerticalRotation", &MouseLook::clampVerticalRotation);
+    r.field("MinimumX", &MouseLook::MinimumX);
+    r.field("MaximumX", &MouseLook::MaximumX);
+    r.field("smooth", &MouseLook::smooth);
+    r.field("smoothTime", &MouseLook::smoothTime);
+    r.field("lockCursor", &MouseLook::lockCursor);
+}
+
+void MouseLook::Init(const zz::Transform& character, const zz::Transform& camera) {
+    _characterTargetRot = character.localRotation();
+    _cameraTargetRot = camera.localRotation();
+}
+
+void MouseLook::LookRotation(zz::Transform& character, zz::Transform& camera) {
+    LookRotation(character, camera, zz::Input::getAxis("Mouse X"), zz::Input::getAxis("Mouse Y"));
+}
+
+void MouseLook::LookRotation(zz::Transform& character, zz::Transform& camera, float mouseX, float mouseY) {
+    _characterTargetRot = _characterTargetRot * zz::math::euler(0.0f, mouseX * XSensitivity, 0.0f);
+    _cameraTargetRot = _cameraTargetRot * zz::math::euler(-mouseY * YSensitivity, 0.0f, 0.0f);
+    if (clampVerticalRotation) _cameraTargetRot = clampRotationAroundXAxis(_cameraTargetRot);
+
+    if (smooth) {
+        const float t = smoothTime * zz::Time::deltaTime();
+        character.setLocalRotation(zz::math::slerp(character.localRotation(), _characterTargetRot, t));
+        camera.setLocalRotation(zz::math::slerp(camera.localRotation(), _cameraTargetRot, t));
+    } else {
+        character.setLocalRotation(_characterTargetRot);
+        camera.setLocalRotation(_cameraTargetRot);
+    }
+    UpdateCursorLock();
+}
+
+void MouseLook::UpdateCursorLock() {
+    if (!lockCursor) return;
+    zz::Cursor::setLocked(true);
+    zz::Cursor::setVisible(false);
+}
+
+zz::Quaternion MouseLook::clampRotationAroundXAxis(zz::Quaternion q) const {
+    // The camera only ever turns about its own x axis, so its rotation is (w, x, 0, 0):
+    // the pitch is twice the half-angle held in x / w.
+    if (std::fabs(q.w) < 1e-12f) return q;
+    q.x /= q.w;
+    q.y /= q.w;
+    q.z /= q.w;
+    q.w = 1.0f;
+    float pitch = 2.0f * zz::math::kRadToDeg * std::atan(q.x);
+    pitch = std::fmin(std::fmax(pitch, MinimumX), MaximumX);
+    q.x = std::tan(0.5f * zz::math::kDegToRad * pitch);
+    return glm::normalize(q);
+}
+
+}  // namespace game
