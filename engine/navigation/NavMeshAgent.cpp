@@ -155,7 +155,9 @@ void NavMeshAgent::afterStep(float dt) {
     if (!_core.isOnNavMesh()) return;
     Transform& t = transform();
     if (_updatePosition) {
-        t.setPosition(_core.position() + Vector3(0, _baseOffset, 0));
+        // An agent at rest leaves its transform alone, so physics sees nothing move.
+        const Vector3 p = _core.position() + Vector3(0, _baseOffset, 0);
+        if (!_hasWritten || p != _written) t.setPosition(p);
         _written = t.position();
         _hasWritten = true;
     }
