@@ -1,0 +1,510 @@
+#!/usr/bin/env python3
+"""Writes the zombie's keyframed clips, its animator controller and its prefab.
+
+Run from anywhere: python3 content/animation/zombie/generate.py
+The skeleton stands on the origin facing +z (left-handed, y up). Bones are named after their
+humanoid roles so the animator finds the head and feet without an avatar file. Rotations are
+Euler degrees (x pitch, y yaw, z roll); a negative x on a limb that hangs down swings it forward.
+"""
+import json
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONTENT = os.path.dirname(os.path.dirname(HERE))
+ANIM = "animation/zombie/"
+
+# name, parent, local position, ragdoll: (tag, mass, collider, joint limits) or None
+BONES = [
+    ("Hips", None, (0, 0.95, 0)),
+    ("Spine", "Hips", (0, 0.12, 0)),
+    ("Chest", "Spine", (0, 0.2, 0)),
+    ("Neck", "Chest", (0, 0.2, 0)),
+    ("Head", "Neck", (0, 0.1, 0)),
+    ("LeftUpperArm", "Chest", (-0.2, 0.15, 0)),
+    ("LeftLowerArm", "LeftUpperArm", (0, -0.28, 0)),
+    ("LeftHand", "LeftLowerArm", (0, -0.25, 0)),
+    ("RightUpperArm", "Chest", (0.2, 0.15, 0)),
+    ("RightLowerArm", "RightUpperArm", (0, -0.28, 0)),
+    ("RightHand", "RightLowerArm", (0, -0.25, 0)),
+    ("LeftUpperLeg", "Hips", (-0.1, -0.05, 0)),
+    ("LeftLowerLeg", "LeftUpperLeg", (0, -0.42, 0)),
+    ("LeftFoot", "LeftLowerLeg", (0, -0.4, 0)),
+    ("RightUpperLeg", "Hips", (0.1, -0.05, 0)),
+    ("RightLowerLeg", "RightUpperLeg", (0, -0.42, 0)),
+    ("RightFoot", "RightLowerLeg", (0, -0.4, 0)),
+]
+REST = {name: pos for name, _, pos in BONES}
+
+# The eleven ragdoll bodies. collider: ("capsule", radius, height, centre) or ("sphere", r, centre)
+# or ("box", size, centre); joint: (connected bone, twist low, twist high, swing1, swing2)
+RAGDOLL = {
+    "Hips": ("Lower Body", 12.0, ("box", (0.32, 0.22, 0.2), (0, 0.02, 0)), None),
+    "Chest": ("Upper Body", 12.0, ("box", (0.38, 0.36, 0.22), (0, 0.08, 0)), ("Hips", -20, 20, 30, 20)),
+    "Head": ("Head", 5.0, ("sphere", 0.12, (0, 0.1, 0.02)), ("Chest", -40, 40, 40, 30)),
+    "LeftUpperArm": ("Upper Body", 2.5, ("capsule", 0.06, 0.3, (0, -0.14, 0)), ("Chest", -30, 30, 70, 40)),
+    "LeftLowerArm": ("Upper Body", 1.5, ("capsule", 0.05, 0.3, (0, -0.14, 0)), ("LeftUpperArm", -20, 20, 70, 10)),
+    "RightUpperArm": ("Upper Body", 2.5, ("capsule", 0.06, 0.3, (0, -0.14, 0)), ("Chest", -30, 30, 70, 40)),
+    "RightLowerArm": ("Upper Body", 1.5, ("capsule", 0.05, 0.3, (0, -0.14, 0)), ("RightUpperArm", -20, 20, 70, 10)),
+    "LeftUpperLeg": ("Lower Body", 7.0, ("capsule", 0.08, 0.44, (0, -0.21, 0)), ("Hips", -20, 20, 60, 25)),
+    "LeftLowerLeg": ("Lower Body", 3.5, ("capsule", 0.065, 0.42, (0, -0.2, 0)), ("LeftUpperLeg", -10, 10, 70, 5)),
+    "RightUpperLeg": ("Lower Body", 7.0, ("capsule", 0.08, 0.44, (0, -0.21, 0)), ("Hips", -20, 20, 60, 25)),
+    "RightLowerLeg": ("Lower Body", 3.5, ("capsule", 0.065, 0.42, (0, -0.2, 0)), ("RightUpperLeg", -10, 10, 70, 5)),
+}
+
+# A box mesh per bone segment: (size, centre) in the bone's frame.
+VISUALS = {
+    "Hips": ((0.32, 0.2, 0.2), (0, 0.02, 0)),
+    "Spine": ((0.3, 0.2, 0.18), (0, 0.1, 0)),
+    "Chest": ((0.38, 0.32, 0.22), (0, 0.1, 0)),
+    "Neck": ((0.08, 0.1, 0.08), (0, 0.05, 0)),
+    "Head": ((0.2, 0.24, 0.22), (0, 0.1, 0.02)),
+    "LeftUpperArm": ((0.1, 0.28, 0.1), (0, -0.14, 0)),
+    "LeftLowerArm": ((0.08, 0.25, 0.08), (0, -0.125, 0)),
+    "LeftHand": ((0.08, 0.12, 0.04), (0, -0.06, 0)),
+    "RightUpperArm": ((0.1, 0.28, 0.1), (0, -0.14, 0)),
+    "RightLowerArm": ((0.08, 0.25, 0.08), (0, -0.125, 0)),
+    "RightHand": ((0.08, 0.12, 0.04), (0, -0.06, 0)),
+    "LeftUpperLeg": ((0.14, 0.42, 0.14), (0, -0.21, 0)),
+    "LeftLowerLeg": ((0.11, 0.4, 0.11), (0, -0.2, 0)),
+    "LeftFoot": ((0.1, 0.07, 0.24), (0, -0.04, 0.06)),
+    "RightUpperLeg": ((0.14, 0.42, 0.14), (0, -0.21, 0)),
+    "RightLowerLeg": ((0.11, 0.4, 0.11), (0, -0.2, 0)),
+    "RightFoot": ((0.1, 0.07, 0.24), (0, -0.04, 0.06)),
+}
+
+ARMS_FORWARD = -75.0  # the zombie's reaching arms
+
+
+def r3(v):
+    return [round(x, 4) for x in v]
+
+
+def sample(fn, length, count):
+    """Keys [t, x, y, z] of fn(phase 0..1) at count+1 evenly spaced times."""
+    keys = []
+    for i in range(count + 1):
+        t = length * i / count
+        keys.append([round(t, 4)] + r3(fn(i / count)))
+    return keys
+
+
+def const(v):
+    return lambda p: v
+
+
+def clip(name, length, loop, bones, root=None, curves=None):
+    doc = {"name": name, "length": length, "loop": loop, "bones": {}}
+    for bone, tracks in bones.items():
+        entry = {}
+        for kind, keys in tracks.items():
+            entry[kind] = keys
+        doc["bones"][bone] = entry
+    if root:
+        doc["root"] = root
+    if curves:
+        doc["curves"] = curves
+    return doc
+
+
+def walk_cycle(length, stride, swing, knee, arm_sway, bob, lean, root_speed, count=16):
+    """A two-step cycle: legs swing in opposite phase, the trailing knee bends, hips bob."""
+    s = lambda p: math.sin(2 * math.pi * p)
+    bones = {
+        "Hips": {
+            "position": sample(lambda p: (0, REST["Hips"][1] - bob * abs(math.cos(2 * math.pi * p)), 0), length, count),
+            "rotation": sample(lambda p: (lean, 6 * s(p), 3 * s(p)), length, count),
+        },
+        "Chest": {"rotation": sample(lambda p: (6, -8 * s(p), 0), length, count)},
+        "Head": {"rotation": sample(lambda p: (-5, 0, 6 * s(p + 0.25)), length, count)},
+        "LeftUpperLeg": {"rotation": sample(lambda p: (-swing * s(p), 0, 0), length, count)},
+        "RightUpperLeg": {"rotation": sample(lambda p: (swing * s(p), 0, 0), length, count)},
+        # The knee bends while its leg swings through (the foot lifts off the ground).
+        "LeftLowerLeg": {"rotation": sample(lambda p: (knee * max(0.0, s(p + 0.25)), 0, 0), length, count)},
+        "RightLowerLeg": {"rotation": sample(lambda p: (knee * max(0.0, -s(p + 0.25)), 0, 0), length, count)},
+        "LeftUpperArm": {"rotation": sample(lambda p: (ARMS_FORWARD + arm_sway * s(p), 0, -8), length, count)},
+        "RightUpperArm": {"rotation": sample(lambda p: (ARMS_FORWARD - arm_sway * s(p), 0, 8), length, count)},
+        "LeftLowerArm": {"rotation": sample(const((-15, 0, 0)), length, 1)},
+        "RightLowerArm": {"rotation": sample(const((-15, 0, 0)), length, 1)},
+    }
+    root = {"position": [[0, 0, 0, 0], [length, 0, 0, round(root_speed * length, 4)]]}
+    return bones, root
+
+
+def idle_pose(length):
+    s = lambda p: math.sin(2 * math.pi * p)
+    return {
+        "Hips": {"position": sample(lambda p: (0, REST["Hips"][1] - 0.01 * (1 + s(p)), 0), length, 8),
+                 "rotation": sample(lambda p: (4, 0, 2 * s(p)), length, 8)},
+        "Chest": {"rotation": sample(lambda p: (8 + 2 * s(p), 0, 0), length, 8)},
+        "Head": {"rotation": sample(lambda p: (10, 8 * s(p), -6), length, 8)},
+        "LeftUpperArm": {"rotation": sample(lambda p: (-20 + 4 * s(p), 0, -6), length, 8)},
+        "RightUpperArm": {"rotation": sample(lambda p: (-15 - 4 * s(p), 0, 6), length, 8)},
+        "LeftLowerArm": {"rotation": sample(const((-20, 0, 0)), length, 1)},
+        "RightLowerArm": {"rotation": sample(const((-25, 0, 0)), length, 1)},
+        "LeftUpperLeg": {"rotation": sample(const((-4, 0, -3)), length, 1)},
+        "RightUpperLeg": {"rotation": sample(const((2, 0, 3)), length, 1)},
+        "LeftLowerLeg": {"rotation": sample(const((6, 0, 0)), length, 1)},
+        "RightLowerLeg": {"rotation": sample(const((4, 0, 0)), length, 1)},
+    }
+
+
+def turn(direction, length=1.0, degrees_per_second=90.0):
+    """Shuffling on the spot; the root turns by `direction` × 90 degrees per second."""
+    s = lambda p: math.sin(2 * math.pi * p)
+    bones = idle_pose(length)
+    bones["LeftUpperLeg"] = {"rotation": sample(lambda p: (-12 * max(0.0, s(p)), 0, -4), length, 8)}
+    bones["RightUpperLeg"] = {"rotation": sample(lambda p: (-12 * max(0.0, -s(p)), 0, 4), length, 8)}
+    bones["LeftLowerLeg"] = {"rotation": sample(lambda p: (25 * max(0.0, s(p)), 0, 0), length, 8)}
+    bones["RightLowerLeg"] = {"rotation": sample(lambda p: (25 * max(0.0, -s(p)), 0, 0), length, 8)}
+    yaw = direction * degrees_per_second * length
+    root = {"rotation": [[0, 0, 0, 0], [length / 2, 0, yaw / 2, 0], [length, 0, yaw, 0]]}
+    return bones, root
+
+
+def hit(kind, length=0.6):
+    """Flinches: 1-3 head (left, back, right), 4-6 upper body (left, back, right)."""
+    side = {1: -1, 2: 0, 3: 1, 4: -1, 5: 0, 6: 1}[kind]
+    head_hit = kind <= 3
+    env = lambda p: math.sin(math.pi * min(1.0, p * 1.6)) if p < 0.625 else 0.0
+    bones = idle_pose(length)
+    if head_hit:
+        bones["Head"] = {"rotation": sample(lambda p: (10 - 30 * env(p) * (1 if side == 0 else 0.3),
+                                                        -35 * side * env(p), 25 * side * env(p)), length, 10)}
+        bones["Neck"] = {"rotation": sample(lambda p: (-10 * env(p), -10 * side * env(p), 0), length, 10)}
+    else:
+        bones["Chest"] = {"rotation": sample(lambda p: (8 - 25 * env(p) * (1 if side == 0 else 0.4),
+                                                         -30 * side * env(p), 15 * side * env(p)), length, 10)}
+        bones["Spine"] = {"rotation": sample(lambda p: (-8 * env(p), -10 * side * env(p), 0), length, 10)}
+    bones["LeftUpperArm"] = {"rotation": sample(lambda p: (-20 - 40 * env(p), 0, -6 - 20 * env(p)), length, 10)}
+    bones["RightUpperArm"] = {"rotation": sample(lambda p: (-15 - 40 * env(p), 0, 6 + 20 * env(p)), length, 10)}
+    root = {"position": [[0, 0, 0, 0], [length, 0, 0, -0.15]]}
+    return bones, root
+
+
+def attack(mirror, length=1.2):
+    """An overhead claw with one arm; "Attack Strike" tops 0.9 while the blow lands."""
+    s = -1 if mirror else 1
+    arm = "RightUpperArm" if not mirror else "LeftUpperArm"
+    fore = "RightLowerArm" if not mirror else "LeftLowerArm"
+    other = "LeftUpperArm" if not mirror else "RightUpperArm"
+
+    def arm_rot(p):
+        if p < 0.4:  # wind up: arm high and back
+            k = p / 0.4
+            return (ARMS_FORWARD - 80 * k, 0, s * 20 * k)
+        if p < 0.55:  # the blow
+            k = (p - 0.4) / 0.15
+            return (ARMS_FORWARD - 80 + 120 * k, 0, s * 20 * (1 - k))
+        k = (p - 0.55) / 0.45
+        return (ARMS_FORWARD + 40 * (1 - k), 0, 0)
+
+    bones = {
+        "Hips": {"rotation": sample(lambda p: (8, s * 10 * math.sin(math.pi * p), 0), length, 12)},
+        "Chest": {"rotation": sample(lambda p: (10 + 15 * math.sin(math.pi * p), -s * 20 * math.sin(2 * math.pi * p), 0),
+                                     length, 12)},
+        arm: {"rotation": sample(arm_rot, length, 24)},
+        fore: {"rotation": sample(lambda p: (-30 + 25 * math.sin(math.pi * p), 0, 0), length, 12)},
+        other: {"rotation": sample(const((ARMS_FORWARD + 20, 0, 0)), length, 1)},
+        "Head": {"rotation": sample(lambda p: (-10, 0, 0), length, 1)},
+        "LeftUpperLeg": {"rotation": sample(const((-15, 0, -3)), length, 1)},
+        "RightUpperLeg": {"rotation": sample(const((10, 0, 3)), length, 1)},
+        "LeftLowerLeg": {"rotation": sample(const((15, 0, 0)), length, 1)},
+        "RightLowerLeg": {"rotation": sample(const((10, 0, 0)), length, 1)},
+    }
+    curve = [[0, 0], [0.44, 0], [0.5, 1], [0.66, 1], [0.72, 0], [length, 0]]
+    return bones, {"Attack Strike": curve}
+
+
+def crawl(length, root_speed, count=16):
+    s = lambda p: math.sin(2 * math.pi * p)
+    bones = {
+        "Hips": {"position": sample(lambda p: (0, 0.3 + 0.02 * s(2 * p), 0), length, count),
+                 "rotation": sample(lambda p: (80, 5 * s(p), 0), length, count)},
+        "Chest": {"rotation": sample(lambda p: (5, -8 * s(p), 0), length, count)},
+        "Head": {"rotation": sample(lambda p: (-60, 10 * s(p), 0), length, count)},
+        # Arms reach out in turn and pull the body along.
+        "LeftUpperArm": {"rotation": sample(lambda p: (-150 + 30 * s(p), 0, -10), length, count)},
+        "RightUpperArm": {"rotation": sample(lambda p: (-150 - 30 * s(p), 0, 10), length, count)},
+        "LeftLowerArm": {"rotation": sample(lambda p: (-20 - 20 * max(0.0, s(p)), 0, 0), length, count)},
+        "RightLowerArm": {"rotation": sample(lambda p: (-20 - 20 * max(0.0, -s(p)), 0, 0), length, count)},
+        "LeftUpperLeg": {"rotation": sample(lambda p: (-10 + 5 * s(p), 0, -5), length, count)},
+        "RightUpperLeg": {"rotation": sample(lambda p: (-10 - 5 * s(p), 0, 5), length, count)},
+        "LeftLowerLeg": {"rotation": sample(const((10, 0, 0)), length, 1)},
+        "RightLowerLeg": {"rotation": sample(const((10, 0, 0)), length, 1)},
+    }
+    root = {"position": [[0, 0, 0, 0], [length, 0, 0, round(root_speed * length, 4)]]}
+    return bones, root
+
+
+def feeding(crawling, length=2.0):
+    """Bent over food, the head dipping to bite."""
+    s = lambda p: math.sin(2 * math.pi * p)
+    if crawling:
+        bones, _ = crawl(length, 0.0)
+        bones["Head"] = {"rotation": sample(lambda p: (-30 + 25 * max(0.0, s(2 * p)), 0, 0), length, 16)}
+        bones["LeftUpperArm"] = {"rotation": sample(const((-120, 0, -20)), length, 1)}
+        bones["RightUpperArm"] = {"rotation": sample(const((-120, 0, 20)), length, 1)}
+        return bones
+    return {
+        "Hips": {"position": sample(lambda p: (0, 0.5, -0.1), length, 1),
+                 "rotation": sample(const((30, 0, 0)), length, 1)},
+        "Chest": {"rotation": sample(lambda p: (30 + 8 * max(0.0, s(2 * p)), 0, 0), length, 16)},
+        "Head": {"rotation": sample(lambda p: (10 + 20 * max(0.0, s(2 * p)), 8 * s(p), 0), length, 16)},
+        "LeftUpperArm": {"rotation": sample(lambda p: (-70 + 10 * s(2 * p), 0, -10), length, 16)},
+        "RightUpperArm": {"rotation": sample(lambda p: (-70 - 10 * s(2 * p), 0, 10), length, 16)},
+        "LeftLowerArm": {"rotation": sample(const((-60, 0, 0)), length, 1)},
+        "RightLowerArm": {"rotation": sample(const((-60, 0, 0)), length, 1)},
+        # Kneeling: thighs forward, shins folded back under the body.
+        "LeftUpperLeg": {"rotation": sample(const((-110, 0, -5)), length, 1)},
+        "RightUpperLeg": {"rotation": sample(const((-100, 0, 5)), length, 1)},
+        "LeftLowerLeg": {"rotation": sample(const((130, 0, 0)), length, 1)},
+        "RightLowerLeg": {"rotation": sample(const((125, 0, 0)), length, 1)},
+    }
+
+
+def get_up(from_back, length=2.4):
+    """From lying flat (the pose the blend starts from) to standing."""
+    lie = -90.0 if from_back else 90.0
+
+    def ease(p, a, b):
+        if p <= a:
+            return 0.0
+        if p >= b:
+            return 1.0
+        k = (p - a) / (b - a)
+        return k * k * (3 - 2 * k)
+
+    def hips_pos(p):
+        return (0, 0.15 + (REST["Hips"][1] - 0.15) * ease(p, 0.35, 0.95), 0)
+
+    def hips_rot(p):
+        return (lie * (1 - ease(p, 0.1, 0.8)), 0, 0)
+
+    knee_up = lambda p: ease(p, 0.0, 0.3) * (1 - ease(p, 0.6, 1.0))
+    bones = {
+        "Hips": {"position": sample(hips_pos, length, 24), "rotation": sample(hips_rot, length, 24)},
+        "Chest": {"rotation": sample(lambda p: ((25 if from_back else -10) * knee_up(p), 0, 0), length, 12)},
+        "Head": {"rotation": sample(lambda p: ((20 if from_back else -30) * knee_up(p), 0, 0), length, 12)},
+        "LeftUpperLeg": {"rotation": sample(lambda p: (-90 * knee_up(p), 0, -4), length, 12)},
+        "RightUpperLeg": {"rotation": sample(lambda p: (-70 * knee_up(p), 0, 4), length, 12)},
+        "LeftLowerLeg": {"rotation": sample(lambda p: (120 * knee_up(p), 0, 0), length, 12)},
+        "RightLowerLeg": {"rotation": sample(lambda p: (100 * knee_up(p), 0, 0), length, 12)},
+        # Arms push against the ground, then reach forward again.
+        "LeftUpperArm": {"rotation": sample(lambda p: ((-30 if from_back else -160) * (1 - ease(p, 0.5, 1.0))
+                                                       + ARMS_FORWARD * ease(p, 0.5, 1.0), 0, -15), length, 12)},
+        "RightUpperArm": {"rotation": sample(lambda p: ((-30 if from_back else -160) * (1 - ease(p, 0.5, 1.0))
+                                                        + ARMS_FORWARD * ease(p, 0.5, 1.0), 0, 15), length, 12)},
+    }
+    return bones
+
+
+def write(path, doc):
+    full = os.path.join(CONTENT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def make_clips():
+    clips = {}
+    clips["idle"] = clip("Zombie Idle", 2.0, True, idle_pose(2.0))
+    b, r = walk_cycle(1.2, 0.6, 25, 40, 6, 0.03, 6, 1.0)
+    clips["walk"] = clip("Zombie Walk", 1.2, True, b, r)
+    b, r = walk_cycle(0.8, 0.9, 38, 70, 12, 0.05, 14, 2.5)
+    clips["run"] = clip("Zombie Run", 0.8, True, b, r)
+    for name, d in (("turn_left", -1), ("turn_right", 1)):
+        b, r = turn(d)
+        clips[name] = clip("Zombie " + name.replace("_", " ").title(), 1.0, True, b, r)
+    for k in range(1, 7):
+        b, r = hit(k)
+        clips["hit%d" % k] = clip("Zombie Hit %d" % k, 0.6, False, b, r)
+    for name, mirror in (("attack_right", False), ("attack_left", True)):
+        b, c = attack(mirror)
+        clips[name] = clip("Zombie " + name.replace("_", " ").title(), 1.2, True, b, curves=c)
+    b, r = crawl(1.6, 0.0)
+    clips["crawl_idle"] = clip("Zombie Crawl Idle", 1.6, True, b)
+    b, r = crawl(1.6, 0.4)
+    clips["crawl"] = clip("Zombie Crawl", 1.6, True, b, r)
+    clips["feeding"] = clip("Zombie Feeding", 2.0, True, feeding(False))
+    clips["crawl_feeding"] = clip("Zombie Crawl Feeding", 2.0, True, feeding(True))
+    clips["get_up_back"] = clip("Zombie Get Up Back", 2.4, False, get_up(True))
+    clips["get_up_front"] = clip("Zombie Get Up Front", 2.4, False, get_up(False))
+    for name, doc in clips.items():
+        write(ANIM + name + ".clip.json", doc)
+
+
+def rm(position, rotation):
+    return {"type": "RootMotionConfigurator", "fields": {"_rootPosition": position, "_rootRotation": rotation}}
+
+
+def cinematic(on_enter, on_exit):
+    return {"type": "CinematicEnabler", "fields": {"OnEnter": on_enter, "OnExit": on_exit}}
+
+
+def cond(parameter, mode="if", threshold=None):
+    c = {"parameter": parameter, "mode": mode}
+    if threshold is not None:
+        c["threshold"] = threshold
+    return c
+
+
+def make_controller():
+    A = lambda n: ANIM + n + ".clip.json"
+    params = [
+        {"name": "Speed", "type": "float"},
+        {"name": "Feeding", "type": "bool"},
+        {"name": "Seeking", "type": "int"},
+        {"name": "Attack", "type": "int"},
+        {"name": "State", "type": "int"},
+        {"name": "Crawling", "type": "bool"},
+        {"name": "Lower Body Damage", "type": "int"},
+        {"name": "Upper Body Damage", "type": "int"},
+        {"name": "Hit", "type": "trigger"},
+        {"name": "HitType", "type": "int"},
+        {"name": "Reanimate From Back", "type": "trigger"},
+        {"name": "Reanimate From Front", "type": "trigger"},
+        {"name": "Attack Strike", "type": "float"},
+    ]
+    standing = [cond("Crawling", "ifNot")]
+    to_locomotion = {"to": "Locomotion", "exitTime": 0.9, "duration": 0.2}
+    base_states = [
+        {"name": "Locomotion",
+         "blendTree": {"parameter": "Speed", "children": [
+             {"clip": A("idle"), "threshold": 0}, {"clip": A("walk"), "threshold": 1},
+             {"clip": A("run"), "threshold": 2}]},
+         "behaviours": [rm(1, 0)],
+         "transitions": [
+             {"to": "Crawl", "conditions": [cond("Crawling")], "duration": 0.3},
+             {"to": "Turn Left", "conditions": standing + [cond("Seeking", "equals", -1), cond("Speed", "less", 0.1)],
+              "duration": 0.2},
+             {"to": "Turn Right", "conditions": standing + [cond("Seeking", "equals", 1), cond("Speed", "less", 0.1)],
+              "duration": 0.2},
+             {"to": "Attack Right", "conditions": standing + [cond("Attack", "greater", 0), cond("Attack", "less", 54)],
+              "duration": 0.15},
+             {"to": "Attack Left", "conditions": standing + [cond("Attack", "greater", 53)], "duration": 0.15},
+         ]},
+        {"name": "Turn Left", "clip": A("turn_left"), "behaviours": [rm(0, 1)],
+         "transitions": [{"to": "Locomotion", "conditions": [cond("Seeking", "notEqual", -1)], "duration": 0.2},
+                         {"to": "Locomotion", "conditions": [cond("Speed", "greater", 0.1)], "duration": 0.2}]},
+        {"name": "Turn Right", "clip": A("turn_right"), "behaviours": [rm(0, 1)],
+         "transitions": [{"to": "Locomotion", "conditions": [cond("Seeking", "notEqual", 1)], "duration": 0.2},
+                         {"to": "Locomotion", "conditions": [cond("Speed", "greater", 0.1)], "duration": 0.2}]},
+        {"name": "Attack Right", "clip": A("attack_right"),
+         "transitions": [{"to": "Locomotion", "conditions": [cond("Attack", "equals", 0)], "duration": 0.2}]},
+        {"name": "Attack Left", "clip": A("attack_left"),
+         "transitions": [{"to": "Locomotion", "conditions": [cond("Attack", "equals", 0)], "duration": 0.2}]},
+        {"name": "Crawl",
+         "blendTree": {"parameter": "Speed", "children": [
+             {"clip": A("crawl_idle"), "threshold": 0}, {"clip": A("crawl"), "threshold": 1}]},
+         "behaviours": [rm(1, 0)]},
+        {"name": "Get Up Back", "clip": A("get_up_back"), "behaviours": [cinematic(True, False)],
+         "transitions": [dict(to_locomotion)]},
+        {"name": "Get Up Front", "clip": A("get_up_front"), "behaviours": [cinematic(True, False)],
+         "transitions": [dict(to_locomotion)]},
+    ]
+    for k in range(1, 7):
+        base_states.append({"name": "Hit %d" % k, "clip": A("hit%d" % k), "transitions": [dict(to_locomotion)]})
+    any_state = [
+        {"to": "Get Up Back", "conditions": [cond("Reanimate From Back")]},
+        {"to": "Get Up Front", "conditions": [cond("Reanimate From Front")]},
+    ]
+    for k in range(1, 7):
+        any_state.append({"to": "Hit %d" % k, "conditions": [cond("Hit"), cond("HitType", "equals", k)],
+                          "duration": 0.1, "canTransitionToSelf": True})
+    cinematic_states = [
+        {"name": "Empty",
+         "transitions": [
+             {"to": "Feeding State", "conditions": [cond("Feeding"), cond("Crawling", "ifNot")], "duration": 0.5},
+             {"to": "Crawl Feeding State", "conditions": [cond("Feeding"), cond("Crawling")], "duration": 0.5}]},
+        {"name": "Feeding State", "clip": A("feeding"), "behaviours": [cinematic(True, False)],
+         "transitions": [{"to": "Empty", "conditions": [cond("Feeding", "ifNot")], "duration": 0.5}]},
+        {"name": "Crawl Feeding State", "clip": A("crawl_feeding"), "behaviours": [cinematic(True, False)],
+         "transitions": [{"to": "Empty", "conditions": [cond("Feeding", "ifNot")], "duration": 0.5}]},
+    ]
+    controller = {
+        "parameters": params,
+        "layers": [
+            {"name": "Base Layer", "defaultState": "Locomotion", "states": base_states, "anyState": any_state},
+            {"name": "Cinematic", "weight": 1, "defaultState": "Empty", "states": cinematic_states},
+        ],
+    }
+    write(ANIM + "zombie.controller.json", controller)
+
+
+def collider(spec, layer_fields=None):
+    kind = spec[0]
+    if kind == "capsule":
+        return {"type": "CapsuleCollider", "fields": {"radius": spec[1], "height": spec[2], "center": list(spec[3])}}
+    if kind == "sphere":
+        return {"type": "SphereCollider", "fields": {"radius": spec[1], "center": list(spec[2])}}
+    return {"type": "BoxCollider", "fields": {"size": list(spec[1]), "center": list(spec[2])}}
+
+
+def bone_path(name):
+    parts = []
+    while name:
+        parts.append(name)
+        name = next(p for n, p, _ in BONES if n == name)
+    return "/".join(reversed(parts))
+
+
+def bone_entry(name):
+    _, _, pos = next(b for b in BONES if b[0] == name)
+    entry = {"name": name, "position": list(pos), "components": [], "children": []}
+    size, centre = VISUALS[name]
+    entry["children"].append({"name": name + " Mesh", "position": list(centre), "scale": list(size),
+                              "components": [{"type": "MeshFilter", "fields": {"mesh": "Box"}},
+                                             {"type": "MeshRenderer", "fields": {"materials": [
+                                                 "prefabs/zombie_skin.material.json"]}}]})
+    if name in RAGDOLL:
+        tag, mass, shape, joint = RAGDOLL[name]
+        entry["tag"] = tag
+        entry["layer"] = "AI Body Part"
+        entry["components"].append(collider(shape))
+        entry["components"].append({"type": "Rigidbody", "fields": {
+            "mass": mass, "isKinematic": True, "drag": 0.05, "angularDrag": 0.8}})
+        if joint:
+            parent, lo, hi, s1, s2 = joint
+            entry["components"].append({"type": "CharacterJoint", "fields": {
+                "connectedBody": "Zombie/" + bone_path(parent), "axis": [0, 1, 0], "swingAxis": [1, 0, 0],
+                "lowTwistLimit": lo, "highTwistLimit": hi, "swing1Limit": s1, "swing2Limit": s2}})
+    for child, parent, _ in BONES:
+        if parent == name:
+            entry["children"].append(bone_entry(child))
+    return entry
+
+
+def make_prefab():
+    zombie = {
+        "name": "Zombie",
+        "components": [
+            {"type": "AIZombieStateMachine", "fields": {
+                "_rootBone": "Zombie/Hips", "_rootBoneAlignment": 2, "_targetTrigger": "Target Trigger",
+                "_sensorTrigger": "Zombie/Sensor", "_audioSource": "Zombie", "_geometryLayers": ["Default"],
+                "_stoppingDistance": 1.0}},
+            {"type": "NavMeshAgent", "fields": {"radius": 0.4, "height": 1.8, "speed": 1.0, "acceleration": 8,
+                                                  "angularSpeed": 120, "stoppingDistance": 0.5}},
+            {"type": "Animator", "fields": {"controller": ANIM + "zombie.controller.json"}},
+            {"type": "CapsuleCollider", "fields": {"radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]}},
+            {"type": "AudioSource", "fields": {"playOnAwake": False, "spatialBlend": 1, "maxDistance": 30}},
+        ],
+        "children": [
+            bone_entry("Hips"),
+            {"name": "Sensor", "components": [
+                {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 10, "center": [0, 1.6, 0]}},
+                {"type": "AISensor"}]},
+        ],
+    }
+    target = {"name": "Target Trigger", "components": [
+        {"type": "SphereCollider", "enabled": False, "fields": {"isTrigger": True, "radius": 1}}]}
+    group = {"name": "Zombie Group", "children": [zombie, target]}
+    write("prefabs/zombie.json", group)
+    write("prefabs/zombie_skin.material.json", {"shader": "Standard", "colors": {"_Color": [0.42, 0.5, 0.38, 1]}})
+
+
+if __name__ == "__main__":
+    make_clips()
+    make_controller()
+    make_prefab()
