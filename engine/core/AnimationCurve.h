@@ -37,6 +37,8 @@ public:
     float evaluate(float time) const;
 
     static void declareRecord(RecordBuilder<AnimationCurve>& r);
+    // Keys read from a file may come in any order.
+    void recordLoaded() { sortKeys(); }
 
 private:
     void sortKeys();

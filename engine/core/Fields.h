@@ -59,7 +59,8 @@ template <class T>
 struct IsSharedAsset<std::shared_ptr<T>> : std::bool_constant<std::is_base_of_v<Asset, T>> {
     using Target = T;
 };
-// A plain record with its own field list: `static void declareRecord(zz::RecordBuilder<T>&)`.
+// A plain record with its own field list: `static void declareRecord(zz::RecordBuilder<T>&)`;
+// an optional member `void recordLoaded()` runs after its fields were read.
 template <class T>
 concept Record = requires(RecordBuilder<T>& r) { T::declareRecord(r); };
 
@@ -276,6 +277,8 @@ struct RecordFieldsOf {
                 }
             if (!known) ctx.fail("unknown field '" + it.key() + "' in record");
         }
+        // A record may put its values in order once read (a curve sorts its keys).
+        if constexpr (requires(T& t) { t.recordLoaded(); }) out.recordLoaded();
     }
     static json write(const T& v, SaveContext& ctx) {
         json o = json::object();

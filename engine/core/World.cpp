@@ -449,6 +449,9 @@ void World::dispatchGui() {
 // and scene changes.
 void World::runFrame(float realDeltaTime) {
     makeCurrent();
+    // Frames count from 1 while they run, so a routine started between frames (at a scene
+    // load, before the first frame) is resumed in the very next one.
+    ++_clock.frameCount;
     beginFrameClock(realDeltaTime);
     forEachSystem([](WorldSystem& s) { s.beginFrame(); });
     runPendingStarts();
@@ -474,7 +477,6 @@ void World::runFrame(float realDeltaTime) {
 
     flushDestroyed();
     forEachSystem([](WorldSystem& s) { s.endFrame(); });
-    ++_clock.frameCount;
 }
 
 }  // namespace zz
