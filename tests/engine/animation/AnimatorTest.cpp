@@ -272,3 +272,96 @@ TEST(FrameOrder, TheAnimatorPosesBetweenUpdateAndLateUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<zz::AnimatorController> baseWithLayer(const std::string& layer) {
+    return controllerFrom(R"({"layers": [
+        {"name": "Base Layer", "states": [{"name": "Idle", "clip": "animation/test/idle.clip.json"}]},
+        )" + layer + "]}");
+}
+
+float roll(const zz::Transform* t) { return zz::math::deltaAngle(0.0f, zz::math::eulerAngles(t->localRotation()).z); }
+float yaw(const zz::Transform* t) { return zz::math::deltaAngle(0.0f, zz::math::eulerAngles(t->localRotation()).y); }
+
+TEST(LayerBlending, AMaskKeepsTheLayerToItsBones) {
+    Rig rig(baseWithLayer(R"({"name": "Arm", "mask": ["RightUpperArm"], "states": [
+        {"name": "Wave", "clip": "animation/test/attack.clip.json"}]})"));
+    rig.frames(5, 0.125f);  // 0.5 s: the attack turns the spine by 20 degrees, the mask keeps it out
+    EXPECT_NEAR(yaw(rig.bone("Spine")), 0.0f, 1e-3f);
+    EXPECT_GT(zz::math::angle(rig.bone("RightUpperArm")->localRotation(), zz::math::identity()), 30.0f);
+}
+
+TEST(LayerBlending, LayerWeightScalesAnOverride) {
+    for (float weight : {1.0f, 0.5f, 0.0f}) {
+        Rig rig(baseWithLayer(R"({"name": "Arm", "states": [{"name": "Wave", "clip": "animation/test/wave.clip.json"}]})"));
+        rig.animator->setLayerWeight(1, weight);
+        rig.frames(1, 0.125f);  // the wave's first key: the arm rolled by 150 degrees
+        EXPECT_NEAR(roll(rig.bone("RightUpperArm")), 150.0f * weight, 0.01f) << weight;
+    }
+}
+
+TEST(LayerBlending, AnAdditiveLayerAddsTheChangeFromTheClipsFirstKey) {
+    Rig rig(baseWithLayer(R"({"name": "Add", "blending": "additive", "states": [
+        {"name": "Wave", "clip": "animation/test/wave.clip.json"}]})"));
+    rig.frames(5, 0.125f);  // 0.5 s: the wave is at 120, 30 below its first key
+    EXPECT_NEAR(roll(rig.bone("RightUpperArm")), -30.0f, 0.01f);
+}
+
+TEST(BlendTrees, AtAChildsThresholdPlayThatChildAtItsOwnPace) {
+    struct Case {
+        float speed;
+        float velocity;
+    };
+    for (Case c : {Case{1.2f, 1.2f}, Case{4.0f, 4.0f}, Case{9.0f, 4.0f}}) {
+        Rig rig(testController());
+        auto* taker = rig.object->addComponent<MotionTaker>();
+        rig.animator->setFloat("Speed", c.speed);
+        rig.frames(6, 0.125f);  // past the 0.2 s cross-fade from Idle
+        ASSERT_TRUE(rig.animator->getCurrentAnimatorStateInfo(0).isName("Locomotion"));
+        EXPECT_NEAR(taker->deliveries.back().velocity.z, c.velocity, 1e-3f) << c.speed;
+    }
+}
+
+TEST(Playback, ASpeedParameterMultipliesTheStateSpeed) {
+    Rig rig(controllerFrom(R"({"parameters": [{"name": "Rate", "type": "float", "default": 0.5}],
+      "layers": [{"name": "Base Layer", "states": [
+        {"name": "Walk", "clip": "animation/test/walk.clip.json", "speed": 2, "speedParameter": "Rate"}]}]})"));
+    rig.frames(3, 0.125f);
+    EXPECT_FLOAT_EQ(rig.animator->getCurrentAnimatorStateInfo(0).normalizedTime, 0.25f);
+    rig.animator->setFloat("Rate", 2.0f);
+    rig.frames(1, 0.125f);
+    EXPECT_FLOAT_EQ(rig.animator->getCurrentAnimatorStateInfo(0).normalizedTime, 0.75f);
+}
+
+}  // namespace
+
+namespace {
+
+// As a scene load does it: objects and fields first, then the lifecycle.
+TEST(DesignerFields, AnimatorLoadsItsControllerAndAvatarByName) {
+    useTestContent();
+    zz::World world;
+    world.beginBatch();
+    zz::GameObject* o = world.createGameObject("Zombie");
+    zz::Skeleton::humanoid().instantiate(o->transform());
+    auto* animator = o->addComponent<Animator>();
+    zz::LoadContext ctx;
+    ctx.file = "scene.json";
+    const zz::TypeInfo& type = Animator::staticType();
+    type.findField("controller")->read(*animator, nlohmann::json("animation/test/humanoid.controller.json"), ctx);
+    type.findField("avatar")->read(*animator, nlohmann::json("animation/test/humanoid.skeleton.json"), ctx);
+    type.findField("applyRootMotion")->read(*animator, nlohmann::json(true), ctx);
+    world.endBatch(true);
+    ASSERT_TRUE(animator->runtimeAnimatorController());
+    EXPECT_TRUE(animator->applyRootMotion());
+    EXPECT_EQ(animator->getLayerIndex("Cinematic"), 1);
+    EXPECT_TRUE(animator->isHuman());
+    world.runFrame(0.125f);
+    EXPECT_TRUE(animator->getCurrentAnimatorStateInfo(0).isName("Idle"));
+
+    EXPECT_THROW(type.findField("controller")->read(*animator, nlohmann::json("animation/test/none.json"), ctx),
+                 zz::LoadError);
+}
+
+}  // namespace
