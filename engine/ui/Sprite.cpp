@@ -1,0 +1,76 @@
+#include "engine/ui/Sprite.h"
+
+#include <epoxy/gl.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zz {
+
+Sprite::Sprite(int width, int height, std::vector<uint8_t> rgba)
+    : _width(std::max(1, width)), _height(std::max(1, height)), _rgba(std::move(rgba)) {
+    _rgba.resize(static_cast<size_t>(_width) * _height * 4, 255);
+}
+
+namespace {
+bool gGpuAlive = false;
+}
+
+void Sprite::setGpuAlive(bool alive) { gGpuAlive = alive; }
+
+Sprite::~Sprite() {
+    // Without a live context (at exit) the driver frees the texture with the context.
+    if (_glName && gGpuAlive) glDeleteTextures(1, &_glName);
+}
+
+std::shared_ptr<Sprite> Sprite::solid(const Color& c, int size) {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
+    const uint8_t rgba[4] = {static_cast<uint8_t>(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255)),
+                             static_cast<uint8_t>(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255)),
+                             static_cast<uint8_t>(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255)),
+                             static_cast<uint8_t>(std::lround(std::clamp(c.a, 0.0f, 1.0f) * 255))};
+    for (size_t i = 0; i < px.size(); ++i) px[i] = rgba[i % 4];
+    return std::make_shared<Sprite>(size, size, std::move(px));
+}
+
+std::shared_ptr<Sprite> Sprite::fromAssetName(const std::string& name, std::string& error) {
+    if (name.rfind("solid:", 0) == 0) {
+        float v[4] = {1, 1, 1, 1};
+        if (std::sscanf(name.c_str() + 6, "%f:%f:%f:%f", &v[0], &v[1], &v[2], &v[3]) < 3) {
+            error = name + ": expected \"solid:R:G:B\" or \"solid:R:G:B:A\"";
+            return nullptr;
+        }
+        return solid(Color(v[0], v[1], v[2], v[3]));
+    }
+    const std::string path = Assets::path(name);
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!data) {
+        error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot be read");
+        return nullptr;
+    }
+    std::vector<uint8_t> px(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return std::make_shared<Sprite>(w, h, std::move(px));
+}
+
+TextureRef Sprite::texture(bool gpu) const {
+    gpu = gpu && gGpuAlive;
+    if (gpu && !_glName) {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glGenTextures(1, &_glName);
+        glBindTexture(GL_TEXTURE_2D, _glName);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE, _rgba.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
+    return TextureRef{gpu ? _glName : 0u, _width, _height};
+}
+
+}  // namespace zz

@@ -1,0 +1,122 @@
+#include "engine/ui/UiPainter.h"
+
+#include "engine/ui/Sprite.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zz {
+
+uint32_t packColor(Color c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
+                                                 std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)));
+}
+
+ImFont* UiFonts::pick(float pixels) const {
+    if (!large || !small) return small ? small : large;
+    return pixels > (small->FontSize + large->FontSize) * 0.5f ? large : small;
+}
+
+UiPainter::UiPainter(ImDrawList* list, const UiFonts& fonts, bool gpu) : _list(list), _fonts(fonts), _gpu(gpu) {}
+
+void UiPainter::setScreenMapping(float scale, float screenHeight) {
+    _world = false;
+    _visible = true;
+    _scale = scale;
+    _screenHeight = screenHeight;
+}
+
+void UiPainter::setWorldMapping(const glm::mat4& canvasToClip, Vector2 screen) {
+    _world = true;
+    _toClip = canvasToClip;
+    _screen = screen;
+    // A panel whose centre is behind the camera is not drawn at all.
+    glm::vec4 c = _toClip * glm::vec4(0, 0, 0, 1);
+    _visible = c.w > 1e-4f;
+}
+
+Vector2 UiPainter::map(Vector2 p) const {
+    if (!_world) return {p.x * _scale, _screenHeight - p.y * _scale};
+    glm::vec4 c = _toClip * glm::vec4(p.x, p.y, 0.0f, 1.0f);
+    const float w = std::max(c.w, 1e-4f);
+    return {(c.x / w * 0.5f + 0.5f) * _screen.x, (0.5f - c.y / w * 0.5f) * _screen.y};
+}
+
+Rect UiPainter::screenRect(const UiRect& r) const {
+    Vector2 pts[4] = {map(r.min), map(r.max), map({r.min.x, r.max.y}), map({r.max.x, r.min.y})};
+    Vector2 lo = pts[0], hi = pts[0];
+    for (const Vector2& p : pts) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+void UiPainter::fill(const UiRect& r, Color c) {
+    // Through the fan, without ImGui's anti-aliased fringe, so edges land exactly on the layout.
+    fan({{r.min, {0, 0}}, {{r.max.x, r.min.y}, {1, 0}}, {r.max, {1, 1}}, {{r.min.x, r.max.y}, {0, 1}}}, nullptr, c);
+}
+
+void UiPainter::fan(const std::vector<Image::Vertex>& shape, const Sprite* sprite, Color c) {
+    if (shape.size() < 3 || c.a <= 0.0f) return;
+    const TextureRef tex = sprite ? sprite->texture(_gpu) : TextureRef{};
+    const ImU32 col = packColor(c);
+    if (tex) _list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(tex.glName)));
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    const int n = static_cast<int>(shape.size());
+    _list->PrimReserve((n - 2) * 3, n);
+    const ImDrawIdx base = static_cast<ImDrawIdx>(_list->_VtxCurrentIdx);
+    for (const Image::Vertex& v : shape) {
+        Vector2 p = map(v.position);
+        // Sprites are stored top row first; canvas v grows upwards.
+        ImVec2 uv = tex ? ImVec2(v.uv.x, 1.0f - v.uv.y) : white;
+        _list->PrimWriteVtx({p.x, p.y}, uv, col);
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        _list->PrimWriteIdx(base);
+        _list->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+        _list->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+    }
+    if (tex) _list->PopTextureID();
+}
+
+void UiPainter::text(const UiRect& r, std::string_view text, float size, FontStyle style, TextAnchor anchor, Color c,
+                     bool wrap) {
+    Rect px = screenRect(r);
+    // On a world panel the text shrinks with the panel.
+    const float unitsToPixels = r.size().y > 0.0f ? px.height / r.size().y : _scale;
+    pixelText(px, text, size * (_world ? unitsToPixels : _scale), style, anchor, c, wrap);
+}
+
+void UiPainter::pixelFill(const Rect& r, Color c, const Sprite* sprite, TextureRef texture) {
+    if (c.a <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return;
+    if (sprite) texture = sprite->texture(_gpu);
+    if (texture) {
+        _list->AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture.glName)), {r.x, r.y},
+                        {r.xMax(), r.yMax()}, {0, 0}, {1, 1}, packColor(c));
+    } else {
+        _list->AddRectFilled({r.x, r.y}, {r.xMax(), r.yMax()}, packColor(c));
+    }
+}
+
+void UiPainter::pixelText(const Rect& r, std::string_view text, float size, FontStyle style, TextAnchor anchor,
+                          Color c, bool wrap) {
+    if (text.empty() || c.a <= 0.0f || size < 1.0f) return;
+    ImFont* font = _fonts.pick(size);
+    if (!font) return;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const float wrapWidth = wrap ? std::max(1.0f, r.width) : 0.0f;
+    ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrapWidth, begin, end);
+    const int a = static_cast<int>(anchor);
+    const float fx = (a % 3) * 0.5f, fy = (a / 3) * 0.5f;
+    ImVec2 at(r.x + (r.width - extent.x) * fx, r.y + (r.height - extent.y) * fy);
+    const ImU32 col = packColor(c);
+    _list->AddText(font, size, at, col, begin, end, wrapWidth, nullptr);
+    if (style == FontStyle::Bold || style == FontStyle::BoldAndItalic)
+        _list->AddText(font, size, ImVec2(at.x + 1.0f, at.y), col, begin, end, wrapWidth, nullptr);
+}
+
+}  // namespace zz

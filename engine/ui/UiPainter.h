@@ -1,0 +1,68 @@
+#pragma once
+#include "engine/core/Math.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiTypes.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <string_view>
+#include <vector>
+
+struct ImDrawList;
+struct ImFont;
+
+namespace zz {
+
+class Sprite;
+
+// The two sizes of the built-in font; text of other sizes is scaled from the nearer one.
+struct UiFonts {
+    ImFont* small = nullptr;
+    ImFont* large = nullptr;
+    ImFont* pick(float pixels) const;
+};
+
+// Draws canvas shapes into an ImGui draw list: maps canvas units to screen pixels
+// (top-left origin) either by a scale (screen-space canvases) or through the camera
+// (world-space canvases). Also draws pixel-space text for the immediate GUI.
+class UiPainter {
+public:
+    UiPainter(ImDrawList* list, const UiFonts& fonts, bool gpu);
+
+    void setScreenMapping(float scale, float screenHeight);
+    void setWorldMapping(const glm::mat4& canvasToClip, Vector2 screen);
+    bool visible() const { return _visible; }
+
+    Vector2 map(Vector2 canvasPoint) const;
+    // The pixel rectangle covering a canvas rectangle.
+    Rect screenRect(const UiRect& r) const;
+
+    void fill(const UiRect& r, Color c);
+    void fan(const std::vector<Image::Vertex>& shape, const Sprite* sprite, Color c);
+    void text(const UiRect& r, std::string_view text, float size, FontStyle style, TextAnchor anchor, Color c,
+              bool wrap);
+
+    // Pixel-space drawing.
+    void pixelFill(const Rect& r, Color c, const Sprite* sprite = nullptr, TextureRef texture = {});
+    void pixelText(const Rect& r, std::string_view text, float size, FontStyle style, TextAnchor anchor, Color c,
+                   bool wrap);
+
+    ImDrawList* list() const { return _list; }
+    bool gpu() const { return _gpu; }
+
+private:
+    ImDrawList* _list;
+    const UiFonts& _fonts;
+    bool _gpu;
+    bool _world = false;
+    bool _visible = true;
+    float _scale = 1.0f;
+    float _screenHeight = 0.0f;
+    glm::mat4 _toClip{1.0f};
+    Vector2 _screen{0.0f};
+};
+
+uint32_t packColor(Color c);  // ImGui's 32-bit colour, channels clamped to 0..1
+
+}  // namespace zz

@@ -1,0 +1,279 @@
+#include "engine/ui/UiSystem.h"
+
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/GUI.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Sprite.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace zz {
+namespace {
+
+const bool gSpriteLoader = [] {
+    Assets::registerLoader<Sprite>([](const std::string& name, std::string& error) {
+        auto s = Sprite::fromAssetName(name, error);
+        if (s) s->setAssetName(name);
+        return s;
+    });
+    return true;
+}();
+
+// ImGui keeps one current context per process; every entry point makes ours current.
+struct ContextScope {
+    explicit ContextScope(ImGuiContext* c) : previous(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(c); }
+    ~ContextScope() {
+        if (previous) ImGui::SetCurrentContext(previous);
+    }
+    ImGuiContext* previous;
+};
+
+}  // namespace
+
+UiSystem::UiSystem(World& world) : WorldSystem(world) {
+    (void)gSpriteLoader;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    _context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(_context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    _fonts.small = io.Fonts->AddFontDefault();
+    ImFontConfig large;
+    large.SizePixels = 26.0f;
+    _fonts.large = io.Fonts->AddFontDefault(&large);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // builds the atlas; the GPU copy comes with enableGpu
+    if (previous) ImGui::SetCurrentContext(previous);
+}
+
+UiSystem::~UiSystem() {
+    ImGui::SetCurrentContext(_context);
+    if (_frameOpen) ImGui::EndFrame();
+    if (_gpu) disableGpu();
+    ImGui::DestroyContext(_context);
+}
+
+UiSystem* UiSystem::current() {
+    World* w = World::current();
+    return w ? &w->system<UiSystem>() : nullptr;
+}
+
+bool UiSystem::enableGpu(const char* glslVersion) {
+    if (_gpu) return true;
+    ContextScope scope(_context);
+    _gpu = ImGui_ImplOpenGL3_Init(glslVersion);
+    Sprite::setGpuAlive(_gpu);
+    return _gpu;
+}
+
+void UiSystem::disableGpu() {
+    if (!_gpu) return;
+    ContextScope scope(_context);
+    ImGui_ImplOpenGL3_Shutdown();
+    _gpu = false;
+    Sprite::setGpuAlive(false);
+}
+
+Vector2 UiSystem::screenSize() const {
+    const Input* in = world().findSystem<Input>();
+    glm::ivec2 s = in ? in->state().screenSize() : glm::ivec2(1280, 720);
+    return {static_cast<float>(s.x), static_cast<float>(s.y)};
+}
+
+ImDrawData* UiSystem::drawData() const {
+    ContextScope scope(_context);
+    return ImGui::GetDrawData();
+}
+
+void UiSystem::updatePointer() {
+    const InputState& in = world().system<Input>().state();
+    Pointer next;
+    next.pressPosition = _pointer.pressPosition;
+    // A finger nobody else has taken acts as the pointer; otherwise the mouse does.
+    const TouchPoint* finger = nullptr;
+    for (const TouchPoint& t : in.touches())
+        if (std::find(_claimedTouches.begin(), _claimedTouches.end(), t.id) == _claimedTouches.end()) {
+            finger = &t;
+            break;
+        }
+    if (finger) {
+        next.touchId = finger->id;
+        next.position = finger->position;
+        next.pressed = finger->began;
+        next.released = finger->ended;
+        next.held = !finger->ended;
+    } else {
+        next.position = in.guiMousePosition();
+        next.pressed = in.getMouseButtonDown(0);
+        next.released = in.getMouseButtonUp(0);
+        next.held = in.getMouseButton(0);
+    }
+    if (next.pressed) next.pressPosition = next.position;
+    _pointer = next;
+    _claimedTouches.clear();
+}
+
+void UiSystem::beginGui() {
+    ImGui::SetCurrentContext(_context);
+    ImGuiIO& io = ImGui::GetIO();
+    const Vector2 screen = screenSize();
+    io.DisplaySize = ImVec2(screen.x, screen.y);
+    io.DeltaTime = std::max(world().clock().unscaledDeltaTime, 1e-4f);
+    updatePointer();
+    io.MousePos = ImVec2(_pointer.position.x, _pointer.position.y);
+    io.MouseDown[0] = _pointer.held || _pointer.pressed;
+    if (_gpu) ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    _frameOpen = true;
+    GUI::setColor(Color::white());  // every pass starts untinted
+
+    _canvasPainter = std::make_unique<UiPainter>(ImGui::GetBackgroundDrawList(), _fonts, _gpu);
+    visitCanvases(false);
+    dispatchPointer();
+    visitCanvases(true);
+
+    // The immediate GUI draws into one full-screen window over the canvases.
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin("##zz_gui", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    _guiPainter = std::make_unique<UiPainter>(ImGui::GetWindowDrawList(), _fonts, _gpu);
+    _overlayPainter = std::make_unique<UiPainter>(ImGui::GetForegroundDrawList(), _fonts, _gpu);
+}
+
+void UiSystem::endGui() {
+    if (!_frameOpen) return;
+    ImGui::SetCurrentContext(_context);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    ImGui::Render();
+    _frameOpen = false;
+    if (_gpu) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void UiSystem::visitCanvases(bool draw) {
+    if (!draw) _targets.clear();
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : world().findObjectsOfType<Canvas>())
+        if (c->isActiveAndEnabled() && c->isRoot()) canvases.push_back(c);
+    // World panels first (they belong to the 3D view), then screen canvases by sorting order.
+    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->renderMode() != b->renderMode()) return a->renderMode() == RenderMode::WorldSpace;
+        return a->sortingOrder() < b->sortingOrder();
+    });
+    const Vector2 screen = screenSize();
+    for (Canvas* canvas : canvases) {
+        UiFrame root;
+        if (canvas->renderMode() == RenderMode::WorldSpace) {
+            if (!_viewProjection) continue;
+            const RectTransform* rt = canvas->getComponent<RectTransform>();
+            const Vector2 size = rt ? rt->sizeDelta() : Vector2(100.0f);
+            const Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f);
+            root.local = {-pivot * size, (Vector2(1.0f) - pivot) * size};
+            _canvasPainter->setWorldMapping(*_viewProjection * canvas->transform().localToWorldMatrix(), screen);
+            if (!_canvasPainter->visible()) continue;
+        } else {
+            const float scale = canvas->scaleFactor(screen);
+            root.local = {Vector2(0.0f), screen / scale};
+            _canvasPainter->setScreenMapping(scale, screen.y);
+        }
+        visit(canvas->gameObject(), root, 1.0f, true, true, draw, *_canvasPainter, nullptr);
+    }
+}
+
+void UiSystem::visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, bool draw,
+                     UiPainter& painter, Selectable* control) {
+    if (!object.activeInHierarchy()) return;
+    if (const CanvasGroup* g = object.getComponent<CanvasGroup>()) {
+        alpha = (g->ignoreParentGroups() ? 1.0f : alpha) * g->alpha();
+        interactable = interactable && g->interactable();
+        blocks = blocks && g->blocksRaycasts();
+    }
+    const UiRect rect = frame.canvasRect();
+    for (Graphic* graphic : object.getComponents<Graphic>()) {
+        if (!graphic->isActiveAndEnabled()) continue;
+        auto* own = dynamic_cast<Selectable*>(graphic);
+        if (own && interactable && own->interactable()) control = own;
+        if (draw) {
+            if (alpha > 0.0f) graphic->draw(painter, rect, alpha);
+        } else if (blocks && graphic->raycastTarget()) {
+            const UiRect hit = own ? own->hitRect(rect) : rect;
+            _targets.push_back({graphic, interactable ? control : nullptr, painter.screenRect(hit)});
+        }
+    }
+    for (Transform* child : object.transform().children())
+        visit(child->gameObject(), RectTransform::place(frame, child->gameObject()), alpha, interactable, blocks, draw,
+              painter, control);
+}
+
+Selectable* UiSystem::controlAt(Vector2 p) const {
+    for (auto it = _targets.rbegin(); it != _targets.rend(); ++it)
+        if (it->graphic && it->screen.contains(p)) return it->control.get();  // the topmost graphic decides
+    return nullptr;
+}
+
+PointerEvent UiSystem::eventFor(const Selectable* control) const {
+    PointerEvent e;
+    for (auto it = _targets.rbegin(); it != _targets.rend(); ++it) {
+        if (it->graphic.get() != control) continue;
+        const Rect& r = it->screen;
+        e.local = {r.width > 0 ? (_pointer.position.x - r.x) / r.width : 0.0f,
+                   r.height > 0 ? 1.0f - (_pointer.position.y - r.y) / r.height : 0.0f};
+        break;
+    }
+    e.inside = controlAt(_pointer.position) == control;
+    return e;
+}
+
+void UiSystem::dispatchPointer() {
+    Selectable* over = controlAt(_pointer.position);
+    if (over != _hovered.get()) {
+        if (Selectable* old = _hovered.get()) {
+            old->setPointerState(false, old == _pressed.get());
+            old->pointerExit();
+        }
+        _hovered = over;
+        if (over) {
+            over->setPointerState(true, over == _pressed.get());
+            over->pointerEnter();
+        }
+    }
+    if (_pointer.pressed) {
+        // A press anywhere else closes an open dropdown.
+        for (const Target& t : _targets)
+            if (auto* d = dynamic_cast<Dropdown*>(t.graphic.get()); d && d != over && d->expanded()) d->hide();
+        _pressed = over;
+        if (over) {
+            over->setPointerState(true, true);
+            over->pointerDown(eventFor(over));
+        }
+    } else if (_pointer.held) {
+        if (Selectable* p = _pressed.get()) p->pointerDrag(eventFor(p));
+    }
+    if (_pointer.released) {
+        if (Selectable* p = _pressed.get()) {
+            PointerEvent e = eventFor(p);
+            p->setPointerState(p == _hovered.get(), false);
+            p->pointerUp(e);
+        }
+        _pressed = nullptr;
+    }
+}
+
+}  // namespace zz

@@ -1,0 +1,106 @@
+#pragma once
+#include "engine/core/Handle.h"
+#include "engine/core/WorldSystem.h"
+#include "engine/ui/UiPainter.h"
+#include "engine/ui/UiRect.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct ImGuiContext;
+struct ImDrawData;
+struct ImDrawList;
+
+namespace zz {
+
+class Canvas;
+class GameObject;
+class Graphic;
+class Selectable;
+struct PointerEvent;
+
+// The UI pass of the frame, drawn through Dear ImGui: the canvases (in sorting order, under
+// everything else), then the immediate-mode GUI callbacks, then the on-screen touch controls.
+// Pointer events reach canvas controls first. Without a GL context (headless, tests) the
+// pass runs the same and only the final GPU draw is skipped.
+class UiSystem : public WorldSystem {
+public:
+    explicit UiSystem(World& world);
+    ~UiSystem() override;
+
+    int order() const override { return 1000; }  // after the renderer has drawn the view
+    void beginGui() override;
+    void endGui() override;
+
+    // With the window's GL context current: draw for real from now on. `glslVersion`
+    // "#version 330 core" on desktop GL, "#version 300 es" on GLES 3.
+    bool enableGpu(const char* glslVersion = "#version 330 core");
+    void disableGpu();  // before the GL context goes away
+    bool gpu() const { return _gpu; }
+
+    // The camera for world-space canvases (world to GL clip space), set each frame by the
+    // renderer; without it world-space canvases are not drawn.
+    void setViewProjection(const glm::mat4& viewProjection) { _viewProjection = viewProjection; }
+    void clearViewProjection() { _viewProjection.reset(); }
+
+    Vector2 screenSize() const;  // pixels, as the window reports it to input
+
+    // --- the pointer as the GUI sees it this frame (pixels, top-left origin) ---
+    struct Pointer {
+        Vector2 position{0.0f};
+        Vector2 pressPosition{-1.0f};  // where the current or last press began
+        bool pressed = false;          // went down this frame
+        bool released = false;         // went up this frame
+        bool held = false;
+        int64_t touchId = -1;          // the finger acting as pointer, -1 for the mouse
+    };
+    const Pointer& pointer() const { return _pointer; }
+
+    // Valid between beginGui and endGui only.
+    bool inPass() const { return _frameOpen; }
+    UiPainter* guiPainter() { return _frameOpen ? _guiPainter.get() : nullptr; }
+    UiPainter* overlayPainter() { return _frameOpen ? _overlayPainter.get() : nullptr; }
+    const UiFonts& fonts() const { return _fonts; }
+    // What the last pass drew (for tests and screenshots of the UI alone).
+    ImDrawData* drawData() const;
+    ImGuiContext* context() const { return _context; }
+
+    // The canvas control under a screen point (pixels, top-left) at the last layout.
+    Selectable* controlAt(Vector2 screenPoint) const;
+
+    // Fingers the touch controls have taken are not pointers.
+    void claimTouch(int64_t id) { _claimedTouches.push_back(id); }
+
+    static UiSystem* current();
+
+private:
+    struct Target {
+        Handle<Graphic> graphic;
+        Handle<Selectable> control;  // the control this graphic belongs to, if any
+        Rect screen;                 // the hit rectangle in pixels
+    };
+    struct Layout;
+    void updatePointer();
+    void visitCanvases(bool draw);
+    void visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, bool draw,
+               UiPainter& painter, Selectable* control);
+    void dispatchPointer();
+    PointerEvent eventFor(const Selectable* control) const;
+
+    ImGuiContext* _context = nullptr;
+    UiFonts _fonts;
+    bool _gpu = false;
+    bool _frameOpen = false;
+    std::optional<glm::mat4> _viewProjection;
+    std::unique_ptr<UiPainter> _canvasPainter, _guiPainter, _overlayPainter;
+    Pointer _pointer;
+    std::vector<Target> _targets;
+    Handle<Selectable> _hovered, _pressed;
+    std::vector<int64_t> _claimedTouches;
+};
+
+}  // namespace zz

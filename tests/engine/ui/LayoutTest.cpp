@@ -1,0 +1,100 @@
+#include "UiTestWorld.h"
+
+#include "engine/ui/Image.h"
+
+#include <gtest/gtest.h>
+
+namespace zz {
+namespace {
+
+using test::UiTestWorld;
+
+UiTestWorld::Box drawnBox(UiTestWorld& ui, Color c) { return UiTestWorld::bounds(ui.verticesOf(c)); }
+
+TEST(Layout, AnchorsPivotPositionAndScalePlaceAnElement) {
+    struct Case {
+        Vector2 anchorMin, anchorMax, pivot, sizeDelta, position, scale;
+        float x0, y0, x1, y1;  // pixels, top-left origin, on an 800 x 600 screen
+    };
+    const Case cases[] = {
+        // centred 100 x 50
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0}, {1, 1}, 350, 275, 450, 325},
+        // top-right corner, pivot at its own top-right, 10 px in
+        {{1, 1}, {1, 1}, {1, 1}, {100, 50}, {-10, -10}, {1, 1}, 690, 10, 790, 60},
+        // stretched over the bottom strip, 20 px high
+        {{0, 0}, {1, 0}, {0.5f, 0}, {0, 20}, {0, 0}, {1, 1}, 0, 580, 800, 600},
+        // a bar scaled to half its width about a left pivot (the stamina bar)
+        {{0, 0}, {0, 0}, {0, 0.5f}, {200, 20}, {100, 100}, {0.5f, 1}, 100, 490, 200, 510},
+        // scaled about a centre pivot
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100}, {0, 0}, {2, 0.5f}, 300, 275, 500, 325},
+    };
+    for (const Case& c : cases) {
+        UiTestWorld ui;
+        GameObject* go = ui.world.createGameObject("e", &ui.canvasObject->transform());
+        auto* rt = go->addComponent<RectTransform>();
+        rt->setAnchorMin(c.anchorMin);
+        rt->setAnchorMax(c.anchorMax);
+        rt->setPivot(c.pivot);
+        rt->setSizeDelta(c.sizeDelta);
+        rt->setAnchoredPosition(c.position);
+        go->transform().setLocalScale({c.scale.x, c.scale.y, 1});
+        go->addComponent<Image>()->setColor(Color(1, 0, 1, 1));
+        ui.frame();
+        auto b = drawnBox(ui, Color(1, 0, 1, 1));
+        EXPECT_NEAR(b.x0, c.x0, 0.01);
+        EXPECT_NEAR(b.y0, c.y0, 0.01);
+        EXPECT_NEAR(b.x1, c.x1, 0.01);
+        EXPECT_NEAR(b.y1, c.y1, 0.01);
+    }
+}
+
+TEST(Layout, ChildrenFollowTheirParentsScaleAndAnElementWithoutPlacementFillsItsParent) {
+    UiTestWorld ui;
+    GameObject* panel = ui.element("panel", {100, 100}, {200, 100});
+    panel->transform().setLocalScale({0.5f, 1, 1});
+    GameObject* fill = ui.world.createGameObject("fill", &panel->transform());
+    fill->addComponent<Image>()->setColor(Color(0, 1, 1, 1));
+    ui.frame();
+    auto b = drawnBox(ui, Color(0, 1, 1, 1));
+    EXPECT_NEAR(b.x0, 100, 0.01);
+    EXPECT_NEAR(b.x1, 200, 0.01);
+    EXPECT_NEAR(b.y0, 400, 0.01);
+    EXPECT_NEAR(b.y1, 500, 0.01);
+}
+
+TEST(Layout, ReferenceResolutionScalesTheCanvasToTheScreen) {
+    UiTestWorld ui;
+    ui.canvas->setReferenceResolution({400, 300});  // half the screen: everything doubles
+    ui.element("e", {10, 10}, {50, 20})->addComponent<Image>()->setColor(Color(1, 1, 0, 1));
+    ui.frame();
+    auto b = drawnBox(ui, Color(1, 1, 0, 1));
+    EXPECT_NEAR(b.x0, 20, 0.01);
+    EXPECT_NEAR(b.x1, 120, 0.01);
+    EXPECT_NEAR(b.y1, 580, 0.01);
+    EXPECT_NEAR(b.y0, 540, 0.01);
+}
+
+TEST(Layout, WorldSpaceCanvasIsProjectedWithTheCamera) {
+    UiTestWorld ui;
+    ui.canvas->setRenderMode(RenderMode::WorldSpace);
+    auto* rt = ui.canvasObject->addComponent<RectTransform>();
+    rt->setSizeDelta({100, 100});
+    ui.canvasObject->transform().setLocalScale({0.01f, 0.01f, 0.01f});  // a metre-wide panel
+    ui.canvasObject->addComponent<Image>()->setColor(Color(0.5f, 0, 0, 1));
+    ui.frame();
+    EXPECT_TRUE(ui.verticesOf(Color(0.5f, 0, 0, 1)).empty()) << "no camera, no world panels";
+    // A camera that maps x and y in -2..2 metres onto the screen.
+    glm::mat4 vp(1.0f);
+    vp[0][0] = 0.5f;
+    vp[1][1] = 0.5f;
+    ui.world.system<UiSystem>().setViewProjection(vp);
+    ui.frame();
+    auto b = drawnBox(ui, Color(0.5f, 0, 0, 1));
+    EXPECT_NEAR(b.x0, 300, 0.01);
+    EXPECT_NEAR(b.x1, 500, 0.01);
+    EXPECT_NEAR(b.y0, 225, 0.01);
+    EXPECT_NEAR(b.y1, 375, 0.01);
+}
+
+}  // namespace
+}  // namespace zz
