@@ -3,6 +3,7 @@
 #include "engine/core/Prefab.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include <algorithm>
 #include <map>
 
 namespace zz {
@@ -317,6 +318,15 @@ std::vector<GameObject*> loadInternal(const json& objects, World& world, Transfo
     ctx.file = file;
     Fragment frag;
     std::vector<GameObject*> created;
+    // What was there before, so a failure can remove everything this load made, including the
+    // entry it was in the middle of.
+    auto level = [&] {
+        std::vector<GameObject*> out;
+        if (!parent) return world.roots();
+        for (Transform* c : parent->children()) out.push_back(&c->gameObject());
+        return out;
+    };
+    const std::vector<GameObject*> before = level();
     world.beginBatch();
     try {
         if (!objects.is_array()) ctx.fail("the objects must be a JSON array");
@@ -330,7 +340,8 @@ std::vector<GameObject*> loadInternal(const json& objects, World& world, Transfo
         if (place) place(created);
     } catch (...) {
         // Nothing of a bad file may run: the objects never woke, so removing them is silent.
-        for (GameObject* o : created) world.destroyImmediate(o);
+        for (GameObject* o : level())
+            if (std::find(before.begin(), before.end(), o) == before.end()) world.destroyImmediate(o);
         world.endBatch(false);
         throw;
     }
