@@ -261,8 +261,10 @@ void Animation::writePose() {
     const size_t n = _targets.size();
     _position.assign(n, Vector3(0.0f));
     _rotation.assign(n, glm::vec4(0.0f));
+    _scale.assign(n, Vector3(0.0f));
     _positionWeight.assign(n, 0.0f);
     _rotationWeight.assign(n, 0.0f);
+    _scaleWeight.assign(n, 0.0f);
     bool any = false;
     for (const auto& s : _states) {
         if (!s->_playing || s->_weight <= 0.0f) continue;
@@ -283,6 +285,10 @@ void Animation::writePose() {
                 _rotation[k] += v * w;
                 _rotationWeight[k] += w;
             }
+            if (!track.scale.empty()) {
+                _scale[k] += track.scale.evaluate(t) * w;
+                _scaleWeight[k] += w;
+            }
             any = true;
         }
     }
@@ -295,6 +301,7 @@ void Animation::writePose() {
             glm::vec4 v = _rotation[k] / glm::length(_rotation[k]);
             t->setLocalRotation(Quaternion(v.w, v.x, v.y, v.z));
         }
+        if (_scaleWeight[k] > 0.0f) t->setLocalScale(_scale[k] / _scaleWeight[k]);
     }
 }
 

@@ -132,7 +132,8 @@ private:
     std::vector<std::pair<ClipPtr, const ClipEvent*>> _events;  // fired in this pass, sent after the pose
     std::vector<Vector3> _position;
     std::vector<glm::vec4> _rotation;
-    std::vector<float> _positionWeight, _rotationWeight;
+    std::vector<Vector3> _scale;
+    std::vector<float> _positionWeight, _rotationWeight, _scaleWeight;
     bool _awake = false;
 };
 

@@ -61,6 +61,7 @@ void AnimationClip::finish(const std::string& file) {
     for (const BoneTrack& t : tracks) {
         checkSorted(t.position.keys, "bones." + t.bone + ".position");
         checkSorted(t.rotation.keys, "bones." + t.bone + ".rotation");
+        checkSorted(t.scale.keys, "bones." + t.bone + ".scale");
     }
     checkSorted(rootPosition.keys, "root.position");
     checkSorted(rootRotation.keys, "root.rotation");

@@ -1,5 +1,5 @@
 #pragma once
-// A keyframed clip: local rotation and position per bone, a root-motion track, named float
+// A keyframed clip: local rotation, position and scale per bone, a root-motion track, named float
 // curves (they drive animator parameters while the clip plays) and events that call an
 // operation by name at a time. Clips are immutable once loaded and shared between players.
 #include "engine/animation/Keyframes.h"
@@ -30,6 +30,7 @@ struct BoneTrack {
     std::string bone;
     Vector3Curve position;
     RotationCurve rotation;
+    Vector3Curve scale;
 };
 
 struct ClipCurve {

@@ -128,6 +128,7 @@ float lastKeyTime(const AnimationClip& clip) {
     for (const BoneTrack& b : clip.tracks) {
         see(b.position.keys);
         see(b.rotation.keys);
+        see(b.scale.keys);
     }
     see(clip.rootPosition.keys);
     see(clip.rootRotation.keys);
@@ -154,11 +155,12 @@ std::shared_ptr<AnimationClip> parseClip(std::string_view text, const std::strin
         for (auto b = it->begin(); b != it->end(); ++b) {
             std::string place = "bones." + b.key();
             if (!b->is_object()) r.fail(place, "expected an object");
-            r.onlyKeys(*b, place, {"position", "rotation"});
+            r.onlyKeys(*b, place, {"position", "rotation", "scale"});
             BoneTrack track;
             track.bone = b.key();
             if (b->contains("position")) readVectorCurve(r, (*b)["position"], place + ".position", track.position);
             if (b->contains("rotation")) readRotationCurve(r, (*b)["rotation"], place + ".rotation", track.rotation);
+            if (b->contains("scale")) readVectorCurve(r, (*b)["scale"], place + ".scale", track.scale);
             clip->tracks.push_back(std::move(track));
         }
     }

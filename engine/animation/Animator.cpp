@@ -105,7 +105,7 @@ void Animator::rebind() {
         for (const std::string& name : _controller->bones) {
             Transform* t = findBone(name);
             _bones.emplace_back(t);
-            _rest.push_back(t ? BonePose{t->localPosition(), t->localRotation()} : BonePose{});
+            _rest.push_back(t ? BonePose{t->localPosition(), t->localRotation(), t->localScale()} : BonePose{});
         }
     }
     for (int r = 0; r < kHumanBoneCount; ++r) {
@@ -314,6 +314,7 @@ void Animator::writePose() {
         if (Transform* t = _bones[b].get()) {
             t->setLocalPosition(pose[b].position);
             t->setLocalRotation(pose[b].rotation);
+            if (_controller->boneScaled[b]) t->setLocalScale(pose[b].scale);
         }
 }
 

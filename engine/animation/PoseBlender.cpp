@@ -36,9 +36,11 @@ void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex,
     if (layerWeight <= 0.0f || clips.empty()) return;
     const size_t n = _pose.size();
     _position.assign(n, Vector3(0.0f));
+    _scale.assign(n, Vector3(0.0f));
     _rotation.assign(n, glm::vec4(0.0f));
     _positionWeight.assign(n, 0.0f);
     _rotationWeight.assign(n, 0.0f);
+    _scaleWeight.assign(n, 0.0f);
     _curveSum.assign(_curves.size(), 0.0f);
     _curveWeight.assign(_curves.size(), 0.0f);
     const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
@@ -67,6 +69,10 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
                 accumulate(_rotation[b], track.rotation.evaluate(t), _pose[b].rotation, wc.weight);
                 _rotationWeight[b] += wc.weight;
             }
+            if (!track.scale.empty()) {
+                _scale[b] += track.scale.evaluate(t) * wc.weight;
+                _scaleWeight[b] += wc.weight;
+            }
         }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
         for (size_t i = 0; i < clip.curves.size(); ++i) {
@@ -90,6 +96,8 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
             Quaternion mean = meanOf(_rotation[b], _pose[b].rotation);
             _pose[b].rotation = math::slerp(_pose[b].rotation, mean, layerWeight * _rotationWeight[b]);
         }
+        if (_scaleWeight[b] > 0.0f)
+            _pose[b].scale = math::lerp(_pose[b].scale, _scale[b] / _scaleWeight[b], layerWeight * _scaleWeight[b]);
     }
     for (size_t c = 0; c < _curves.size(); ++c)
         if (_curveWeight[c] > 0.0f)
@@ -117,9 +125,10 @@ void PoseBlender::addAdditive(const AnimatorController& controller, const Animat
             auto b = static_cast<size_t>(bones[i]);
             if (!layer.boneInMask[b]) continue;
             const BoneTrack& track = clip.tracks[i];
-            const float first = track.position.empty() ? 0.0f : track.position.keys.front().time;
             if (!track.position.empty())
-                _pose[b].position += (track.position.evaluate(t) - track.position.evaluate(first)) * w;
+                _pose[b].position += (track.position.evaluate(t) - track.position.keys.front().value) * w;
+            if (!track.scale.empty())
+                _pose[b].scale += (track.scale.evaluate(t) - track.scale.keys.front().value) * w;
             if (!track.rotation.empty()) {
                 Quaternion reference = track.rotation.keys.front().value;
                 Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t);

@@ -18,6 +18,7 @@ namespace zz {
 struct BonePose {
     Vector3 position{0.0f};
     Quaternion rotation{1, 0, 0, 0};
+    Vector3 scale{1.0f};
 };
 
 class PoseBlender {
@@ -42,9 +43,9 @@ private:
     RootPose _root;
     std::vector<float> _curves;
     // Per-layer accumulators, kept to avoid allocating every pass.
-    std::vector<Vector3> _position;
+    std::vector<Vector3> _position, _scale;
     std::vector<glm::vec4> _rotation;
-    std::vector<float> _positionWeight, _rotationWeight;
+    std::vector<float> _positionWeight, _rotationWeight, _scaleWeight;
     std::vector<float> _curveSum, _curveWeight;
 };
 

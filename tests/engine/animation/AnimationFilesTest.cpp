@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "bones.Hips.position[1]", "must not decrease"},
         BadFile{"KeyOfTheWrongWidth", R"({"bones": {"Hips": {"rotation": [[0, 0, 0]]}}})", "bones.Hips.rotation[0]",
                 "4 numbers"},
-        BadFile{"UnknownTrackField", R"({"bones": {"Hips": {"scale": [[0, 1, 1, 1]]}}})", "bones.Hips.scale",
+        BadFile{"UnknownTrackField", R"({"bones": {"Hips": {"size": [[0, 1, 1, 1]]}}})", "bones.Hips.size",
                 "unknown field"},
         BadFile{"NoLength", R"({"bones": {}})", "length", "greater than 0"},
         BadFile{"EventAfterTheEnd", R"({"length": 1, "events": [{"time": 1.5, "function": "Step"}]})",

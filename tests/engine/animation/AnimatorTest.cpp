@@ -365,3 +365,28 @@ TEST(DesignerFields, AnimatorLoadsItsControllerAndAvatarByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pulsing icon: an animator on a plain object scaling the object itself; its playback
+// speed sets the pulse rate.
+TEST(Playback, AnAnimatorScalesItsOwnObjectAtItsSpeed) {
+    useTestContent();
+    zz::Assets::add<zz::AnimationClip>("test/pulse.clip.json", zz::parseClip(R"({"length": 1, "loop": true,
+        "bones": {".": {"scale": [[0, 1, 1, 1], [0.5, 1.5, 1.5, 1.5], [1, 1, 1, 1]]}}})",
+                                                                            "test/pulse.clip.json"));
+    zz::World world;
+    zz::GameObject* heart = world.createGameObject("Heart");
+    auto* animator = heart->addComponent<Animator>();
+    animator->setRuntimeAnimatorController(controllerFrom(R"({"layers": [{"name": "Base Layer",
+        "states": [{"name": "Pulse", "clip": "test/pulse.clip.json"}]}]})"));
+    world.runFrame(0.125f);
+    EXPECT_FLOAT_EQ(heart->transform().localScale().x, 1.0f);
+    animator->setSpeed(2.0f);
+    world.runFrame(0.125f);
+    EXPECT_FLOAT_EQ(heart->transform().localScale().x, 1.25f);  // a quarter of the beat
+    world.runFrame(0.125f);
+    EXPECT_FLOAT_EQ(heart->transform().localScale().y, 1.5f);
+}
+
+}  // namespace
