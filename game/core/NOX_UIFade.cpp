@@ -1,7 +1,7 @@
 #include "game/core/NOX_UIFade.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Time.h"
-#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include <algorithm>
 
 namespace game {
