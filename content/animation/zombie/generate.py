@@ -450,7 +450,7 @@ def bone_path(name):
     return "/".join(reversed(parts))
 
 
-def bone_entry(name):
+def bone_entry(name, ref):
     _, _, pos = next(b for b in BONES if b[0] == name)
     entry = {"name": name, "position": list(pos), "components": [], "children": []}
     size, centre = VISUALS[name]
@@ -468,22 +468,25 @@ def bone_entry(name):
         if joint:
             parent, lo, hi, s1, s2 = joint
             entry["components"].append({"type": "CharacterJoint", "fields": {
-                "connectedBody": "Zombie/" + bone_path(parent), "axis": [0, 1, 0], "swingAxis": [1, 0, 0],
+                "connectedBody": ref + "Zombie/" + bone_path(parent), "axis": [0, 1, 0], "swingAxis": [1, 0, 0],
                 "lowTwistLimit": lo, "highTwistLimit": hi, "swing1Limit": s1, "swing2Limit": s2}})
     for child, parent, _ in BONES:
         if parent == name:
-            entry["children"].append(bone_entry(child))
+            entry["children"].append(bone_entry(child, ref))
     return entry
 
 
-def make_prefab():
+def zombie_group(ref="", position=None, machine=None, group="Zombie Group"):
+    """The parent that receives "OnDead", the zombie under it and its separate target trigger.
+    `ref` prefixes references when the group is written into a scene rather than a prefab."""
+    fields = {"_rootBone": ref + "Zombie/Hips", "_rootBoneAlignment": 2, "_targetTrigger": ref + "Target Trigger",
+              "_sensorTrigger": ref + "Zombie/Sensor", "_audioSource": ref + "Zombie", "_geometryLayers": ["Default"],
+              "_stoppingDistance": 1.0}
+    fields.update(machine or {})
     zombie = {
         "name": "Zombie",
         "components": [
-            {"type": "AIZombieStateMachine", "fields": {
-                "_rootBone": "Zombie/Hips", "_rootBoneAlignment": 2, "_targetTrigger": "Target Trigger",
-                "_sensorTrigger": "Zombie/Sensor", "_audioSource": "Zombie", "_geometryLayers": ["Default"],
-                "_stoppingDistance": 1.0}},
+            {"type": "AIZombieStateMachine", "fields": fields},
             {"type": "NavMeshAgent", "fields": {"radius": 0.4, "height": 1.8, "speed": 1.0, "acceleration": 8,
                                                   "angularSpeed": 120, "stoppingDistance": 0.5}},
             {"type": "Animator", "fields": {"controller": ANIM + "zombie.controller.json"}},
@@ -491,7 +494,7 @@ def make_prefab():
             {"type": "AudioSource", "fields": {"playOnAwake": False, "spatialBlend": 1, "maxDistance": 30}},
         ],
         "children": [
-            bone_entry("Hips"),
+            bone_entry("Hips", ref),
             {"name": "Sensor", "components": [
                 {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 10, "center": [0, 1.6, 0]}},
                 {"type": "AISensor"}]},
@@ -499,12 +502,40 @@ def make_prefab():
     }
     target = {"name": "Target Trigger", "components": [
         {"type": "SphereCollider", "enabled": False, "fields": {"isTrigger": True, "radius": 1}}]}
-    group = {"name": "Zombie Group", "children": [zombie, target]}
-    write("prefabs/zombie.json", group)
+    entry = {"name": group, "children": [zombie, target]}
+    if position:
+        entry["position"] = list(position)
+    return entry
+
+
+def make_prefab():
+    write("prefabs/zombie.json", zombie_group())
     write("prefabs/zombie_skin.material.json", {"shader": "Standard", "colors": {"_Color": [0.42, 0.5, 0.38, 1]}})
+
+
+def make_test_scene():
+    """One zombie on a floor with a square of four waypoints around it."""
+    waypoints = [(6, 0, 6), (6, 0, -6), (-6, 0, -6), (-6, 0, 6)]
+    scene = {
+        "name": "ZombieTest",
+        "settings": {"navigation": {}},
+        "objects": [
+            {"name": "GameSceneManager", "components": [{"type": "GameSceneManager"}]},
+            {"name": "Floor", "position": [0, -0.5, 0], "scale": [30, 1, 30],
+             "components": [{"type": "BoxCollider"}, {"type": "MeshFilter", "fields": {"mesh": "Box"}},
+                            {"type": "MeshRenderer"}]},
+            {"name": "Waypoints",
+             "components": [{"type": "AIWaypointNetwork", "fields": {
+                 "Waypoints": ["Waypoints/Waypoint %d" % i for i in range(len(waypoints))]}}],
+             "children": [{"name": "Waypoint %d" % i, "position": list(p)} for i, p in enumerate(waypoints)]},
+            zombie_group("Zombie Group/", machine={"_waypointNetwork": "Waypoints"}),
+        ],
+    }
+    write("scenes/ai_test.json", scene)
 
 
 if __name__ == "__main__":
     make_clips()
     make_controller()
     make_prefab()
+    make_test_scene()
