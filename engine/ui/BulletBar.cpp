@@ -33,8 +33,6 @@ void BulletBar::setMaximum(int rounds) {
     refreshTexts();
 }
 
-void BulletBar::start() { refreshTexts(); }
-
 void BulletBar::refreshTexts() {
     if (Text* t = _currentText.get()) t->setText(std::to_string(_current));
     if (Text* t = _reserveText.get()) t->setText(std::to_string(_maximum));

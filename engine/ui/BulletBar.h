@@ -8,7 +8,7 @@ class Text;
 
 // The widget kit's bullet bar: one cell per round of a clip (clip size), the first
 // fill amount × clip size of them lit, plus texts for the rounds in the clip (current)
-// and in reserve (maximum), which it keeps up to date. With a clip size of 0 or 1 it is
+// and in reserve (maximum), rewritten whenever the counts are set. With a clip size of 0 or 1 it is
 // a plain bar.
 class BulletBar : public Graphic {
     ZZ_COMPONENT(BulletBar, Graphic)
@@ -30,9 +30,6 @@ class BulletBar : public Graphic {
     int litCells() const;
 
     void draw(UiPainter& painter, const UiRect& rect, float alpha) const override;
-
-protected:
-    void start() override;
 
 private:
     void refreshTexts();
