@@ -14,6 +14,8 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderAssets.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
@@ -365,6 +367,44 @@ TEST_F(ParticleCases, GravityPullsParticlesDown) {
     p->emit(1);
     p->simulate(0.5f);
     EXPECT_LT(p->batch().quads[0].position.y, -1.0f);
+}
+
+}  // namespace
+}  // namespace zz
+
+namespace zz {
+namespace {
+
+TEST(Headless, FramesRunWithoutARendererAndTheListsFollowTheObjects) {
+    World world;
+    rendertest::SceneParts s = rendertest::buildTestScene(world, 0.5f);
+    for (int i = 0; i < 5; ++i) world.runFrame(1.0f / 60.0f);
+    RenderSystem& rs = world.system<RenderSystem>();
+    EXPECT_EQ(rs.renderer(), nullptr);
+    EXPECT_EQ(rs.cameras().size(), 1u);
+    EXPECT_EQ(rs.lights().size(), 2u);
+    EXPECT_EQ(Camera::main(world), s.camera);
+    // Switched-off lights leave the list the renderer lights with.
+    s.lamp->getComponent<Light>()->setEnabled(false);
+    EXPECT_EQ(rs.lightsFor(Vector3(0.0f)).size(), 1u);
+    world.destroy(s.sun);
+    world.runFrame(1.0f / 60.0f);
+    EXPECT_TRUE(rs.lightsFor(Vector3(0.0f)).empty());
+}
+
+TEST(Headless, MostRelevantLightsAreKeptWhenThereAreTooMany) {
+    World world;
+    for (int i = 0; i < 12; ++i) {
+        GameObject* go = world.createGameObject("Lamp");
+        go->transform().setPosition(Vector3(static_cast<float>(i) * 10.0f, 0, 0));
+        go->addComponent<Light>()->setRange(5.0f);
+    }
+    GameObject* sun = world.createGameObject("Sun");
+    sun->addComponent<Light>()->setLightType(LightType::Directional);
+    auto lights = world.system<RenderSystem>().lightsFor(Vector3(0.0f));
+    ASSERT_EQ(lights.size(), 8u);
+    EXPECT_EQ(lights[0].type, LightType::Directional);
+    for (size_t i = 1; i < lights.size(); ++i) EXPECT_LE(lights[i].position.x, 60.0f);
 }
 
 }  // namespace

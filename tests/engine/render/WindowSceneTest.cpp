@@ -101,6 +101,13 @@ TEST_P(WindowScene, TestSceneShowsTheLitBoxAndTheBloodOverlayAtZeroAndOne) {
         }
     EXPECT_GT(difference(clean, bloody), 1000);
 
+    // Part way, blood gathers at the edges first while the middle stays clear.
+    Picture half = run(file("test_scene_half_blood"), [&](World& w) { buildTestScene(w, 0.6f); });
+    EXPECT_TRUE(reddish(half.at(3, 3)));
+    EXPECT_TRUE(reddish(half.at(316, 236)));
+    glm::ivec3 middle = half.atScreen(boxFront), before = clean.atScreen(boxFront);
+    EXPECT_LE(std::abs(middle.r - before.r) + std::abs(middle.g - before.g) + std::abs(middle.b - before.b), 6);
+
     // At zero the blood pass leaves the picture as it was drawn.
     Picture passThrough = run(file("test_scene_no_pass"), [&](World& w) {
         SceneParts s = buildTestScene(w, 0.0f);
@@ -278,11 +285,48 @@ TEST_P(WindowScene, StandardEffectsChangeThePictureOnlyWhileEnabled) {
     for (const auto& [name, add] : effects) {
         Picture on = run(file(std::string("fx_") + name), [&, add = add](World& w) { add(scene(w).camera->gameObject()); },
                          4, 160, 120);
-        Picture off = run(file(std::string("fx_") + name + "_off"),
-                          [&, add = add](World& w) { add(scene(w).camera->gameObject())->setEnabled(false); }, 4, 160, 120);
         EXPECT_GT(difference(reference, on), 20) << name;
-        EXPECT_LE(difference(reference, off), 1) << name;
     }
+    // All of them on the camera but switched off: the picture is the plain one.
+    Picture off = run(file("fx_all_off"), [&](World& w) {
+        GameObject& camera = scene(w).camera->gameObject();
+        for (const auto& [name, add] : effects) add(camera)->setEnabled(false);
+    }, 4, 160, 120);
+    EXPECT_LE(difference(reference, off), 1);
+}
+
+TEST_P(WindowScene, EveryQualitySettingChangesWhatIsDrawn) {
+    struct Case {
+        const char* name;
+        std::function<void(QualitySettings&, bool)> set;
+    };
+    const Case cases[] = {
+        {"texture_limit", [](QualitySettings& q, bool high) { q.setMasterTextureLimit(high ? 0 : 2); }},
+        {"blend_weights", [](QualitySettings& q, bool high) { q.setBlendWeights(high ? 4 : 1); }},
+        {"cascades", [](QualitySettings& q, bool high) { q.setShadowCascades(high ? 4 : 0); }},
+        {"anisotropy",
+         [](QualitySettings& q, bool high) {
+             q.setAnisotropicFiltering(high ? AnisotropicFiltering::ForceEnable : AnisotropicFiltering::Disable);
+         }},
+    };
+    auto build = [](World& w) {
+        SceneParts s = buildTestScene(w, 0.0f);
+        // Look down the floor from low so distant texels are squeezed.
+        s.camera->transform().setRotation(math::euler(14, 0, 0));
+        s.camera->transform().setPosition(Vector3(0, 0.8f, -6));
+    };
+    // Everything low once; then each setting raised on its own must change the picture.
+    for (const Case& c : cases) c.set(QualitySettings::current(), false);
+    Picture low = run(file("quality_low"), build);
+    for (const Case& c : cases) {
+        for (const Case& other : cases) other.set(QualitySettings::current(), false);
+        c.set(QualitySettings::current(), true);
+        Picture high = run(file(std::string("quality_") + c.name + "_high"), build);
+        int64_t changed = 0;
+        for (size_t i = 0; i < low.rgba.size(); ++i) changed += std::abs(int(low.rgba[i]) - int(high.rgba[i]));
+        EXPECT_GT(changed, 2000) << c.name;
+    }
+    QualitySettings::current() = QualitySettings();
 }
 
 TEST_P(WindowScene, OverlayPictureCoversItsRectangleUntilCleared) {
