@@ -1,0 +1,19 @@
+#include "ZombieRig.h"
+#include <gtest/gtest.h>
+
+using zombietest::ZombieRig;
+
+TEST(MeleeZoneTrigger, AZombieBodyEnteringAndLeavingReachTogglesInMeleeRange) {
+    ZombieRig rig({0.0f, 0.0f, 6.0f});
+    rig.frames(3);
+    // Its sensor sphere already overlaps the player's reach; that alone does not count.
+    EXPECT_FALSE(rig.zombie->inMeleeRange());
+
+    rig.group->transform().setPosition({0.0f, 0.0f, 1.3f});
+    rig.frames(2);
+    EXPECT_TRUE(rig.zombie->inMeleeRange());
+
+    rig.group->transform().setPosition({0.0f, 0.0f, 6.0f});
+    rig.frames(2);
+    EXPECT_FALSE(rig.zombie->inMeleeRange());
+}

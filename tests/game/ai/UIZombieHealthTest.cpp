@@ -1,0 +1,119 @@
+#include "ZombieRig.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Slider.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Text.h"
+#include "game/ai/UIZombieHealth.h"
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using game::UIZombieHealth;
+using zombietest::ZombieRig;
+
+namespace {
+
+struct BarRig : ZombieRig {
+    BarRig() {
+        barObject = world.createGameObject("Health Bar", &zombieObject->transform());
+        barObject->transform().setLocalPosition({0.0f, 2.1f, 0.0f});
+        bar = barObject->addComponent<UIZombieHealth>();
+        bar->healthSlider = world.createGameObject("Health", &barObject->transform())->addComponent<zz::Slider>();
+        bar->damageDelay = world.createGameObject("Delay", &barObject->transform())->addComponent<zz::Slider>();
+        bar->damageCounter = world.createGameObject("Counter", &barObject->transform())->addComponent<zz::Text>();
+        bar->smoothDamageDelay = 5.0f;
+        frame();
+    }
+    // What the zombie does on a hit: tell the bar, then apply the damage.
+    void hit(int damage) {
+        barObject->getComponent<UIZombieHealth>()->invokeReceiver("Damage", static_cast<float>(damage));
+        zombie->setHealth(std::max(zombie->health() - damage, 0));
+    }
+    zz::GameObject* barObject = nullptr;
+    UIZombieHealth* bar = nullptr;
+};
+
+}  // namespace
+
+TEST(UIZombieHealth, CounterTextHasAtLeastTwoDigits) {
+    EXPECT_EQ(UIZombieHealth::CounterText(70.0f), "70");
+    EXPECT_EQ(UIZombieHealth::CounterText(5.0f), "05");
+    EXPECT_EQ(UIZombieHealth::CounterText(0.0f), "00");
+    EXPECT_EQ(UIZombieHealth::CounterText(-10.0f), "-10");
+    EXPECT_EQ(UIZombieHealth::CounterText(-5.0f), "-05");
+    EXPECT_EQ(UIZombieHealth::CounterText(100.0f), "100");
+}
+
+TEST(UIZombieHealth, StartsFullWithTheZombiesMaximum) {
+    BarRig rig;
+    EXPECT_FLOAT_EQ(rig.bar->healthSlider->maxValue(), 100.0f);
+    EXPECT_FLOAT_EQ(rig.bar->healthSlider->value(), 100.0f);
+    EXPECT_FLOAT_EQ(rig.bar->damageDelay->value(), 100.0f);
+    EXPECT_EQ(rig.bar->damageCounter->text(), "");
+}
+
+TEST(UIZombieHealth, AHitDropsTheBarAtOnceAndTheTrailingBarCatchesUp) {
+    BarRig rig;
+    rig.hit(30);
+    EXPECT_FLOAT_EQ(rig.bar->healthSlider->value(), 70.0f);
+    EXPECT_EQ(rig.bar->damageCounter->text(), "70");
+    EXPECT_TRUE(rig.bar->inDelay);
+    EXPECT_FLOAT_EQ(rig.bar->damageDelay->value(), 95.0f);  // the routine's first step runs at once
+
+    int frames = 0;
+    while (rig.bar->inDelay && frames < 100) {
+        rig.frame();
+        ++frames;
+        EXPECT_GE(rig.bar->damageDelay->value(), 70.0f);
+    }
+    EXPECT_EQ(frames, 6);  // 95 to 70 in steps of 5, then the check
+    EXPECT_FLOAT_EQ(rig.bar->damageDelay->value(), 70.0f);
+    EXPECT_EQ(rig.bar->damageCounter->text(), "70");
+    rig.frames(24);
+    EXPECT_EQ(rig.bar->damageCounter->text(), "70");
+    rig.frames(2);  // half a second after the trailing bar arrived
+    EXPECT_EQ(rig.bar->damageCounter->text(), "");
+}
+
+TEST(UIZombieHealth, HitsDuringTheDelayLowerTheTargetOfTheSameRoutine) {
+    BarRig rig;
+    rig.hit(30);
+    rig.frame();
+    rig.hit(20);
+    EXPECT_FLOAT_EQ(rig.bar->healthSlider->value(), 50.0f);
+    EXPECT_EQ(rig.bar->damageCounter->text(), "50");
+    rig.frames(20);
+    EXPECT_FLOAT_EQ(rig.bar->damageDelay->value(), 50.0f);
+}
+
+TEST(UIZombieHealth, ALethalHitShowsTheHealthItLeavesAndTheBarGoesNextFrame) {
+    BarRig rig;
+    rig.zombie->setHealth(8);
+    rig.frame();
+    rig.hit(8);
+    EXPECT_EQ(rig.bar->damageCounter->text(), "00");
+    zz::Handle<zz::GameObject> bar(rig.barObject);
+    rig.frame();
+    EXPECT_FALSE(bar);
+    // Later hits on the dead zombie find nothing to update.
+    EXPECT_NO_THROW(rig.frame());
+}
+
+TEST(UIZombieHealth, TheBarFacesTheCamera) {
+    BarRig rig;
+    rig.frame();
+    const zz::Vector3 toCamera = zz::math::normalized(zz::Camera::main()->transform().position() -
+                                                      rig.barObject->transform().position());
+    EXPECT_GT(glm::dot(rig.barObject->transform().forward(), toCamera), 0.999f);
+}
+
+TEST(UIZombieHealth, WithoutAZombieAboveItWarnsAndRemovesItself) {
+    playertest::PlayerRig rig;
+    zz::Log::clear();
+    zz::GameObject* lonely = rig.world.createGameObject("Stray Bar");
+    lonely->addComponent<UIZombieHealth>();
+    zz::Handle<zz::GameObject> handle(lonely);
+    rig.frame();
+    EXPECT_FALSE(handle);
+    const auto& lines = zz::Log::lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot find AIZombieStateMachine"), lines.end());
+}
