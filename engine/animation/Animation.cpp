@@ -108,7 +108,9 @@ void Animation::onEnable() {
     if (_playAutomatically && _clip && !isPlaying()) play();
 }
 
-void Animation::onDisable() { world().system<AnimationSystem>().remove(this); }
+void Animation::onDisable() {
+    if (auto* system = world().findSystem<AnimationSystem>()) system->remove(this);
+}
 
 // --- playing ---
 

@@ -42,7 +42,7 @@ void Animator::onDisable() {
     // advancing them; the pass finishes first.
     if (_evaluating) _stopAfterPass = true;
     else stopLayers();
-    world().system<AnimationSystem>().remove(this);
+    if (auto* system = world().findSystem<AnimationSystem>()) system->remove(this);
 }
 
 void Animator::onDestroy() { unbind(); }

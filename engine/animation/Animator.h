@@ -11,6 +11,11 @@
 // with the same behaviour instances, and a trigger fired before the next pass still counts.
 // Calls naming a parameter, layer or bone the controller does not have do nothing and read
 // as zero.
+//
+// Scene files and copies name the controller and avatar as assets: one made in code must be
+// given a name with Assets::add for a copied object to find it. Bones are looked up when the
+// controller or avatar is set (or at the first activation); call rebind() after building
+// bones later. The rest pose of the animated bones is taken then too.
 #include "engine/animation/AnimatorController.h"
 #include "engine/animation/AnimatorHash.h"
 #include "engine/animation/AnimatorStateInfo.h"

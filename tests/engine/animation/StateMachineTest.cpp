@@ -201,6 +201,23 @@ TEST_F(Behaviours, EachAnimatorHasItsOwnInstancesWithTheirDesignerFields) {
     EXPECT_EQ(first.animator->getBehaviours<RecordingBehaviour>()[1]->label, "B");
 }
 
+TEST_F(Behaviours, ACopyOfTheObjectGetsItsOwnInstancesAndPlaysOnItsOwn) {
+    auto controller = controllerFrom(kCrossFade);
+    zz::Assets::add<zz::AnimatorController>("test/crossfade.controller.json", controller);  // copies refer to it by name
+    Rig rig(controller);
+    rig.frames(1, 0.125f);
+    rig.animator->setBool("Go", true);
+    zz::GameObject* copy = rig.world.instantiate(*rig.object);
+    auto* copied = copy->getComponent<Animator>();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->runtimeAnimatorController(), controller);
+    EXPECT_NE(copied->getBehaviours<RecordingBehaviour>()[0], rig.animator->getBehaviours<RecordingBehaviour>()[0]);
+    rig.frames(4, 0.125f);
+    EXPECT_TRUE(rig.animator->getCurrentAnimatorStateInfo(0).isName("B"));
+    EXPECT_TRUE(copied->getCurrentAnimatorStateInfo(0).isName("A"));  // parameters are not copied
+    EXPECT_NE(copied->getBoneTransform(zz::HumanBodyBones::Head), rig.animator->getBoneTransform(zz::HumanBodyBones::Head));
+}
+
 TEST_F(Behaviours, ReenteringTheSameStateLeavesItFirst) {
     Rig rig(controllerFrom(R"({"parameters": [{"name": "Again", "type": "trigger"}],
       "layers": [{"name": "Base Layer", "states": [
