@@ -3,6 +3,7 @@
 // player prefab, in a world stepped at 50 frames per second (one physics step per frame),
 // with its own preference file so saved checkpoints of other runs never leak in.
 #include "engine/audio/Audio.h"
+#include "engine/core/ObjectSerializer.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -14,6 +15,7 @@
 #include "game/core/CharacterManager.h"
 #include "game/core/FPSController.h"
 #include "game/core/GameSceneManager.h"
+#include <nlohmann/json.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -42,7 +44,18 @@ struct PlayerRig {
         world.makeCurrent();
         zz::Time::setTimeScale(1.0f);
         if (beforeStart) beforeStart();
-        if (withRegistry) registry = world.createGameObject("GameSceneManager")->addComponent<game::GameSceneManager>();
+        if (withRegistry) {
+            // The registry with the scene's shared blood burst, as a level holds them.
+            const nlohmann::json objects = nlohmann::json::parse(R"([
+              {"name": "GameSceneManager",
+               "components": [{"type": "GameSceneManager", "fields": {"_bloodParticles": "Blood Particles"}}]},
+              {"name": "Blood Particles",
+               "components": [{"type": "ParticleSystem", "fields": {"playOnAwake": false, "emissionRate": 0,
+                 "startLifetime": 30, "maxParticles": 100000}}]}
+            ])");
+            auto made = zz::ObjectSerializer::load(objects, world, nullptr, "player test rig", true);
+            registry = made.front()->getComponent<game::GameSceneManager>();
+        }
         zz::GameObject* floor = world.createGameObject("Floor");
         floor->transform().setPosition({0.0f, -0.5f, 0.0f});
         floor->addComponent<zz::BoxCollider>()->setSize({40.0f, 1.0f, 40.0f});
