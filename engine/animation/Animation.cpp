@@ -1,5 +1,6 @@
 #include "engine/animation/Animation.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/ClipEvents.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -324,7 +325,7 @@ void Animation::evaluate(float dt) {
     // Receivers may play, stop or remove clips; the events keep their clips alive.
     auto events = std::move(_events);
     _events.clear();
-    for (const auto& [clip, event] : events) gameObject().sendMessage(event->function, event->argument);
+    for (const auto& [clip, event] : events) deliverClipEvent(gameObject(), *event);
 }
 
 }  // namespace zz

@@ -1,6 +1,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimationFileError.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/ClipEvents.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -341,7 +342,7 @@ void Animator::fireEvents() {
     // Receivers may fire events of their own animators; work from a copy.
     std::vector<Pending> now(pending.begin(), pending.end());
     const std::shared_ptr<AnimatorController> keep = _controller;  // the clips outlive a controller swap
-    for (const Pending& p : now) gameObject().sendMessage(p.event->function, p.event->argument);
+    for (const Pending& p : now) deliverClipEvent(gameObject(), *p.event);
 }
 
 void Animator::deliverRootMotion(float dt) {

@@ -1,6 +1,7 @@
 // The legacy clip player on a gun-like object: timing, wrap modes, cross-fades, queues, events.
 #include "AnimationTestRig.h"
 #include "engine/animation/Animation.h"
+#include "engine/core/Fields.h"
 #include <gtest/gtest.h>
 
 using namespace animtest;
@@ -10,6 +11,17 @@ using zz::Vector3;
 namespace {
 
 constexpr float kNear = 1e-4f;
+
+// A weapon part whose case ejection is a routine started by name from the fire clip's event.
+class ShellEjector : public zz::Behaviour {
+    ZZ_COMPONENT(ShellEjector, zz::Behaviour)
+    int ejected = 0;
+    zz::Routine ejectshell(float waitTime) {
+        co_await zz::waitForSeconds(waitTime);
+        ++ejected;
+    }
+};
+ZZ_DEFINE_COMPONENT(ShellEjector) { type.routine("ejectshell", &ShellEjector::ejectshell); }
 
 std::shared_ptr<zz::AnimationClip> clip(const char* name) {
     useTestContent();
@@ -59,6 +71,16 @@ TEST_F(ClipPlayer, AOnceClipPlaysForItsLengthFiresItsEventAndStops) {
     EXPECT_NEAR(gun->transform().localPosition().z, 0.0f, kNear);  // left at the last frame
     EXPECT_NEAR(slide->transform().localPosition().z, 0.0f, kNear);
     EXPECT_EQ(recorder->received.size(), 1u);
+}
+
+TEST_F(ClipPlayer, AnEventStartsARoutineOfThatName) {
+    auto* ejector = gun->addComponent<ShellEjector>();
+    player->play("Fire");
+    frames(2, 0.0625f);  // the event at 0.1 starts the routine, which waits 0.1 s
+    EXPECT_EQ(ejector->ejected, 0);
+    frames(2, 0.0625f);
+    EXPECT_EQ(ejector->ejected, 1);
+    EXPECT_EQ(recorder->received.size(), 1u);  // the receiver of the same name ran too
 }
 
 TEST_F(ClipPlayer, PlayRestartsAndStopsTheOthers) {
