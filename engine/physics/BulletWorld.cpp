@@ -142,6 +142,8 @@ BulletWorld::BulletWorld()
                                                        _config.get())) {
     _world->setGravity(btVector3(0, -9.81f, 0));
     _world->getPairCache()->setOverlapFilterCallback(&_pairFilter);
+    // Bounds of things that do not move are refreshed when they are moved, not every step.
+    _world->setForceUpdateAllAabbs(false);
 }
 
 BulletWorld::~BulletWorld() {
@@ -154,11 +156,14 @@ BulletWorld::~BulletWorld() {
 void BulletWorld::add(BodyProxy& proxy) {
     proxy.collidesWith = _layers.rowsOf(proxy.layerBits);
     proxy.object->setUserPointer(&proxy);
-    const int all = btBroadphaseProxy::AllFilter;
+    // The broadphase proxy carries the layers and the layers they collide with, so the pair
+    // filter can refuse most pairs without looking further.
+    const int group = static_cast<int>(proxy.layerBits);
+    const int mask = static_cast<int>(proxy.collidesWith);
     if (auto* body = btRigidBody::upcast(proxy.object))
-        _world->addRigidBody(body, all, all);
+        _world->addRigidBody(body, group, mask);
     else
-        _world->addCollisionObject(proxy.object, all, all);
+        _world->addCollisionObject(proxy.object, group, mask);
 }
 
 void BulletWorld::remove(BodyProxy& proxy) {
@@ -169,13 +174,18 @@ void BulletWorld::remove(BodyProxy& proxy) {
 }
 
 bool BulletWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
-    const BodyProxy* pa = BodyProxy::of(static_cast<const btCollisionObject*>(a->m_clientObject));
-    const BodyProxy* pb = BodyProxy::of(static_cast<const btCollisionObject*>(b->m_clientObject));
-    if (!pa || !pb) return false;
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+        return false;
+    const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+    const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
     // Two things that never move cannot start touching; level triggers stay quiet at load.
-    if (!pa->moving && !pb->moving) return false;
-    if (pa->rigidbody && pa->rigidbody == pb->rigidbody) return false;
-    return (pa->collidesWith & pb->layerBits) != 0 && (pb->collidesWith & pa->layerBits) != 0;
+    // (Only colliders that never move are static objects in Bullet.)
+    const bool staticA = oa->isStaticObject(), staticB = ob->isStaticObject();
+    if (staticA && staticB) return false;
+    if (staticA || staticB) return true;
+    const BodyProxy* pa = BodyProxy::of(oa);
+    const BodyProxy* pb = BodyProxy::of(ob);
+    return pa && pb && (!pa->rigidbody || pa->rigidbody != pb->rigidbody);
 }
 
 bool BulletWorld::accepts(const BodyProxy& body, const QueryFilter& f) {

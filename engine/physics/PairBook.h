@@ -1,9 +1,11 @@
 #pragma once
 // Contact bookkeeping between physics steps: the pairs seen in this step are compared with
-// those of the previous step, giving "entered", "stays" and "left" in a fixed order (by the
-// two colliders' creation order), whatever order Bullet found them in.
-#include <algorithm>
+// those of the previous step, giving "entered", "stays" and "left". A pair is keyed by the
+// creation order of its two colliders. The order of the changes is deterministic: this
+// step's pairs in the order they were added (Bullet finds them in the same order for the
+// same sequence of steps), then the pairs that left, in the order they were last seen.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zz {
@@ -14,40 +16,36 @@ template <class T>
 class PairBook {
 public:
     struct Entry {
-        uint64_t first = 0;   // creation order of the earlier collider
-        uint64_t second = 0;  // and of the later one
+        uint64_t key = 0;  // earlier collider's creation order above, the later one's below
         T data{};
-        bool operator<(const Entry& o) const { return first != o.first ? first < o.first : second < o.second; }
-        bool sameKey(const Entry& o) const { return first == o.first && second == o.second; }
     };
 
-    // Records a pair seen in this step; duplicates are fine.
+    // Records a pair seen in this step, by the creation orders of its colliders (which must
+    // fit 32 bits); duplicates are fine.
     void add(uint64_t a, uint64_t b, const T& data) {
         if (a > b) std::swap(a, b);
-        _current.push_back({a, b, data});
+        _current.push_back({(a << 32) | (b & 0xffffffffu), data});
     }
 
-    // Compares this step with the previous one and calls f(change, entry) in key order;
-    // "left" entries carry the data recorded when the pair was last seen. The step's pairs
-    // then become the previous ones.
+    // Compares this step with the previous one and calls f(change, entry); "left" entries
+    // carry the data recorded when the pair was last seen. The step's pairs then become the
+    // previous ones.
     template <class F>
     void finishStep(F&& f) {
-        std::sort(_current.begin(), _current.end());
-        _current.erase(std::unique(_current.begin(), _current.end(),
-                                   [](const Entry& x, const Entry& y) { return x.sameKey(y); }),
-                       _current.end());
-        size_t i = 0, j = 0;
-        while (i < _previous.size() || j < _current.size()) {
-            if (j == _current.size() || (i < _previous.size() && _previous[i] < _current[j])) {
-                f(PairChange::Left, _previous[i++]);
-            } else if (i == _previous.size() || _current[j] < _previous[i]) {
-                f(PairChange::Entered, _current[j++]);
-            } else {
-                f(PairChange::Stays, _current[j++]);
-                ++i;
-            }
+        _next.clear();
+        _nextTable.reset(_current.size());
+        for (const Entry& e : _current) {
+            if (!_nextTable.insert(e.key, static_cast<uint32_t>(_next.size()))) continue;  // seen already
+            _next.push_back(e);
+            const uint32_t before = _previousTable.find(e.key);
+            if (before != Table::kMissing) _stillThere[before] = 1;
+            f(before != Table::kMissing ? PairChange::Stays : PairChange::Entered, e);
         }
-        _previous.swap(_current);
+        for (size_t i = 0; i < _previous.size(); ++i)
+            if (!_stillThere[i]) f(PairChange::Left, _previous[i]);
+        _previous.swap(_next);
+        std::swap(_previousTable, _nextTable);
+        _stillThere.assign(_previous.size(), 0);
         _current.clear();
     }
 
@@ -55,11 +53,53 @@ public:
     void clear() {
         _previous.clear();
         _current.clear();
+        _stillThere.clear();
+        _previousTable.reset(0);
     }
 
 private:
-    std::vector<Entry> _previous;
-    std::vector<Entry> _current;
+    // Open addressing from key to index; keys are never 0 (creation orders start at 1).
+    class Table {
+    public:
+        static constexpr uint32_t kMissing = ~0u;
+        void reset(size_t count) {
+            size_t capacity = 16;
+            while (capacity < count * 2) capacity <<= 1;
+            _slots.assign(capacity, Slot{});
+            _mask = capacity - 1;
+        }
+        bool insert(uint64_t key, uint32_t index) {
+            for (size_t i = hash(key);; i = (i + 1) & _mask) {
+                Slot& s = _slots[i];
+                if (s.key == key) return false;
+                if (s.key == 0) {
+                    s = {key, index};
+                    return true;
+                }
+            }
+        }
+        uint32_t find(uint64_t key) const {
+            if (_slots.empty()) return kMissing;
+            for (size_t i = hash(key);; i = (i + 1) & _mask) {
+                const Slot& s = _slots[i];
+                if (s.key == key) return s.index;
+                if (s.key == 0) return kMissing;
+            }
+        }
+
+    private:
+        struct Slot {
+            uint64_t key = 0;
+            uint32_t index = 0;
+        };
+        size_t hash(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & _mask; }
+        std::vector<Slot> _slots;
+        size_t _mask = 0;
+    };
+
+    std::vector<Entry> _previous, _current, _next;
+    std::vector<uint8_t> _stillThere;  // per previous entry: seen again this step
+    Table _previousTable, _nextTable;
 };
 
 }  // namespace zz

@@ -40,6 +40,7 @@ struct RigidbodyBody {
     std::vector<Collider*> colliders;                 // parts, by compound child index
     bool live = false;
     bool inWorld = false;
+    bool parked = false;  // built but kept out of Bullet: nothing there needs it yet
     bool dirty = true;
     uint32_t generation = 1;  // bumped whenever joints must be rebuilt against it
     uint32_t version = ~0u;

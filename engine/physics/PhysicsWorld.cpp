@@ -47,17 +47,14 @@ bool liveBehaviourWith(Component& c, Phase phase) {
     return c.type().hasPhase(phase) && c.isActiveAndEnabled();
 }
 
-// Calls f on every enabled behaviour of `object` that has the phase; tolerates components
-// being added or removed by the callbacks.
+// Calls f on every enabled behaviour of `object` that has the phase. Components are read by
+// index on every round, so callbacks may add components (removal is deferred by the core).
 template <class F>
 void forEachReceiver(GameObject& object, Phase phase, F&& f) {
-    if (!object.activeInHierarchy()) return;
-    std::vector<Handle<Component>> receivers;
-    for (const auto& c : object.components())
-        if (liveBehaviourWith(*c, phase)) receivers.emplace_back(c.get());
-    for (auto& h : receivers) {
-        Component* c = h.get();
-        if (c && c->isActiveAndEnabled()) f(static_cast<Behaviour&>(*c));
+    const auto& components = object.components();
+    for (size_t i = 0; i < components.size() && object.activeInHierarchy(); ++i) {
+        Component* c = components[i].get();
+        if (liveBehaviourWith(*c, phase)) f(static_cast<Behaviour&>(*c));
     }
 }
 
@@ -382,11 +379,11 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     rb.proxy.moving = true;
     rb.proxy.trigger = false;
     rb.proxy.rigidbody = &b;
-    _bullet->add(rb.proxy);
-    // Adding a body resets its gravity; put back the choice made above.
-    if (!b.useGravity() || kinematic) body.setGravity(btVector3(0, 0, 0));
-    rb.inWorld = true;
     rb.dirty = false;
+    // A kinematic body without solid colliders (a zombie root carrying only its sensor) has
+    // nothing to do in Bullet until a joint needs it; keeping it out saves broadphase work.
+    rb.parked = rb.colliders.empty() && kinematic && !jointTouches(b);
+    if (!rb.parked) enterBullet(b);
     rb.version = t.version();
     rb.layer = b.gameObject().layer();
     rb.depth = depthOf(t);
@@ -402,6 +399,24 @@ void PhysicsWorld::fillPart(Collider& c) {
     cb.part.layerBit = 1u << (c.gameObject().layer() & 31);
     cb.part.shape = cb.built.shape.get();
     cb.layer = c.gameObject().layer();
+}
+
+bool PhysicsWorld::jointTouches(const Rigidbody& b) const {
+    for (const Joint* j : _joints)
+        if (j->connectedBody() == &b || j->getComponent<Rigidbody>() == &b) return true;
+    return false;
+}
+
+bool PhysicsWorld::enterBullet(Rigidbody& b) {
+    RigidbodyBody& rb = *b._body;
+    if (rb.inWorld) return true;
+    if (!rb.live || rb.dirty || !rb.body) return false;
+    _bullet->add(rb.proxy);
+    // Adding a body resets its gravity; put back our choice.
+    if (!b.useGravity() || b.isKinematic()) rb.body->setGravity(btVector3(0, 0, 0));
+    rb.inWorld = true;
+    rb.parked = false;
+    return true;
 }
 
 void PhysicsWorld::rebuildCollider(Collider& c) {
@@ -421,7 +436,9 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     flags |= cb.moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(flags);
-    if (cb.moving) o.forceActivationState(DISABLE_DEACTIVATION);
+    // Static things sleep, so Bullet neither refreshes their bounds every step nor tests them
+    // against sleeping bodies; moving ones never sleep.
+    o.forceActivationState(cb.moving ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     o.setWorldTransform(poseOf(c.transform()) * cb.built.offset);
     o.setInterpolationWorldTransform(o.getWorldTransform());
 
@@ -469,9 +486,9 @@ void PhysicsWorld::rebuildJoint(Joint& j) {
     j._dirty = false;
     if (j._broken || !j.isActiveAndEnabled()) return;
     Rigidbody* a = j.getComponent<Rigidbody>();
-    if (!a || !a->_body->inWorld) return;
+    if (!a || !enterBullet(*a)) return;
     Rigidbody* b = j.connectedBody();
-    if (b && (!b->_body->inWorld || b == a)) b = nullptr;
+    if (b && (b == a || !enterBullet(*b))) b = nullptr;
 
     const Transform& ta = a->transform();
     Vector3 x = math::normalized(j.axis());
@@ -517,12 +534,13 @@ void PhysicsWorld::synchronize() {
     refreshStructure();
 }
 
-void PhysicsWorld::placeStandalone(Collider& c) {
+void PhysicsWorld::placeStandalone(Collider& c, bool beforeStep) {
     ColliderBody& cb = *c._body;
     if (!cb.inWorld || !cb.object) return;
     cb.object->setWorldTransform(poseOf(c.transform()) * cb.built.offset);
     cb.object->setInterpolationWorldTransform(cb.object->getWorldTransform());
-    _bullet->dynamics().updateSingleAabb(cb.object.get());
+    // The step refreshes the bounds of moving things itself; queries before then need them now.
+    if (!beforeStep || !cb.moving) _bullet->dynamics().updateSingleAabb(cb.object.get());
     cb.version = c.transform().version();
 }
 
@@ -541,7 +559,7 @@ void PhysicsWorld::pushMoved() {
             colliderChanged(*c);
             continue;
         }
-        placeStandalone(*c);
+        placeStandalone(*c, true);
     }
     for (Rigidbody* b : _bodies) {
         RigidbodyBody& rb = *b->_body;

@@ -15,8 +15,9 @@
 // - Solid pairs with at least one simulated (non-kinematic) body give "collision entered"
 //   in their first step of contact, to both colliders' objects and, when the collider sits
 //   on a child, to the object of its rigid body as well.
-// - Everything is delivered after the simulation step from our own bookkeeping, in the
-//   creation order of the colliders; handlers may enable, disable or destroy anything.
+// - Everything is delivered after the simulation step from our own bookkeeping, in a
+//   deterministic order (the same scene stepped the same way gives the same sequence);
+//   handlers may enable, disable or destroy anything.
 // - A kinematic body does not carry a character controller standing on it; the controller
 //   is pushed out of whatever moved into it at its next move.
 //
@@ -98,7 +99,10 @@ public:
     void jointChanged(Joint& j);
     // Brings Bullet up to date with the components (structure and moved transforms).
     void synchronize();
-    void placeStandalone(Collider& c);  // after a character controller moved its object
+    // Puts a collider of its own where its transform is (after a character controller moved).
+    void placeStandalone(Collider& c, bool beforeStep = false);
+    // Brings only the structure up to date (cheap when nothing changed).
+    void ensureStructure() { refreshStructure(); }
     RaycastHit makeHit(const struct RawHit& raw, const Vector3& origin, float length) const;
     static Collider* colliderOf(const ShapePart* part);
 
@@ -112,6 +116,8 @@ private:
     void removeCollider(Collider& c);
     void removeBody(Rigidbody& b);
     void removeJoint(Joint& j);
+    bool jointTouches(const Rigidbody& b) const;
+    bool enterBullet(Rigidbody& b);
     void pushMoved();
     void writeBack();
     void breakJoints();

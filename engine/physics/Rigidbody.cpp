@@ -74,7 +74,7 @@ namespace {
 // changing a body act on it.
 btRigidBody* liveBody(const Rigidbody& r, RigidbodyBody& rb) {
     if (!rb.live) return nullptr;
-    if (!rb.inWorld || rb.dirty) r.world().system<PhysicsWorld>().synchronize();
+    r.world().system<PhysicsWorld>().ensureStructure();
     return rb.inWorld ? rb.body.get() : nullptr;
 }
 

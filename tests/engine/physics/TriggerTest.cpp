@@ -113,17 +113,49 @@ TEST_F(TriggerScene, HandlersMayDestroyAndDisableDuringDelivery) {
     place(mover, {0, 1, 0});
     steps(1);  // both enter; the spoiler destroys both movers at the end of the frame
     steps(2);
-    EXPECT_EQ(zoneLog->events, (Events{"enter:mover", "enter:second"}));
+    // Both entered once; their pairs then ended silently with their destruction.
+    EXPECT_EQ(zoneLog->events.size(), 2u);
+    EXPECT_EQ(zoneLog->count("enter:mover"), 1);
+    EXPECT_EQ(zoneLog->count("enter:second"), 1);
     EXPECT_FALSE(world.find("mover"));
+    EXPECT_FALSE(world.find("second"));
     (void)second;
 }
 
-TEST_F(TriggerScene, SameStepContactsArriveInCreationOrder) {
-    SphereCollider* second = makeMover("second", {0, 1, 0.5f});
-    place(mover, {0, 1, -0.5f});
-    steps(1);
-    EXPECT_EQ(zoneLog->events, (Events{"enter:mover", "enter:second"}));
-    (void)second;
+TEST(TriggerOrder, SameSceneSteppedTheSameWayGivesTheSameSequence) {
+    // Several movers crossing two zones, some leaving while others arrive, run twice.
+    auto run = [] {
+        World world;
+        world.system<PhysicsWorld>();
+        std::vector<GameObject*> movers;
+        std::vector<TriggerLog*> logs;
+        for (int z = 0; z < 2; ++z) {
+            GameObject* zone = world.createGameObject("zone" + std::to_string(z));
+            zone->transform().setPosition({static_cast<float>(z) * 3.0f, 0, 0});
+            auto* box = zone->addComponent<BoxCollider>();
+            box->setSize({2, 2, 2});
+            box->setIsTrigger(true);
+            logs.push_back(zone->addComponent<TriggerLog>());
+        }
+        for (int i = 0; i < 6; ++i) {
+            GameObject* m = world.createGameObject("m" + std::to_string(i));
+            m->addComponent<SphereCollider>()->setRadius(0.3f);
+            m->addComponent<Rigidbody>()->setIsKinematic(true);
+            movers.push_back(m);
+        }
+        for (int step = 0; step < 40; ++step) {
+            for (int i = 0; i < 6; ++i)
+                movers[static_cast<size_t>(i)]->transform().setPosition(
+                    {-2.0f + 0.25f * static_cast<float>((step + 3 * i) % 32), 0, 0.1f * static_cast<float>(i)});
+            world.runFrame(kStep);
+        }
+        std::vector<std::string> all;
+        for (auto* log : logs) all.insert(all.end(), log->events.begin(), log->events.end());
+        return all;
+    };
+    const auto first = run();
+    EXPECT_GT(first.size(), 50u);
+    EXPECT_EQ(run(), first);
 }
 
 TEST_F(TriggerScene, DisabledBehaviourMissesContactsAndLaterSeesOnlyStays) {
