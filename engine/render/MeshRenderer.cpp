@@ -18,7 +18,7 @@ void MeshRenderer::collect(std::vector<DrawItem>& out) {
     auto* filter = getComponent<MeshFilter>();
     if (!filter || !filter->mesh()) return;
     const Matrix4& model = transform().localToWorldMatrix();
-    for (const auto& m : _materials) {
+    for (const auto& m : drawMaterials()) {
         if (!m) continue;
         DrawItem item;
         item.mesh = filter->mesh().get();

@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/core/Asset.h"
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
 #include "engine/render/Material.h"
@@ -39,6 +40,12 @@ void Renderer::setSharedMaterial(std::shared_ptr<Material> material) {
 void Renderer::setSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
     _materials = std::move(materials);
     _ownsMaterial = false;
+}
+
+const std::vector<std::shared_ptr<Material>>& Renderer::drawMaterials() const {
+    if (!_materials.empty()) return _materials;
+    static const std::vector<std::shared_ptr<Material>> fallback{Assets::load<Material>("Default-Material")};
+    return fallback;
 }
 
 void Renderer::onEnable() { world().system<RenderSystem>().add(this); }

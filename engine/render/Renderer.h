@@ -35,6 +35,9 @@ class Renderer : public Behaviour {
 protected:
     void onEnable() override;
     void onDisable() override;
+    // The materials to draw with: the assigned ones, or the default material when none is
+    // assigned, so a renderer set up without one still shows its mesh.
+    const std::vector<std::shared_ptr<Material>>& drawMaterials() const;
     std::vector<std::shared_ptr<Material>> _materials;
     bool _castShadows = true;
     bool _ownsMaterial = false;

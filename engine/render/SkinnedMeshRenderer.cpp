@@ -44,7 +44,7 @@ void SkinnedMeshRenderer::collect(std::vector<DrawItem>& out) {
     if (!_mesh) return;
     bool skinned = _mesh->skinned();
     if (skinned) computeSkin(_skin);
-    for (const auto& m : _materials) {
+    for (const auto& m : drawMaterials()) {
         if (!m) continue;
         DrawItem item;
         item.mesh = _mesh.get();

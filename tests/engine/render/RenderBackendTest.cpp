@@ -152,6 +152,28 @@ TEST_P(RenderBackend, EffectStepsRunInOrderAndWriteTheFrame) {
     EXPECT_NEAR(p.b, 102, 2);
 }
 
+TEST_P(RenderBackend, OutlineShaderDrawsABorderAroundTheMesh) {
+    auto box = createBox();
+    Material plain(Shader::find("Unlit/Color"));
+    Material outlined(Shader::find("Toon/Basic Outline"));
+    outlined.setColor(Color(1, 0, 0, 1));
+    outlined.setColor("_OutlineColor", Color(0, 1, 0, 1));
+    outlined.setFloat("_Outline", 0.15f);
+    LightData sun;
+    sun.direction = Vector3(0, 0, 1);
+    DrawItem item{box.get(), &plain, glm::translate(Matrix4(1.0f), Vector3(0, 0, 4))};
+    // Just right of the box's silhouette: background without the outline, green with it.
+    int x = 0;
+    auto rgba = frame(solidView(Color::black()), {item}, {sun});
+    for (x = 80; x < 159 && at(rgba, x, 60).r > 0; ++x) {
+    }
+    EXPECT_EQ(at(rgba, x + 2, 60).g, 0);
+    item.material = &outlined;
+    rgba = frame(solidView(Color::black()), {item}, {sun});
+    EXPECT_GT(at(rgba, x + 2, 60).g, 200);
+    EXPECT_GT(at(rgba, 80, 60).r, 100);  // the body itself stays red
+}
+
 TEST_P(RenderBackend, PictureCoversItsRectangleFromTheTopLeft) {
     renderer->beginFrame(window->width(), window->height(), 0.0f);
     renderer->renderView(solidView(Color::black()), {}, {}, Environment{});
