@@ -8,6 +8,7 @@
 #include "engine/ui/GUI.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScreenOverlay.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Sprite.h"
@@ -142,7 +143,10 @@ void UiSystem::beginGui() {
     _canvasPainter = std::make_unique<UiPainter>(ImGui::GetBackgroundDrawList(), _fonts, _gpu);
     visitCanvases(false);
     dispatchPointer();
+    _canvasPainter->setScreenMapping(1.0f, screen.y);
     visitCanvases(true);
+    for (ScreenOverlay* overlay : world().findObjectsOfType<ScreenOverlay>())
+        if (overlay->isActiveAndEnabled()) overlay->draw(*_canvasPainter, screen);
 
     // The immediate GUI draws into one full-screen window over the canvases.
     ImGui::SetNextWindowPos(ImVec2(0, 0));

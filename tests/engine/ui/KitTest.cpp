@@ -3,6 +3,8 @@
 #include "engine/ui/BulletBar.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ProgressBar.h"
+#include "engine/ui/ScreenOverlay.h"
+#include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,35 @@ TEST(Text, IsDrawnInsideItsRectangleWithItsAlignment) {
         EXPECT_EQ(std::fabs(b.x0 - 100) < 3, c.leftEdge);
         EXPECT_EQ(std::fabs(b.x1 - 500) < 10, c.rightEdge);
     }
+}
+
+}  // namespace
+}  // namespace zz
+
+namespace zz {
+namespace {
+
+TEST(ScreenOverlay, DrawsItsPictureOverTheScreenUntilCleared) {
+    test::UiTestWorld ui;
+    auto* overlay = ui.world.createGameObject("hurt")->addComponent<ScreenOverlay>();
+    const Color red(1, 0, 0, 0.5f);
+    overlay->setColor(red);
+    ui.frame();
+    EXPECT_TRUE(ui.verticesOf(red).empty()) << "no picture, nothing drawn";
+    overlay->setSprite(Sprite::solid(Color::white()));
+    ui.frame();
+    auto full = test::UiTestWorld::bounds(ui.verticesOf(red));
+    EXPECT_NEAR(full.width(), 800, 0.01);
+    EXPECT_NEAR(full.height(), 600, 0.01);
+    overlay->setPixelInset({100, 50, 200, 100});
+    ui.frame();
+    auto inset = test::UiTestWorld::bounds(ui.verticesOf(red));
+    EXPECT_NEAR(inset.x0, 100, 0.01);
+    EXPECT_NEAR(inset.y0, 50, 0.01);
+    EXPECT_NEAR(inset.width(), 200, 0.01);
+    overlay->clear();
+    ui.frame();
+    EXPECT_TRUE(ui.verticesOf(red).empty());
 }
 
 }  // namespace
