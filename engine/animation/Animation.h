@@ -17,7 +17,8 @@ namespace zz {
 
 class Transform;
 
-// Default: the player's own wrap mode, or for that the clip's loop flag.
+// Default: the player's own wrap mode, or for that the clip's loop flag. Ping-pong clips fire
+// no events (their time runs both ways within one play).
 enum class WrapMode : int { Default = 0, Once = 1, Loop = 2, PingPong = 4, ClampForever = 8 };
 
 class AnimationState {

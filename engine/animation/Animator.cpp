@@ -25,6 +25,12 @@ Animator::~Animator() = default;
 
 void Animator::setRuntimeAnimatorController(std::shared_ptr<AnimatorController> controller) {
     if (controller == _controller) return;
+    if (_evaluating) {
+        // Swapped from a callback of this pass: the pass finishes with the old one.
+        _pendingController = std::move(controller);
+        _swapAfterPass = true;
+        return;
+    }
     _controller = std::move(controller);
     if (awoken()) bind();
 }
@@ -307,6 +313,10 @@ void Animator::evaluate(float dt) {
         _stopAfterPass = false;
         stopLayers();
     }
+    if (_swapAfterPass) {
+        _swapAfterPass = false;
+        setRuntimeAnimatorController(std::move(_pendingController));
+    }
 }
 
 void Animator::writePose() {
@@ -326,23 +336,22 @@ void Animator::writeCurves() {
 }
 
 void Animator::fireEvents() {
-    struct Pending {
-        const ClipEvent* event;
-    };
-    static thread_local std::vector<Pending> pending;
+    static thread_local std::vector<const ClipEvent*> pending;
     pending.clear();
-    for (const std::vector<WeightedClip>& clips : _layerClips)
-        for (const WeightedClip& wc : clips)
-        {
+    for (size_t l = 0; l < _layerClips.size(); ++l) {
+        if (l > 0 && _layers[l].weight <= 0.0f) continue;  // a layer switched off plays nothing
+        for (const WeightedClip& wc : _layerClips[l]) {
             const AnimationClip& clip = *_controller->clips[static_cast<size_t>(wc.clipIndex)];
             clip.forEachEventBetween(wc.previousTime, wc.time, clip.loop,
-                                     [&](const ClipEvent& e) { pending.push_back({&e}); });
+                                     [&](const ClipEvent& e) { pending.push_back(&e); });
         }
+    }
     if (pending.empty()) return;
-    // Receivers may fire events of their own animators; work from a copy.
-    std::vector<Pending> now(pending.begin(), pending.end());
-    const std::shared_ptr<AnimatorController> keep = _controller;  // the clips outlive a controller swap
-    for (const Pending& p : now) deliverClipEvent(gameObject(), *p.event);
+    // Receivers may run other animators' passes' events; work from a copy, and keep the clips
+    // alive should one of them swap this animator's controller.
+    const std::vector<const ClipEvent*> now(pending.begin(), pending.end());
+    const std::shared_ptr<AnimatorController> keep = _controller;
+    for (const ClipEvent* e : now) deliverClipEvent(gameObject(), *e);
 }
 
 void Animator::deliverRootMotion(float dt) {

@@ -183,6 +183,8 @@ private:
     std::vector<std::pair<Handle<Transform>, Quaternion>> _lookAtRestore;
     bool _evaluating = false;
     bool _stopAfterPass = false;
+    bool _swapAfterPass = false;
+    std::shared_ptr<AnimatorController> _pendingController;
 };
 
 }  // namespace zz
