@@ -1,0 +1,48 @@
+#pragma once
+#include "app/runner/InputScript.h"
+#include "app/runner/RunnerOptions.h"
+#include <nlohmann/json_fwd.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zz {
+class World;
+}
+
+namespace zz::app {
+
+// One run of the game: sets up the world from the options, loads the first scene, then runs
+// frames headless (or hands the world to the window loop) and reports.
+class Runner {
+public:
+    explicit Runner(RunnerOptions options);
+    ~Runner();
+
+    // Everything that can be wrong with the command line or its files is found here, before
+    // the first frame: throws UsageError with the one line to show.
+    void prepare();
+
+    // Runs the frames the options ask for, then writes the report if asked; returns the exit
+    // status (0, or 2 when the report cannot be written).
+    int runHeadless();
+    int64_t framesRun() const { return _frames; }
+
+    // The run's report: scene, frames, game time, log lines, preferences and dumped objects.
+    nlohmann::json report() const;
+
+    World& world() { return *_world; }
+    const RunnerOptions& options() const { return _options; }
+
+private:
+    void loadFirstScene();
+    bool finished() const;
+
+    RunnerOptions _options;
+    std::unique_ptr<World> _world;
+    std::optional<InputScript> _script;
+    int64_t _frames = 0;
+    double _startRealTime = 0.0;
+};
+
+}  // namespace zz::app
