@@ -145,7 +145,10 @@ private:
     void teardown(GameObject& object);
     template <class F>
     void forEachSystem(F&& f) {
-        for (WorldSystem* s : _orderedSystems) f(*s);
+        // A hook may create a system (a scene load whose components need audio or UI):
+        // walk a copy, so the list can grow meanwhile; the new system joins from the next hook.
+        const std::vector<WorldSystem*> systems = _orderedSystems;
+        for (WorldSystem* s : systems) f(*s);
     }
 
     Clock _clock;
