@@ -37,6 +37,28 @@ PixelRect pixelRect(const ViewportRect& r, int width, int height) {
     return {px, py, std::max(pw, 0), std::max(ph, 0)};
 }
 
+// The six planes of a view-projection, for throwing away what a camera cannot see.
+struct Frustum {
+    Vector4 planes[6];
+    explicit Frustum(const Matrix4& m) {
+        Matrix4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+    }
+    bool sees(const Bounds& b) const {
+        for (const Vector4& p : planes) {
+            Vector3 n(p);
+            float reach = std::abs(n.x) * b.extents.x + std::abs(n.y) * b.extents.y + std::abs(n.z) * b.extents.z;
+            if (glm::dot(n, b.center) + p.w < -reach) return false;
+        }
+        return true;
+    }
+};
+
 std::string definesFor(const Material& material, bool skinned) {
     std::string d;
     if (skinned) d += "#define ZZ_SKINNED 1\n";
@@ -444,10 +466,16 @@ void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj,
     // ones after, farthest first.
     std::vector<std::pair<const DrawItem*, float>> order;
     order.reserve(items.size());
+    Frustum frustum(viewProj);
     for (const DrawItem& item : items) {
         if (!item.mesh || !item.material || !item.material->shader()) continue;
         if (!(view.cullingMask & (1u << (item.layer & 31)))) continue;
         Vector3 centre = Vector3(item.model * Vector4(item.mesh->bounds().center, 1.0f));
+        // Skinned draws are posed by their bones, far from the bind-pose box: never culled.
+        if (!item.bones && !frustum.sees(transformBounds(item.mesh->bounds(), item.model))) {
+            ++_stats.culled;
+            continue;
+        }
         order.emplace_back(&item, glm::dot(centre - cameraPos, cameraForward));
     }
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {

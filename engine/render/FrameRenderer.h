@@ -61,6 +61,7 @@ public:
     struct Stats {
         int drawCalls = 0;
         int shadowDrawCalls = 0;
+        int culled = 0;  // draws outside a camera's view
         int cameras = 0;
         int effectPasses = 0;
     };

@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstddef>
 
 namespace zz {
@@ -34,6 +35,14 @@ void releaseGpu(Mesh::Gpu& gpu) {
 }
 
 }  // namespace
+
+Bounds transformBounds(const Bounds& local, const Matrix4& m) {
+    Vector3 centre = Vector3(m * Vector4(local.center, 1.0f));
+    Vector3 e(0.0f);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) e[i] += std::abs(m[j][i]) * local.extents[j];
+    return {centre, e};
+}
 
 Mesh::~Mesh() { releaseGpu(_gpu); }
 

@@ -17,6 +17,9 @@ struct Bounds {
     Vector3 max() const { return center + extents; }
 };
 
+// The world box around a local box carried by a matrix.
+Bounds transformBounds(const Bounds& local, const Matrix4& m);
+
 // Up to four bones per vertex, strongest first.
 struct BoneWeight {
     glm::u8vec4 index{0};

@@ -6,7 +6,6 @@
 #include "engine/render/Material.h"
 #include "engine/render/RenderSystem.h"
 
-#include <cmath>
 
 namespace zz {
 
@@ -52,14 +51,6 @@ void Renderer::onEnable() { world().system<RenderSystem>().add(this); }
 
 void Renderer::onDisable() {
     if (auto* rs = world().findSystem<RenderSystem>()) rs->remove(this);
-}
-
-Bounds transformBounds(const Bounds& local, const Matrix4& m) {
-    Vector3 centre = Vector3(m * Vector4(local.center, 1.0f));
-    Vector3 e(0.0f);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) e[i] += std::abs(m[j][i]) * local.extents[j];
-    return {centre, e};
 }
 
 }  // namespace zz

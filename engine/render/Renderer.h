@@ -43,6 +43,4 @@ protected:
     bool _ownsMaterial = false;
 };
 
-Bounds transformBounds(const Bounds& local, const Matrix4& m);
-
 }  // namespace zz
