@@ -15,13 +15,15 @@ Sprite::Sprite(int width, int height, std::vector<uint8_t> rgba)
 
 namespace {
 bool gGpuAlive = false;
-}
+uint32_t gGeneration = 1;
+}  // namespace
 
 void Sprite::setGpuAlive(bool alive) { gGpuAlive = alive; }
+void Sprite::gpuContextChanged() { ++gGeneration; }
 
 Sprite::~Sprite() {
-    // Without a live context (at exit) the driver frees the texture with the context.
-    if (_glName && gGpuAlive) glDeleteTextures(1, &_glName);
+    // A texture of a context that is gone went with that context.
+    if (_glName && gGpuAlive && _glGeneration == gGeneration) glDeleteTextures(1, &_glName);
 }
 
 std::shared_ptr<Sprite> Sprite::solid(const Color& c, int size) {
@@ -57,7 +59,9 @@ std::shared_ptr<Sprite> Sprite::fromAssetName(const std::string& name, std::stri
 
 TextureRef Sprite::texture(bool gpu) const {
     gpu = gpu && gGpuAlive;
+    if (gpu && _glGeneration != gGeneration) _glName = 0;
     if (gpu && !_glName) {
+        _glGeneration = gGeneration;
         GLint previous = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
         glGenTextures(1, &_glName);

@@ -26,13 +26,15 @@ public:
 
     // The GPU texture, uploaded on first use; 0 without a live GL context.
     TextureRef texture(bool gpu) const;
-    // Set by the UI system while its GL context lives.
+    // Set by the UI system while its GL context lives; a new context means new uploads.
     static void setGpuAlive(bool alive);
+    static void gpuContextChanged();
 
 private:
     int _width, _height;
     std::vector<uint8_t> _rgba;
     mutable uint32_t _glName = 0;
+    mutable uint32_t _glGeneration = 0;  // the context generation _glName belongs to
 };
 
 }  // namespace zz

@@ -13,7 +13,9 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Sprite.h"
 
+#include <SDL_video.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -62,7 +64,8 @@ UiSystem::UiSystem(World& world) : WorldSystem(world) {
 UiSystem::~UiSystem() {
     ImGui::SetCurrentContext(_context);
     if (_frameOpen) ImGui::EndFrame();
-    if (_gpu) disableGpu();
+    if (_gpu && SDL_GL_GetCurrentContext() == _glContext) disableGpu();
+    else if (_gpu) dropGpu();
     ImGui::DestroyContext(_context);
 }
 
@@ -73,8 +76,12 @@ UiSystem* UiSystem::current() {
 
 bool UiSystem::enableGpu(const char* glslVersion) {
     if (_gpu) return true;
+    if (!SDL_GL_GetCurrentContext()) return false;
     ContextScope scope(_context);
+    if (!glslVersion) glslVersion = epoxy_is_desktop_gl() ? "#version 330 core" : "#version 300 es";
     _gpu = ImGui_ImplOpenGL3_Init(glslVersion);
+    _glContext = _gpu ? SDL_GL_GetCurrentContext() : nullptr;
+    if (_gpu) Sprite::gpuContextChanged();
     Sprite::setGpuAlive(_gpu);
     return _gpu;
 }
@@ -84,7 +91,26 @@ void UiSystem::disableGpu() {
     ContextScope scope(_context);
     ImGui_ImplOpenGL3_Shutdown();
     _gpu = false;
+    _glContext = nullptr;
     Sprite::setGpuAlive(false);
+}
+
+// The context our GPU objects lived in is gone or no longer current: let go of the
+// renderer's state without touching another context's objects (GL calls without a
+// current context do nothing).
+void UiSystem::dropGpu() {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (current) SDL_GL_MakeCurrent(window, nullptr);
+    Sprite::setGpuAlive(false);
+    disableGpu();
+    if (current) SDL_GL_MakeCurrent(window, current);
+}
+
+void UiSystem::followGlContext() {
+    void* current = SDL_GL_GetCurrentContext();
+    if (_gpu && current != _glContext) dropGpu();
+    if (!_gpu && _autoGpu && current) enableGpu();
 }
 
 Vector2 UiSystem::screenSize() const {
@@ -135,6 +161,7 @@ void UiSystem::beginGui() {
     updatePointer();
     io.MousePos = ImVec2(_pointer.position.x, _pointer.position.y);
     io.MouseDown[0] = _pointer.held || _pointer.pressed;
+    followGlContext();
     if (_gpu) ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     _frameOpen = true;

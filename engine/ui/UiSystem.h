@@ -36,11 +36,15 @@ public:
     void beginGui() override;
     void endGui() override;
 
-    // With the window's GL context current: draw for real from now on. `glslVersion`
-    // "#version 330 core" on desktop GL, "#version 300 es" on GLES 3.
-    bool enableGpu(const char* glslVersion = "#version 330 core");
-    void disableGpu();  // before the GL context goes away
+    // Draw for real with the GL context current now. `glslVersion` "#version 330 core" on
+    // desktop GL, "#version 300 es" on GLES 3; empty picks by the context. The pass also
+    // does this by itself when it finds a current GL context (a window's), and lets go when
+    // that context is replaced, so the window code need not know about the UI.
+    bool enableGpu(const char* glslVersion = nullptr);
+    void disableGpu();
     bool gpu() const { return _gpu; }
+    // Off: never draw on the GPU by itself (tests that want ImGui's lists only).
+    void setAutoGpu(bool on) { _autoGpu = on; }
 
     // The camera for world-space canvases (world to GL clip space), set each frame by the
     // renderer; without it world-space canvases are not drawn.
@@ -94,6 +98,10 @@ private:
     ImGuiContext* _context = nullptr;
     UiFonts _fonts;
     bool _gpu = false;
+    bool _autoGpu = true;
+    void* _glContext = nullptr;  // the SDL GL context the GPU objects belong to
+    void dropGpu();
+    void followGlContext();
     bool _frameOpen = false;
     std::optional<glm::mat4> _viewProjection;
     std::unique_ptr<UiPainter> _canvasPainter, _guiPainter, _overlayPainter;

@@ -55,7 +55,7 @@ TEST_P(GpuDraw, CanvasReachesTheFramebuffer) {
     {
         test::UiTestWorld ui;
         UiSystem& system = ui.world.system<UiSystem>();
-        ASSERT_TRUE(system.enableGpu(gles ? "#version 300 es" : "#version 330 core"));
+        // No enableGpu(): the pass finds the current context itself.
         // A red bar filled to a quarter over a blue sprite panel at half opacity.
         auto* panel = ui.element("panel", {400, 100}, {200, 100})->addComponent<Image>();
         panel->setSprite(Sprite::solid(Color(0, 0, 1, 1)));
@@ -71,6 +71,7 @@ TEST_P(GpuDraw, CanvasReachesTheFramebuffer) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ui.frame();
+        EXPECT_TRUE(system.gpu());
 
         auto inBar = window.pixel(50, 580), pastBar = window.pixel(150, 580);
         EXPECT_GT(inBar[0], 240);
@@ -83,8 +84,23 @@ TEST_P(GpuDraw, CanvasReachesTheFramebuffer) {
         for (int x = 0; x < 400; ++x)
             for (int y = 240; y < 300; y += 2) lit += window.pixel(x, y)[0] > 128;
         EXPECT_GT(lit, 100);
-        system.disableGpu();
     }
+}
+
+TEST(GpuDrawAcrossWindows, ANewContextGetsFreshGpuObjects) {
+    test::UiTestWorld ui;
+    auto* panel = ui.element("panel", {0, 0}, {800, 600})->addComponent<Image>();
+    panel->setSprite(Sprite::solid(Color(0, 1, 0, 1)));
+    for (int round = 0; round < 2; ++round) {
+        GlWindow window(false);
+        if (!window.ok()) GTEST_SKIP() << "no GL context";
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ui.frame();
+        EXPECT_GT(window.pixel(400, 300)[1], 240) << "round " << round;
+    }
+    ui.frame();  // no context any more: lists only
+    EXPECT_FALSE(ui.world.system<UiSystem>().gpu());
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, GpuDraw, ::testing::Values(false, true),
