@@ -114,9 +114,19 @@ void UiPainter::pixelText(const Rect& r, std::string_view text, float size, Font
     const float fx = (a % 3) * 0.5f, fy = (a / 3) * 0.5f;
     ImVec2 at(r.x + (r.width - extent.x) * fx, r.y + (r.height - extent.y) * fy);
     const ImU32 col = packColor(c);
+    const int firstVertex = _list->VtxBuffer.Size;
     _list->AddText(font, size, at, col, begin, end, wrapWidth, nullptr);
+    // The built-in font has one face: bold is drawn twice a pixel apart, italic is slanted.
     if (style == FontStyle::Bold || style == FontStyle::BoldAndItalic)
         _list->AddText(font, size, ImVec2(at.x + 1.0f, at.y), col, begin, end, wrapWidth, nullptr);
+    if (style == FontStyle::Italic || style == FontStyle::BoldAndItalic) {
+        const float lineHeight = size;
+        for (int i = firstVertex; i < _list->VtxBuffer.Size; ++i) {
+            ImDrawVert& v = _list->VtxBuffer[i];
+            const float intoLine = std::fmod(v.pos.y - at.y, lineHeight);
+            v.pos.x += (lineHeight - intoLine) * 0.2f;
+        }
+    }
 }
 
 }  // namespace zz

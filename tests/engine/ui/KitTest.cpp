@@ -156,3 +156,32 @@ TEST(ScreenOverlay, DrawsItsPictureOverTheScreenUntilCleared) {
 
 }  // namespace
 }  // namespace zz
+
+namespace zz {
+namespace {
+
+TEST(Text, BoldAndItalicChangeHowTheLineIsDrawn) {
+    test::UiTestWorld ui;
+    auto* t = ui.element("label", {100, 100}, {400, 50})->addComponent<Text>();
+    t->setText("Documents");
+    t->setFontSize(26);
+    t->setColor(Color(0, 1, 0, 1));
+    auto draw = [&](FontStyle s) {
+        t->setFontStyle(s);
+        ui.frame();
+        return ui.verticesOf(Color(0, 1, 0, 1));
+    };
+    auto normal = draw(FontStyle::Normal), bold = draw(FontStyle::Bold), italic = draw(FontStyle::Italic);
+    EXPECT_EQ(bold.size(), 2 * normal.size());
+    ASSERT_EQ(italic.size(), normal.size());
+    // Upper vertices lean right, the baseline stays put.
+    float topShift = 0;
+    for (size_t i = 0; i < normal.size(); ++i) {
+        EXPECT_GE(italic[i].pos.x, normal[i].pos.x - 1e-3f);
+        topShift = std::max(topShift, italic[i].pos.x - normal[i].pos.x);
+    }
+    EXPECT_GT(topShift, 3.0f);
+}
+
+}  // namespace
+}  // namespace zz
