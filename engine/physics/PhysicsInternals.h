@@ -1,5 +1,6 @@
 #pragma once
 // Bullet state behind the physics components. Only the physics module's sources include it.
+#include "engine/core/Handle.h"
 #include "engine/physics/BulletWorld.h"
 #include "engine/physics/CollisionShapes.h"
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
@@ -15,6 +16,7 @@ class Transform;
 
 struct ColliderBody {
     ShapePart part;
+    Handle<Collider> self;  // made once: handles of a live collider never change
     BuiltShape built;
     std::unique_ptr<btCollisionObject> object;  // when the collider stands on its own
     BodyProxy proxy;                            // for that object

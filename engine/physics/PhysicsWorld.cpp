@@ -35,8 +35,12 @@ int depthOf(const Transform& t) {
     return depth;
 }
 
+// Raw pointers serve this step's deliveries (nothing is destroyed before the end of the
+// frame); the handles tell, a step later, whether a pair that left still has both sides.
 struct TriggerPair {
-    Handle<Collider> a, b;
+    Collider* a = nullptr;
+    Collider* b = nullptr;
+    Handle<Collider> ha, hb;
 };
 struct CollisionPair {
     Handle<Collider> a, b;
@@ -63,16 +67,11 @@ void forEachReceiver(GameObject& object, Phase phase, F&& f) {
 struct PhysicsWorld::Impl {
     PairBook<TriggerPair> triggers;
     PairBook<CollisionPair> collisions;
-    struct TriggerEvent {
-        PairChange change;
-        Handle<Collider> a, b;
-    };
     struct CollisionEvent {
         Handle<Collider> a, b;
         std::vector<ContactPoint> contacts;  // seen from a
         Vector3 velocityA{0.0f}, velocityB{0.0f};
     };
-    std::vector<TriggerEvent> triggerEvents;
     std::vector<CollisionEvent> collisionEvents;
     std::vector<Rigidbody*> writeOrder;
     bool writeOrderDirty = true;
@@ -130,11 +129,15 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
     if (live == cb.live) return;
     cb.live = live;
     _structureDirty = true;
+    auto* controller = c.is<CharacterController>() ? &c : nullptr;
     if (live) {
         cb.dirty = true;
+        cb.self = &c;
         _colliders.push_back(&c);
+        if (controller) _controllers.push_back(controller);
         return;
     }
+    if (controller) _controllers.erase(std::remove(_controllers.begin(), _controllers.end(), controller), _controllers.end());
     removeCollider(c);
     if (cb.attached) {
         removeBody(*cb.attached);
@@ -189,8 +192,7 @@ void PhysicsWorld::bodyChanged(Rigidbody& b) {
         _structureDirty = true;
         return;
     }
-    // Settings are applied in place so joints keep their bodies.
-    _bullet->remove(rb.proxy);
+    // Settings are applied at once, on the same Bullet body, so joints keep their bodies.
     rebuildBody(b);
 }
 
@@ -243,6 +245,14 @@ void PhysicsWorld::resolveAttachment(Collider& c) {
         cb.dirty = true;
     }
     cb.parent = c.transform().parent();
+}
+
+void PhysicsWorld::prepareQuery() {
+    refreshStructure();
+    // A character controller is where its object is, at once: code that puts the player
+    // somewhere and then looks around must see it there.
+    for (Collider* c : _controllers)
+        if (c->_body->inWorld && c->transform().version() != c->_body->version) placeStandalone(*c);
 }
 
 void PhysicsWorld::refreshStructure() {
@@ -630,7 +640,9 @@ void PhysicsWorld::collectContacts() {
                 ShapePart* b = pb->part(pt.m_index1);
                 if (!a || !b) continue;
                 if (a->order > b->order) std::swap(a, b);
-                _impl->triggers.add(a->order, b->order, {colliderOf(a), colliderOf(b)});
+                Collider* ca = colliderOf(a);
+                Collider* cb = colliderOf(b);
+                _impl->triggers.add(a->order, b->order, {ca, cb, ca->_body->self, cb->_body->self});
                 if (single) break;
             }
             continue;
@@ -648,11 +660,6 @@ void PhysicsWorld::collectContacts() {
         }
     }
 
-    _impl->triggerEvents.clear();
-    _impl->triggers.finishStep([&](PairChange change, const PairBook<TriggerPair>::Entry& e) {
-        if (change == PairChange::Left && (!e.data.a || !e.data.b)) return;  // destroyed: ends silently
-        _impl->triggerEvents.push_back({change, e.data.a, e.data.b});
-    });
     _impl->collisionEvents.clear();
     _impl->collisions.finishStep([&](PairChange change, const PairBook<CollisionPair>::Entry& e) {
         if (change != PairChange::Entered) return;
@@ -727,15 +734,19 @@ void PhysicsWorld::simulate(float step) {
     breakJoints();
     collectContacts();
 
-    // Deliver from copies: handlers may add, disable or destroy anything.
-    const auto triggerEvents = std::move(_impl->triggerEvents);
-    for (const auto& e : triggerEvents) {
-        Collider* a = e.a.get();
-        Collider* b = e.b.get();
-        if (!a || !b) continue;
-        sendTrigger(*a, *b, e.change);
-        if ((a = e.a.get()) && (b = e.b.get())) sendTrigger(*b, *a, e.change);
-    }
+    // Handlers may add, disable or destroy anything: Bullet is not touched while delivering,
+    // and destruction waits for the end of the frame.
+    _impl->triggers.finishStep([](PairChange change, const PairBook<TriggerPair>::Entry& e) {
+        Collider* a = e.data.a;
+        Collider* b = e.data.b;
+        if (change == PairChange::Left) {
+            a = e.data.ha.get();
+            b = e.data.hb.get();
+            if (!a || !b) return;  // a destroyed collider's contacts end silently
+        }
+        sendTrigger(*a, *b, change);
+        sendTrigger(*b, *a, change);
+    });
     const auto collisionEvents = std::move(_impl->collisionEvents);
     for (const auto& e : collisionEvents) {
         Collider* a = e.a.get();
@@ -796,7 +807,7 @@ bool rayEnds(const Vector3& origin, const Vector3& direction, float maxDistance,
 
 bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                            LayerMask mask, QueryTriggerInteraction triggers) {
-    refreshStructure();
+    prepareQuery();
     btVector3 from, to;
     float length;
     if (!rayEnds(origin, direction, maxDistance, from, to, length)) return false;
@@ -814,7 +825,7 @@ bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, floa
 
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                                  LayerMask mask, QueryTriggerInteraction triggers) {
-    refreshStructure();
+    prepareQuery();
     std::vector<RaycastHit> hits;
     btVector3 from, to;
     float length;
@@ -833,7 +844,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
 
 bool PhysicsWorld::sphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                               float maxDistance, LayerMask mask, QueryTriggerInteraction triggers) {
-    refreshStructure();
+    prepareQuery();
     btVector3 from, to;
     float length;
     if (!rayEnds(origin, direction, maxDistance, from, to, length) || !(radius > 0.0f)) return false;
@@ -849,7 +860,7 @@ bool PhysicsWorld::sphereCast(const Vector3& origin, float radius, const Vector3
 
 std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& centre, float radius, LayerMask mask,
                                                    QueryTriggerInteraction triggers) {
-    refreshStructure();
+    prepareQuery();
     std::vector<Collider*> out;
     if (!(radius > 0.0f)) return out;
     btSphereShape sphere(radius);
@@ -864,7 +875,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const Vector3& centre, float 
 std::vector<Collider*> PhysicsWorld::overlapBox(const Vector3& centre, const Vector3& halfExtents,
                                                 const Quaternion& rotation, LayerMask mask,
                                                 QueryTriggerInteraction triggers) {
-    refreshStructure();
+    prepareQuery();
     std::vector<Collider*> out;
     const Vector3 h = glm::abs(halfExtents);
     if (!(h.x > 0.0f && h.y > 0.0f && h.z > 0.0f)) return out;

@@ -108,6 +108,7 @@ public:
 
 private:
     void refreshStructure();
+    void prepareQuery();
     void resolveAttachment(Collider& c);
     void rebuildBody(Rigidbody& b);
     void rebuildCollider(Collider& c);
@@ -133,6 +134,7 @@ private:
     std::vector<Collider*> _colliders;
     std::vector<Rigidbody*> _bodies;
     std::vector<Joint*> _joints;
+    std::vector<Collider*> _controllers;
     std::unordered_map<const GameObject*, int> _movers;
 };
 

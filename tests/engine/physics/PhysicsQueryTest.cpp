@@ -227,3 +227,49 @@ TEST_F(PhysicsScene, LayerMaskForQueriesDoesNotDependOnTheCollisionMatrix) {
     EXPECT_TRUE(physics->getIgnoreLayerCollision(0, 20));
     EXPECT_FALSE(physics->getIgnoreLayerCollision(0, 1));
 }
+
+TEST_F(PhysicsScene, CharacterCapsuleIsWhereItsObjectWasPutAtOnce) {
+    GameObject* player = object("player", {0, 1, 5});
+    auto* cc = player->addComponent<CharacterController>();
+    steps(1);
+    player->transform().setPosition({10, 1, 5});  // as a spawn point does, between steps
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({10, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider, cc);
+    EXPECT_FALSE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
+}
+
+TEST_F(PhysicsScene, ShapesFollowSettingsLayerAndScaleChangedAtRunTime) {
+    SphereCollider* s = sphere("noise", {0, 1, 5}, 0.5f);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    s->setRadius(1.0f);  // a setting takes effect for the next query
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    // Transform changes reach the physics world with the next step.
+    s->transform().setLocalScale({1, 2, 1});
+    s->gameObject().setLayer(5);
+    steps(1);
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+    EXPECT_FALSE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit, 100.0f, LayerMask(~(1u << 5))));
+}
+
+TEST_F(PhysicsScene, SphereWorldCentreWithAndWithoutRotation) {
+    SphereCollider* s = sphere("sensor", {1, 0, 0}, 0.5f);
+    s->setCenter({0, 0, 1});
+    s->transform().setRotation(math::euler(0, 90, 0));
+    s->transform().setLocalScale({2, 3, 2});
+    const Vector3 rotated = s->worldCenter();
+    EXPECT_NEAR(rotated.x, 3.0f, 1e-4f);  // the centre turned from +z to +x, scaled by 2
+    EXPECT_NEAR(rotated.z, 0.0f, 1e-4f);
+    const Vector3 plain = s->unrotatedWorldCenter();
+    EXPECT_NEAR(plain.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(plain.z, 2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(s->worldRadius(), 1.5f);
+    // The physics shape uses the full transform.
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({3, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 1.5f, 1e-3f);
+}

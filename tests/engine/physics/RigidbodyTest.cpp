@@ -217,3 +217,19 @@ TEST_F(PhysicsScene, JointBreaksAboveItsBreakForceAndIsDestroyed) {
     steps(10);
     EXPECT_LT(weight->transform().position().y, 3.9f);
 }
+
+TEST_F(PhysicsScene, RemovingTheBodyLeavesTheColliderWhereItIs) {
+    floor();
+    SphereCollider* arrow = sphere("arrow", {0, 3, 0}, 0.1f);
+    Rigidbody* rb = body(arrow);
+    steps(10);
+    world.destroyImmediate(rb);
+    const Vector3 stuck = arrow->transform().position();
+    steps(20);
+    EXPECT_EQ(arrow->transform().position(), stuck);
+    EXPECT_EQ(arrow->attachedRigidbody(), nullptr);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast(stuck + Vector3(0, 1, 0), {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, arrow);
+    EXPECT_EQ(hit.rigidbody, nullptr);
+}
