@@ -309,10 +309,13 @@ void FrameRenderer::renderShadows(const ViewSettings& view, float aspect, const 
 
         glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, s.texture, 0, c);
         glClear(GL_DEPTH_BUFFER_BIT);
+        Frustum caster(s.matrices[c]);
         for (const DrawItem& item : items) {
             if (!item.mesh || !item.castShadows || !item.material) continue;
             if (item.material->renderQueue() >= Shader::Transparent) continue;
             bool isSkinned = item.bones && item.boneCount > 0;
+            // Only what lies in this cascade's box can throw a shadow into it.
+            if (!isSkinned && !caster.sees(transformBounds(item.mesh->bounds(), item.model))) continue;
             const ShaderProgram* program = isSkinned ? skinned : plain;
             program->use();
             program->set(program->location("zz_ViewProj"), s.matrices[c]);
