@@ -209,8 +209,13 @@ void AIZombieStateMachine::TakeDamage(const zz::Vector3& position, const zz::Vec
 void AIZombieStateMachine::reactToHit(const zz::Vector3& position, zz::Rigidbody* bodyPart, int hitDirection) {
     _isRagoll = false;
     float angle = 0.0f;
-    if (hitDirection == 0)
-        angle = AIState::FindSignedAngle(zz::math::normalized(position - transform().position()), transform().forward());
+    if (hitDirection == 0) {
+        // The side of the hit is judged in the horizontal plane: measured in 3D, the height of a
+        // head shot alone would put a blow from straight ahead some 80 degrees to one side.
+        zz::Vector3 toHit = position - transform().position();
+        toHit.y = 0.0f;
+        angle = AIState::FindSignedAngle(zz::math::normalized(toHit), transform().forward());
+    }
     const bool left = hitDirection == -1, right = hitDirection == 1;
     int hitType = 0;
     if (bodyPart && bodyPart->gameObject().compareTag("Head"))
@@ -317,9 +322,14 @@ void AIZombieStateMachine::placeOnGround() {
 
     zz::Transform* head = humanBone(static_cast<int>(zz::HumanBodyBones::Head));
     if (!head) return;
-    const zz::Vector3 ragdollUp = _ragdollHeadPosition - _ragdollFeetPosition;
-    const zz::Vector3 animatedUp = head->position() - feetMidpoint();
-    if (glm::length(ragdollUp) <= 0.0f || glm::length(animatedUp) <= 0.0f) return;
+    // Turn the zombie so the getting-up clip lies along the line the ragdoll lay on. Only the
+    // heading is matched: a head that lay a little higher than the feet must not leave the
+    // risen zombie leaning for good.
+    zz::Vector3 ragdollUp = _ragdollHeadPosition - _ragdollFeetPosition;
+    zz::Vector3 animatedUp = head->position() - feetMidpoint();
+    ragdollUp.y = 0.0f;
+    animatedUp.y = 0.0f;
+    if (glm::length(ragdollUp) < 1e-4f || glm::length(animatedUp) < 1e-4f) return;
     self.setRotation(self.rotation() * zz::math::fromToRotation(animatedUp, ragdollUp));
 }
 

@@ -1,11 +1,11 @@
-#include "ZombieRig.h"
+#include "PlayerZombieRig.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/ai/AIDamageTrigger.h"
 #include <gtest/gtest.h>
 
-using zombietest::ZombieRig;
+using zombietest::PlayerZombieRig;
 
 namespace {
 
@@ -22,8 +22,10 @@ protected:
 };
 ZZ_DEFINE_COMPONENT(ContactProbe) {}
 
-struct Striking : ZombieRig {
-    explicit Striking(bool withRegistry = true) : ZombieRig({0.0f, 0.0f, 1.3f}, withRegistry) {
+struct Striking : PlayerZombieRig {
+    explicit Striking(bool withRegistry = true) : PlayerZombieRig({0.0f, 0.0f, 1.3f}, withRegistry) {
+        // The prefab's own hand triggers stay out of it: only this test's volume strikes.
+        for (auto* own : zombieObject->getComponentsInChildren<game::AIDamageTrigger>()) own->setEnabled(false);
         // A generous volume on the right hand, so that it touches the player however the
         // hand hangs, also when the body falls as a ragdoll.
         zz::GameObject* volume = world.createGameObject("Damage Trigger", &bone("RightHand")->transform());

@@ -1,10 +1,10 @@
-#include "ZombieRig.h"
+#include "PlayerZombieRig.h"
 #include <gtest/gtest.h>
 
-using zombietest::ZombieRig;
+using zombietest::PlayerZombieRig;
 
 TEST(MeleeZoneTrigger, AZombieBodyEnteringAndLeavingReachTogglesInMeleeRange) {
-    ZombieRig rig({0.0f, 0.0f, 6.0f});
+    PlayerZombieRig rig({0.0f, 0.0f, 6.0f});
     rig.frames(3);
     // Its sensor sphere already overlaps the player's reach; that alone does not count.
     EXPECT_FALSE(rig.zombie->inMeleeRange());

@@ -1,4 +1,4 @@
-#include "ZombieRig.h"
+#include "PlayerZombieRig.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Slider.h"
 #include "engine/render/Camera.h"
@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 using game::UIZombieHealth;
-using zombietest::ZombieRig;
+using zombietest::PlayerZombieRig;
 
 namespace {
 
-struct BarRig : ZombieRig {
+struct BarRig : PlayerZombieRig {
     BarRig() {
         barObject = world.createGameObject("Health Bar", &zombieObject->transform());
         barObject->transform().setLocalPosition({0.0f, 2.1f, 0.0f});

@@ -16,8 +16,8 @@ inline void setField(zz::Component& c, const char* name, const nlohmann::json& v
     f->read(c, value, ctx);
 }
 
-struct ZombieRig : playertest::PlayerRig {
-    explicit ZombieRig(zz::Vector3 zombieAt = {0.0f, 0.0f, 1.3f}, bool withRegistry = true)
+struct PlayerZombieRig : playertest::PlayerRig {
+    explicit PlayerZombieRig(zz::Vector3 zombieAt = {0.0f, 0.0f, 1.3f}, bool withRegistry = true)
         : PlayerRig(withRegistry) {
         static std::shared_ptr<zz::Prefab> prefab = zz::Prefab::fromFile(zz::Assets::path("prefabs/zombie.json"));
         group = prefab->instantiate(world, zombieAt, zz::math::euler(0.0f, 180.0f, 0.0f));  // facing the player
