@@ -476,6 +476,44 @@ def bone_entry(name, ref):
     return entry
 
 
+def add_player_facing_parts(entry, zombie, ref):
+    """What the player meets: a damage trigger on each hand that hurts while the attack clips
+    raise "Attack Strike", a world-space health bar above the head, and the removal of the whole
+    group 15 s after death."""
+    def find(node, name):
+        if node["name"] == name:
+            return node
+        for child in node.get("children", []):
+            found = find(child, name)
+            if found:
+                return found
+        return None
+    for hand in ("LeftHand", "RightHand"):
+        find(zombie, hand).setdefault("children", []).append({"name": "Damage Trigger", "components": [
+            {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.3}},
+            {"type": "AIDamageTrigger", "fields": {"_parameter": "Attack Strike", "_damageAmount": 25.0}}]})
+
+    def rect(size):
+        return {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+                                                    "sizeDelta": size}}
+    bar = ref + "Zombie/Health Bar/"
+    zombie["children"].append({"name": "Health Bar", "position": [0, 2.1, 0], "scale": [0.01, 0.01, 0.01], "components": [
+        {"type": "UIZombieHealth", "fields": {"healthSlider": bar + "Health", "damageDelay": bar + "Damage Delay",
+                                              "smoothDamageDelay": 1.0, "damageCounter": bar + "Damage Counter",
+                                              "damageCounterTimer": 0.5}},
+        {"type": "Canvas", "fields": {"renderMode": 1}},
+        {"type": "RectTransform", "fields": {"sizeDelta": [80, 10]}}], "children": [
+        {"name": "Damage Delay", "components": [rect([0, 0]), {"type": "Slider", "fields": {
+            "maxValue": 100, "value": 100, "fillColor": [0.95, 0.8, 0.2, 1]}}]},
+        {"name": "Health", "components": [rect([0, 0]), {"type": "Slider", "fields": {
+            "maxValue": 100, "value": 100, "fillColor": [0.8, 0.05, 0.05, 1]}}]},
+        {"name": "Damage Counter", "position": [0, 14, 0], "components": [
+            {"type": "RectTransform", "fields": {"sizeDelta": [60, 16]}},
+            {"type": "Text", "fields": {"text": "", "fontSize": 14, "alignment": 4}}]}]})
+    zombie["components"][0]["fields"]["_healthUI"] = ref + "Zombie/Health Bar"
+    entry.setdefault("components", []).append({"type": "AIDisableOnDead"})
+
+
 def zombie_group(ref="", position=None, machine=None, group="Zombie Group"):
     """The parent that receives "OnDead", the zombie under it and its separate target trigger.
     `ref` prefixes references when the group is written into a scene rather than a prefab."""
@@ -503,6 +541,7 @@ def zombie_group(ref="", position=None, machine=None, group="Zombie Group"):
     target = {"name": "Target Trigger", "components": [
         {"type": "SphereCollider", "enabled": False, "fields": {"isTrigger": True, "radius": 1}}]}
     entry = {"name": group, "children": [zombie, target]}
+    add_player_facing_parts(entry, zombie, ref)
     if position:
         entry["position"] = list(position)
     return entry
