@@ -24,7 +24,7 @@ class StateMachineBehaviour : public Component {
     virtual void onStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/, int /*layerIndex*/) {}
 };
 
-// Makes an instance of the spec's type with its designer fields read in; throws
+// Makes an instance of the described behaviour type with its designer fields read in; throws
 // AnimationFileError naming the file and the place of a bad field.
 std::unique_ptr<StateMachineBehaviour> createStateBehaviour(const StateBehaviourSpec& spec, const std::string& file);
 
