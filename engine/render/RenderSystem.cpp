@@ -12,7 +12,6 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/ScreenOverlay.h"
 #include "engine/render/Texture.h"
 
 #include <algorithm>
@@ -32,7 +31,6 @@ void RenderSystem::remove(Camera* c) { eraseOne(_cameras, c); }
 void RenderSystem::remove(Light* l) { eraseOne(_lights, l); }
 void RenderSystem::remove(Renderer* r) { eraseOne(_renderers, r); }
 void RenderSystem::remove(ParticleSystem* p) { eraseOne(_particles, p); }
-void RenderSystem::remove(ScreenOverlay* o) { eraseOne(_overlays, o); }
 void RenderSystem::remove(RenderSettings* s) { eraseOne(_settings, s); }
 
 void RenderSystem::sceneUnloaded() {
@@ -92,11 +90,6 @@ void RenderSystem::render() {
         _renderer->renderView(view, _items, lightsFor(Vector3(view.cameraToWorld[3])), env, particles, effects);
     }
 
-    for (ScreenOverlay* overlay : _overlays) {
-        if (!overlay->texture()) continue;
-        Vector4 r = overlay->screenRect(_renderer->width(), _renderer->height());
-        _renderer->drawPicture(*overlay->texture(), r.x, r.y, r.z, r.w, overlay->color());
-    }
     _renderer->endFrame();
 }
 

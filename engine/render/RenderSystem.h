@@ -12,11 +12,11 @@ class Light;
 class ParticleSystem;
 class Renderer;
 class RenderSettings;
-class ScreenOverlay;
 
-// The world's rendering: keeps the live cameras, lights, renderers, particle systems and
-// overlay pictures, and at the render point of the frame draws the cameras in depth order,
-// each followed by its image effects, then the overlay pictures. Without an attached
+// The world's rendering: keeps the live cameras, lights, renderers and particle systems, and
+// at the render point of the frame draws the cameras in depth order, each followed by its
+// image effects, into the back buffer (canvases, overlay pictures and the immediate GUI are
+// drawn over it afterwards by the UI system). Without an attached
 // FrameRenderer (headless runs) it only keeps its lists, so game code still finds the main
 // camera and screen rays work.
 class RenderSystem final : public WorldSystem {
@@ -40,8 +40,6 @@ public:
     void remove(Renderer* r);
     void add(ParticleSystem* p) { _particles.push_back(p); }
     void remove(ParticleSystem* p);
-    void add(ScreenOverlay* o) { _overlays.push_back(o); }
-    void remove(ScreenOverlay* o);
     void add(RenderSettings* s) { _settings.push_back(s); }
     void remove(RenderSettings* s);
 
@@ -59,7 +57,6 @@ private:
     std::vector<Light*> _lights;
     std::vector<Renderer*> _renderers;
     std::vector<ParticleSystem*> _particles;
-    std::vector<ScreenOverlay*> _overlays;
     std::vector<RenderSettings*> _settings;
     std::vector<DrawItem> _items;
 };

@@ -11,7 +11,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
-#include "engine/render/ScreenOverlay.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +22,7 @@ namespace {
 const char* kScene = R"([
   {"name": "Main Camera", "components": [
      {"type": "Camera", "fields": {"fieldOfView": 55, "depth": 1, "clearFlags": 1, "mainCamera": true,
-                                   "backgroundColor": [0, 0, 0, 1], "cullingMask": ["Default"]}},
-     {"type": "ScreenOverlay", "fields": {"texture": "generated/blood", "pixelInset": [0, 0, 64, 64]}}]},
+                                   "backgroundColor": [0, 0, 0, 1], "cullingMask": ["Default"]}}]},
   {"name": "Flashlight", "components": [
      {"type": "Light", "fields": {"type": 2, "intensity": 2, "range": 12, "spotAngle": 50, "color": [1, 0.9, 0.8, 1]}}]},
   {"name": "Crate", "components": [
@@ -50,7 +48,6 @@ TEST(RenderSceneFile, ComponentsLoadByNameAndSaveBackTheSame) {
     EXPECT_EQ(cam->clearFlags(), ClearFlags::SolidColor);
     EXPECT_EQ(cam->cullingMask().value, 1u);
     EXPECT_EQ(Camera::main(world), cam);
-    EXPECT_TRUE(roots[0]->getComponent<ScreenOverlay>()->texture());
     auto* light = roots[1]->getComponent<Light>();
     EXPECT_EQ(light->lightType(), LightType::Spot);
     EXPECT_EQ(light->spotAngle(), 50.0f);

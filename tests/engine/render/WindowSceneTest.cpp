@@ -21,7 +21,6 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/QualitySettings.h"
-#include "engine/render/ScreenOverlay.h"
 #include "engine/render/Shader.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
@@ -327,24 +326,6 @@ TEST_P(WindowScene, EveryQualitySettingChangesWhatIsDrawn) {
         EXPECT_GT(changed, 2000) << c.name;
     }
     QualitySettings::current() = QualitySettings();
-}
-
-TEST_P(WindowScene, OverlayPictureCoversItsRectangleUntilCleared) {
-    auto build = [](bool clearIt) {
-        return [clearIt](World& w) {
-            SceneParts s = buildTestScene(w, 0.0f);
-            auto* overlay = w.createGameObject("Hurt")->addComponent<ScreenOverlay>();
-            overlay->setTexture(Texture2D::white());
-            overlay->setColor(Color(1, 1, 0, 1));
-            overlay->setPixelInset(Vector4(0, 0, 100, 50));
-            if (clearIt) overlay->clearTexture();
-        };
-    };
-    Picture shown = run(file("overlay_on"), build(false));
-    Picture cleared = run(file("overlay_off"), build(true));
-    EXPECT_EQ(shown.at(50, 25), glm::ivec3(255, 255, 0));
-    EXPECT_NE(shown.at(150, 25), glm::ivec3(255, 255, 0));
-    EXPECT_NE(cleared.at(50, 25), glm::ivec3(255, 255, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothContexts, WindowScene, ::testing::Values(GraphicsApi::OpenGL33, GraphicsApi::OpenGLES30),
