@@ -2,13 +2,18 @@
 # Installs what the project needs on Debian 12, builds it, then plays or tests.
 #   tools/setup.sh play   build and start the game (window if a display is there, else the headless demo)
 #   tools/setup.sh test   build and run every test
+# ZZ_JOBS sets how many compile and test jobs run at once (default: every core).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-play}"
 case "$mode" in play|test) ;; *) echo "usage: tools/setup.sh play|test" >&2; exit 2 ;; esac
+jobs="${ZZ_JOBS:-$(nproc)}"
 
 sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then echo "tools/setup.sh: run as root or install sudo" >&2; exit 2; fi
+  sudo_cmd=(sudo)
+fi
 mapfile -t packages < <(grep -v -E '^\s*(#|$)' "$here/tools/debian-packages.txt")
 missing=()
 for p in "${packages[@]}"; do
@@ -16,20 +21,21 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
 build="$here/build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "$jobs"
 
 if [ "$mode" = test ]; then
   export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
-  cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+  cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 600
 else
   if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$build/app/zazaredu"
   else
-    exec "$build/app/zazaredu" --headless --seconds 20
+    # No display: the headless demo, which reports where the test scene's crate came to rest.
+    exec "$build/app/zazaredu" --headless --scene CoreTest --seconds 20 --dump Crate --report /dev/stdout
   fi
 fi
