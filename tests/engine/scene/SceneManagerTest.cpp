@@ -131,6 +131,7 @@ TEST_F(Scenes, ChangesByNameAndIndexHappenAtTheEndOfTheFrameAndSurvivorsStay) {
     world.dontDestroyOnLoad(survivor);
     zz::Handle<zz::GameObject> holder(world.find("Holder"));
     world.runFrame(0.1f);
+    zz::Time::setTimeScale(0.5f);
     zz::SceneManager::loadScene("B");
     EXPECT_TRUE(scenes.loadPending());
     EXPECT_TRUE(holder) << "the old scene runs to the end of the frame";
@@ -143,6 +144,10 @@ TEST_F(Scenes, ChangesByNameAndIndexHappenAtTheEndOfTheFrameAndSurvivorsStay) {
     ASSERT_NE(world.find("OnlyInB"), nullptr);
     EXPECT_EQ(g_starts, 2) << "the new scene started before the next frame";
     EXPECT_NEAR(zz::Time::timeSinceLevelLoad(), 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(zz::Time::timeScale(), 0.5f) << "the time scale is global";
+    const nlohmann::json saved = scenes.capture().objects();
+    ASSERT_EQ(saved.size(), 1u) << "a saved scene leaves out the objects that survive loads";
+    EXPECT_EQ(saved[0]["name"], "OnlyInB");
 
     zz::SceneManager::loadScene(0);
     world.runFrame(0.1f);
