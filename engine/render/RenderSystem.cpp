@@ -13,6 +13,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/UiSystem.h"
 
 #include <algorithm>
 
@@ -32,6 +33,20 @@ void RenderSystem::remove(Light* l) { eraseOne(_lights, l); }
 void RenderSystem::remove(Renderer* r) { eraseOne(_renderers, r); }
 void RenderSystem::remove(ParticleSystem* p) { eraseOne(_particles, p); }
 void RenderSystem::remove(RenderSettings* s) { eraseOne(_settings, s); }
+
+void RenderSystem::shareViewWithUi() {
+    // World-space canvases (the zombie health bars) are drawn by the UI pass after the
+    // cameras, with the main camera's view.
+    UiSystem* ui = world().findSystem<UiSystem>();
+    if (!ui) return;
+    Camera* main = Camera::main(world());
+    if (!main) {
+        ui->clearViewProjection();
+        return;
+    }
+    ViewSettings view = main->viewSettings();
+    ui->setViewProjection(projectionMatrix(view, main->aspect()) * viewMatrix(view));
+}
 
 void RenderSystem::sceneUnloaded() {
     // Components of the old scene unregister through onDisable; nothing of theirs may stay.
@@ -62,6 +77,7 @@ std::vector<LightData> RenderSystem::lightsFor(const Vector3& eye) const {
 }
 
 void RenderSystem::render() {
+    shareViewWithUi();
     if (!_renderer) return;
     _renderer->beginFrame(Screen::width(), Screen::height(), static_cast<float>(world().clock().realTime));
 

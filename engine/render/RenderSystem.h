@@ -52,6 +52,7 @@ public:
     std::vector<LightData> lightsFor(const Vector3& eye) const;
 
 private:
+    void shareViewWithUi();
     FrameRenderer* _renderer = nullptr;
     std::vector<Camera*> _cameras;
     std::vector<Light*> _lights;

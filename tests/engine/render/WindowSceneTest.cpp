@@ -25,6 +25,8 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/WindowedRun.h"
+#include "engine/ui/ScreenOverlay.h"
+#include "engine/ui/UiSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +328,20 @@ TEST_P(WindowScene, EveryQualitySettingChangesWhatIsDrawn) {
         EXPECT_GT(changed, 2000) << c.name;
     }
     QualitySettings::current() = QualitySettings();
+}
+
+TEST_P(WindowScene, UiOverlayPictureIsDrawnOverTheRenderedView) {
+    Picture p = run(file("ui_overlay"), [](World& w) {
+        SceneParts s = buildTestScene(w, 0.0f);
+        w.system<UiSystem>();
+        auto* overlay = w.createGameObject("Hurt")->addComponent<ScreenOverlay>();
+        overlay->setTexture(Texture2D::white());
+        overlay->setColor(Color(1, 1, 0, 1));
+        overlay->setPixelInset(Vector4(0, 0, 100, 50));
+    });
+    EXPECT_EQ(p.at(50, 25), glm::ivec3(255, 255, 0));
+    EXPECT_NE(p.at(150, 25), glm::ivec3(255, 255, 0));
+    EXPECT_NEAR(p.at(150, 10).b, 31, 3);  // the 3D view around it is still there
 }
 
 INSTANTIATE_TEST_SUITE_P(BothContexts, WindowScene, ::testing::Values(GraphicsApi::OpenGL33, GraphicsApi::OpenGLES30),
