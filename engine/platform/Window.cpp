@@ -50,6 +50,23 @@ void setContextAttributes(GraphicsApi api) {
 }  // namespace
 
 std::unique_ptr<Window> Window::create(const WindowSettings& settings, std::string* error) {
+    std::string firstError;
+    if (auto window = createOnce(settings, &firstError)) return window;
+    // A display that cannot give this kind of context (a remote X server without GLX, say):
+    // try once more without it.
+    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver && std::string(driver) == "offscreen") {
+        setError(error, firstError);
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    std::string secondError;
+    if (auto window = createOnce(settings, &secondError)) return window;
+    setError(error, firstError + "; offscreen: " + secondError);
+    return nullptr;
+}
+
+std::unique_ptr<Window> Window::createOnce(const WindowSettings& settings, std::string* error) {
     if (!initVideo(error)) return nullptr;
     setContextAttributes(settings.api);
 

@@ -61,6 +61,7 @@ public:
 
 private:
     Window() = default;
+    static std::unique_ptr<Window> createOnce(const WindowSettings& settings, std::string* error);
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     int _serial = 0;
