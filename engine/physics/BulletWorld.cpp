@@ -93,6 +93,7 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
         if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
         if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_hitCollisionObject, from)) return m_closestHitFraction;
         if (r.m_hitFraction >= m_closestHitFraction && hit.part) return m_closestHitFraction;
+        if (filter.skipStartOverlaps && r.m_hitFraction <= 0.0f) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         hit.part = part;
         hit.body = const_cast<BodyProxy*>(body);

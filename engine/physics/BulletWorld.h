@@ -49,6 +49,7 @@ struct QueryFilter {
     bool ignoreContaining = true;                // skip colliders that contain the query's start point
     const btCollisionObject* ignore = nullptr;   // e.g. the character controller's own capsule
     bool staticOnly = false;                     // only things that never move
+    bool skipStartOverlaps = false;              // sweeps: no hits at the very start
     // Further parts to leave out, for instance everything under a character's own object.
     bool (*ignorePart)(const ShapePart& part, const void* context) = nullptr;
     const void* ignoreContext = nullptr;

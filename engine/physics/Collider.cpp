@@ -2,6 +2,7 @@
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsInternals.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -26,7 +27,9 @@ void Collider::setIsTrigger(bool trigger) {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-    if (_body->live) return _body->attached;
+    // Worked out here rather than read from the physics world, which resolves attachments
+    // lazily: a navmesh bake right after loading must already see which colliders move.
+    if (is<CharacterController>()) return nullptr;
     return getComponentInParent<Rigidbody>();
 }
 

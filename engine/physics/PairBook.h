@@ -32,18 +32,20 @@ public:
     // previous ones.
     template <class F>
     void finishStep(F&& f) {
-        _next.clear();
         _nextTable.reset(_current.size());
-        for (const Entry& e : _current) {
-            if (!_nextTable.insert(e.key, static_cast<uint32_t>(_next.size()))) continue;  // seen already
-            _next.push_back(e);
+        size_t kept = 0;
+        for (size_t i = 0; i < _current.size(); ++i) {
+            if (!_nextTable.insert(_current[i].key, static_cast<uint32_t>(kept))) continue;  // seen already
+            if (kept != i) _current[kept] = _current[i];
+            const Entry& e = _current[kept++];
             const uint32_t before = _previousTable.find(e.key);
             if (before != Table::kMissing) _stillThere[before] = 1;
             f(before != Table::kMissing ? PairChange::Stays : PairChange::Entered, e);
         }
+        _current.resize(kept);
         for (size_t i = 0; i < _previous.size(); ++i)
             if (!_stillThere[i]) f(PairChange::Left, _previous[i]);
-        _previous.swap(_next);
+        _previous.swap(_current);
         std::swap(_previousTable, _nextTable);
         _stillThere.assign(_previous.size(), 0);
         _current.clear();
@@ -64,7 +66,7 @@ private:
         static constexpr uint32_t kMissing = ~0u;
         void reset(size_t count) {
             size_t capacity = 16;
-            while (capacity < count * 2) capacity <<= 1;
+            while (capacity < count * 2) capacity <<= 1;  // at most half full: short probe runs
             _slots.assign(capacity, Slot{});
             _mask = capacity - 1;
         }
@@ -97,7 +99,7 @@ private:
         size_t _mask = 0;
     };
 
-    std::vector<Entry> _previous, _current, _next;
+    std::vector<Entry> _previous, _current;
     std::vector<uint8_t> _stillThere;  // per previous entry: seen again this step
     Table _previousTable, _nextTable;
 };

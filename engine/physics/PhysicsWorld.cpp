@@ -852,8 +852,10 @@ bool PhysicsWorld::sphereCast(const Vector3& origin, float radius, const Vector3
     btTransform a = btTransform::getIdentity(), b = btTransform::getIdentity();
     a.setOrigin(from);
     b.setOrigin(to);
+    QueryFilter filter = filterFor(mask, triggers);
+    filter.skipStartOverlaps = true;  // Bullet is inconsistent there; overlaps answer that question
     RawHit raw;
-    if (!_bullet->sweep(sphere, a, b, filterFor(mask, triggers), raw)) return false;
+    if (!_bullet->sweep(sphere, a, b, filter, raw)) return false;
     hit = makeHit(raw, origin, length);
     return true;
 }

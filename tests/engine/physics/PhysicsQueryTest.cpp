@@ -273,3 +273,14 @@ TEST_F(PhysicsScene, SphereWorldCentreWithAndWithoutRotation) {
     ASSERT_TRUE(physics->raycast({3, 5, 0}, {0, -1, 0}, hit));
     EXPECT_NEAR(hit.point.y, 1.5f, 1e-3f);
 }
+
+TEST_F(PhysicsScene, SphereCastIgnoresWhatItOverlapsAtTheStart) {
+    floor();
+    box("wall", {0, 1, 5}, {4, 2, 1});
+    RaycastHit hit;
+    // The sphere dips 5 cm into the floor where it starts: the floor is not a hit, the wall is.
+    ASSERT_TRUE(physics->sphereCast({0, 0.2f, 0}, 0.25f, {0, 0, 1}, hit, 10.0f));
+    EXPECT_EQ(hit.gameObject()->name(), "wall");
+    EXPECT_NEAR(hit.distance, 4.25f, 0.02f);
+    EXPECT_FALSE(physics->sphereCast({0, 0.2f, 0}, 0.25f, {0, 0, -1}, hit, 10.0f));
+}
