@@ -11,6 +11,8 @@
 #include "engine/input/Input.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/scene/SceneManager.h"
+#include "game/ai/AIDebugOverlay.h"
+#include "game/ai/AIStateMachine.h"
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cmath>
@@ -73,6 +75,9 @@ void Runner::prepare() {
         PlayerPrefs::open(_options.prefsFile);
     }
     if (_options.seed) Random::seed(*_options.seed);
+    // Each run decides for itself: these outlive a run inside one process (tests).
+    game::AIDebugOverlay::setShownAtStart(_options.aiDebug);
+    game::AIStateMachine::setTraceStateSwitches(_options.aiDebug);
     if (!_options.reportFile.empty()) {
         std::filesystem::path dir = std::filesystem::path(_options.reportFile).parent_path();
         std::error_code ec;

@@ -14,7 +14,7 @@ public:
 };
 
 // zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS] [--seed N]
-//          [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]...  [window flags]
+//          [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug] [window flags]
 struct RunnerOptions {
     bool headless = false;
     std::string scene;               // a build-list name or index; empty: index 0
@@ -26,6 +26,7 @@ struct RunnerOptions {
     std::string prefsFile;
     std::string reportFile;
     std::vector<std::string> dumps;
+    bool aiDebug = false;            // the AI debugger overlay shown, state switches logged
     // Flags the runner does not know, in order; the windowed mode takes its own from these.
     std::vector<std::string> rest;
 

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Writes the Arena (arena.json): a walled 40 x 40 m floor with a few obstacles, a waypoint
+network of four points, three zombies and the player, for trying the zombies' behaviour.
+
+The zombies are full copies of prefabs/zombie.json, because each one needs its own name and
+its own settings on the state machine (initial state, hunger, waypoint network), which a
+prefab entry can only change on the prefab's root. Run from this folder after changing the
+zombie prefab: python3 arena.py.
+"""
+import copy
+import json
+
+PREFAB = "../prefabs/zombie.json"
+
+
+def box(name, position, scale, tag=None, layer=None, rigidbody=False, material=None):
+    components = [{"type": "BoxCollider"}, {"type": "MeshFilter", "fields": {"mesh": "Box"}}]
+    renderer = {"type": "MeshRenderer"}
+    if material:
+        renderer["fields"] = {"materials": [material]}
+    components.append(renderer)
+    if rigidbody:
+        # Kinematic: it stays put, and the navigation bake leaves it out (it is not level).
+        components.append({"type": "Rigidbody", "fields": {"isKinematic": True}})
+    entry = {"name": name, "position": position, "scale": scale, "components": components}
+    if tag:
+        entry["tag"] = tag
+    if layer:
+        entry["layer"] = layer
+    return entry
+
+
+def rewrite_paths(value, roots, prefix, old_name, new_name):
+    """Turns the prefab's references (paths from its root's children) into scene paths."""
+    if isinstance(value, list):
+        return [rewrite_paths(v, roots, prefix, old_name, new_name) for v in value]
+    if isinstance(value, dict):
+        return {k: rewrite_paths(v, roots, prefix, old_name, new_name) for k, v in value.items()}
+    if isinstance(value, str):
+        if value == ".":
+            return prefix
+        first = value.split("/")[0]
+        if first in roots:
+            if first == old_name:
+                value = new_name + value[len(old_name):]
+            return prefix + "/" + value
+    return value
+
+
+def zombie(prefab, name, position, yaw, machine_fields):
+    """The prefab's group renamed "<name> Group", its zombie renamed `name`, placed and set up."""
+    group = copy.deepcopy(prefab)
+    roots = {child["name"] for child in group["children"]}
+    group_name = name + " Group"
+    old_name = "Zombie"
+
+    def walk(entry):
+        for component in entry.get("components", []):
+            if "fields" in component:
+                component["fields"] = rewrite_paths(component["fields"], roots, group_name, old_name, name)
+        for c in entry.get("children", []):
+            walk(c)
+
+    walk(group)
+    group["name"] = group_name
+    body = next(c for c in group["children"] if c["name"] == old_name)
+    body["name"] = name
+    body["position"] = position
+    body["rotation"] = [0, yaw, 0]
+    machine = next(c for c in body["components"] if c["type"] == "AIZombieStateMachine")
+    machine["fields"].update(machine_fields)
+    # The target trigger starts where its zombie stands (it is switched off until a target).
+    trigger = next(c for c in group["children"] if c["name"] == "Target Trigger")
+    trigger["position"] = position
+    return group
+
+
+def arena():
+    with open(PREFAB) as f:
+        prefab = json.load(f)
+    objects = [
+        {"name": "GameSceneManager",
+         "components": [{"type": "GameSceneManager", "fields": {"_bloodParticles": "Blood Particles"}}]},
+        {"name": "Blood Particles",
+         "components": [{"type": "ParticleSystem", "fields": {
+             "playOnAwake": False, "emissionRate": 0, "startLifetime": 1.2, "startSpeed": 2.0,
+             "startSize": 0.05, "startColor": [0.55, 0.02, 0.02, 1], "gravityModifier": 1,
+             "shapeAngle": 35, "maxParticles": 2000}}]},
+        {"name": "Sun", "rotation": [50, 30, 0],
+         "components": [{"type": "Light", "fields": {"type": 0, "intensity": 1.0}}]},
+        {"name": "AI Debugger", "components": [{"type": "AIDebugOverlay"}]},
+        box("Floor", [0, -0.5, 0], [40, 1, 40]),
+        box("Wall North", [0, 1.5, 20.5], [42, 3, 1]),
+        box("Wall South", [0, 1.5, -20.5], [42, 3, 1]),
+        box("Wall East", [20.5, 1.5, 0], [1, 3, 40]),
+        box("Wall West", [-20.5, 1.5, 0], [1, 3, 40]),
+        # The patrol's northern leg has to go round the pillar.
+        box("Pillar", [0, 1.5, 16], [2, 3, 2]),
+        box("Crate West", [-9, 0.5, -6], [1.5, 1, 1.5]),
+        box("Crate East", [9, 0.5, -4], [2, 1, 1]),
+        box("Low Wall", [12, 0.6, 9], [4, 1.2, 0.4]),
+        {"name": "Waypoints",
+         "components": [{"type": "AIWaypointNetwork", "fields": {
+             "Waypoints": ["Waypoints/Waypoint 0", "Waypoints/Waypoint 1", "Waypoints/Waypoint 2",
+                           "Waypoints/Waypoint 3"]}}],
+         "children": [
+             {"name": "Waypoint 0", "position": [-14, 0, 2]},
+             {"name": "Waypoint 1", "position": [-14, 0, 16]},
+             {"name": "Waypoint 2", "position": [14, 0, 16]},
+             {"name": "Waypoint 3", "position": [14, 0, 2]},
+         ]},
+        # A carcass on the floor in front of the hungry zombie: seen from its sensor (4 m ahead,
+        # inside the field of view and the sight range), reached in a few steps.
+        box("Food", [-6, 0.15, 5.5], [0.8, 0.3, 0.5], tag="AI Food", layer="Visual Aggravator",
+            rigidbody=True),
+        zombie(prefab, "Zombie Idle", [0, 0, 8], 180, {
+            "_currentStateType": 1, "_waypointNetwork": "Waypoints"}),
+        zombie(prefab, "Zombie Patrol", [10, 0, 2], 270, {
+            "_currentStateType": 3, "_waypointNetwork": "Waypoints"}),
+        zombie(prefab, "Zombie Hungry", [-6, 0, 9.5], 180, {
+            "_currentStateType": 1, "_satisfaction": 0.5, "_waypointNetwork": "Waypoints"}),
+        # The player stands with his feet at (0, 0, -15), facing +z; the prefab's origin is the
+        # middle of his capsule.
+        {"prefab": "prefabs/player.json", "position": [0, 0.9, -15]},
+    ]
+    return {"name": "Arena", "settings": {"navigation": {}}, "objects": objects}
+
+
+if __name__ == "__main__":
+    with open("arena.json", "w") as f:
+        json.dump(arena(), f, indent=1)
+        f.write("\n")
