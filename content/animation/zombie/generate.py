@@ -533,8 +533,11 @@ def zombie_group(ref="", position=None, machine=None, group="Zombie Group"):
         ],
         "children": [
             bone_entry("Hips", ref),
+            # The sensor sits at chest height: the player's position is the centre of his
+            # capsule, 0.9 above the floor, and from head height a 50-degree cone loses a
+            # standing player within about 1.5 m, which is exactly where the zombie attacks.
             {"name": "Sensor", "components": [
-                {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 10, "center": [0, 1.6, 0]}},
+                {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 10, "center": [0, 1.0, 0]}},
                 {"type": "AISensor"}]},
         ],
     }

@@ -1,16 +1,17 @@
-// The player walks up to a zombie in a small arena: the zombie notices him, chases and hurts
-// him. Run through the real headless runner with an input script, as a person would play it.
+// The player runs up to a zombie in a small arena: the zombie hears him, chases him and hurts
+// him. Played through the real headless runner with an input script, as a person would.
 #include "app/runner/Runner.h"
 #include "app/runner/RunnerOptions.h"
 #include "engine/animation/Animator.h"
+#include "engine/core/Fields.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "game/ai/AIZombieStateMachine.h"
 #include "game/core/CharacterManager.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using game::AIStateType;
+using game::AITargetType;
 
 struct Scratch {
     fs::path dir = fs::temp_directory_path() / ("zz_player_scenario_" + std::to_string(::getpid()));
@@ -32,34 +35,88 @@ struct Scratch {
     }
 };
 
+// Watches the zombie after every frame: when it first left Idle and what it had heard by then.
+class Watcher : public zz::Behaviour {
+    ZZ_COMPONENT(Watcher, zz::Behaviour)
+    zz::Handle<game::AIZombieStateMachine> zombie;
+    zz::Handle<game::CharacterManager> player;
+    int frame = 0;
+    int firstNoiseFrame = -1;
+    int leftIdleFrame = -1;
+    float distanceWhenHeard = 0.0f;
+    int firstHurtFrame = -1;
+
+protected:
+    void lateUpdate() override {
+        if (!zombie || !player) return;
+        if (firstNoiseFrame < 0 && zombie->AudioThreat.type() == AITargetType::Audio) {
+            firstNoiseFrame = frame;
+            distanceWhenHeard = glm::distance(zombie->transform().position(), player->transform().position());
+        }
+        if (leftIdleFrame < 0 && zombie->currentStateType() != AIStateType::Idle) leftIdleFrame = frame;
+        if (firstHurtFrame < 0 && player->Health() < 100.0f) firstHurtFrame = frame;
+        ++frame;
+    }
+};
+ZZ_DEFINE_COMPONENT(Watcher) {}
+
+size_t lineIndex(const nlohmann::json& log, const std::string& line) {
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i] == line) return i;
+    return log.size();
+}
+
 }  // namespace
 
-TEST(PlayerMeetsZombie, WalksUpIsNoticedChasedAndHurt) {
+TEST(PlayerMeetsZombie, RunsUpIsHeardChasedAndHurt) {
     Scratch scratch;
-    // Run at the zombie for two and a half seconds, then stand still and let it come.
-    const std::string input = scratch.write("walk.json", R"([
+    // Run at the zombie for two and a half seconds, then stand and let it come.
+    const std::string input = scratch.write("run.json", R"([
       {"time": 0.5, "axis": "Vertical", "value": 1},
       {"time": 0.5, "button": "Run", "state": "down"},
       {"time": 3.0, "button": "Run", "state": "up"},
       {"time": 3.0, "axis": "Vertical", "value": 0}
     ])");
-    zz::app::RunnerOptions options = zz::app::RunnerOptions::parse(
-        {"--headless", "--scene", "PlayerArena", "--seconds", "20", "--dt", "0.02", "--seed", "7", "--input", input,
-         "--prefs", (scratch.dir / "prefs.json").string(), "--dump", "Player", "--dump", "Zombie"});
-    zz::app::Runner runner(options);
+    zz::app::Runner runner(zz::app::RunnerOptions::parse(
+        {"--headless", "--scene", "PlayerArena", "--seconds", "12", "--dt", "0.02", "--seed", "7", "--input", input,
+         "--prefs", (scratch.dir / "prefs.json").string(), "--dump", "Player", "--dump", "Zombie"}));
     runner.prepare();
-
     zz::World& world = runner.world();
-    auto* zombie = world.findObjectOfType<game::AIZombieStateMachine>();
-    auto* player = world.findObjectOfType<game::CharacterManager>();
-    ASSERT_NE(zombie, nullptr);
-    ASSERT_NE(player, nullptr);
-    for (int f = 0; f < 1000; ++f) {
-        world.runFrame(0.02f);
-        if (f % 10 == 0)
-            std::printf("%4d d=%.2f state=%d melee=%d vis=%d strike=%.2f hp=%.1f\n", f,
-                        glm::distance(zombie->transform().position(), player->transform().position()),
-                        int(zombie->currentStateType()), int(zombie->inMeleeRange()), int(zombie->VisualThreat.type()),
-                        zombie->animator()->getFloat("Attack Strike"), player->Health());
+    auto* watcher = world.createGameObject("Watcher")->addComponent<Watcher>();
+    watcher->zombie = world.findObjectOfType<game::AIZombieStateMachine>();
+    watcher->player = world.findObjectOfType<game::CharacterManager>();
+    ASSERT_TRUE(watcher->zombie && watcher->player);
+    ASSERT_EQ(runner.runHeadless(), 0);
+
+    // Heard: the running steps reach the idle zombie before anything else happens to it, from
+    // about the running noise radius.
+    ASSERT_GE(watcher->firstNoiseFrame, 0) << "never heard";
+    EXPECT_LE(watcher->firstNoiseFrame, watcher->leftIdleFrame);
+    EXPECT_LT(watcher->distanceWhenHeard, 4.5f + 0.5f);
+    EXPECT_GT(watcher->distanceWhenHeard, 2.5f);
+
+    // Chased, then attacked: the states' own lines, in order.
+    const nlohmann::json report = runner.report();
+    const nlohmann::json& log = report["log"];
+    const size_t pursuit = lineIndex(log, "Entering Pursuit State");
+    const size_t attack = lineIndex(log, "Entering Attack State");
+    ASSERT_LT(pursuit, log.size()) << log.dump(1);
+    ASSERT_LT(attack, log.size()) << log.dump(1);
+    EXPECT_LT(pursuit, attack);
+
+    // Hurt: the attack clips' strikes through the hand triggers, after the chase began.
+    ASSERT_GE(watcher->firstHurtFrame, 0) << "never hurt";
+    EXPECT_GT(watcher->firstHurtFrame, watcher->leftIdleFrame);
+
+    // The report's dumps show it: the player's health down, the zombie attacking.
+    float health = -1.0f;
+    int zombieState = -1;
+    for (const auto& o : report["objects"]) {
+        const auto& c = o["components"];
+        if (c.contains("CharacterManager")) health = c["CharacterManager"]["_health"].get<float>();
+        if (c.contains("AIZombieStateMachine")) zombieState = c["AIZombieStateMachine"]["_currentStateType"].get<int>();
     }
+    EXPECT_GT(health, 0.0f);
+    EXPECT_LT(health, 95.0f);
+    EXPECT_EQ(zombieState, static_cast<int>(AIStateType::Attack));
 }
