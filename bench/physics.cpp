@@ -421,7 +421,7 @@ void BM_Ragdolls_bullet(benchmark::State& state) {
                     const btMatrix3x3 basis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
                     const btTransform world(basis, bt3(b.anchor + ragdollOffset(r)));
                     btTransform frameA = body->getWorldTransform().inverse() * world;
-                    frameA.setBasis(frameA.getBasis() * btMatrix3x3(btQuaternion(btVector3(1, 0, 0), 25.0f * SIMD_RADS_PER_DEG)));
+                    frameA.setBasis(frameA.getBasis() * btMatrix3x3(btQuaternion(btVector3(1, 0, 0), -25.0f * SIMD_RADS_PER_DEG)));
                     const btTransform frameB = parent->getWorldTransform().inverse() * world;
                     auto c = std::make_unique<btConeTwistConstraint>(*body, *parent, frameA, frameB);
                     c->setLimit(40.0f * SIMD_RADS_PER_DEG, 40.0f * SIMD_RADS_PER_DEG, 45.0f * SIMD_RADS_PER_DEG);

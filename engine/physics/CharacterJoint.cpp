@@ -38,8 +38,9 @@ std::unique_ptr<btTypedConstraint> CharacterJoint::makeConstraint(btRigidBody& a
     const float high = std::max(_lowTwistLimit, _highTwistLimit);
     const float middle = (low + high) * 0.5f * math::kDegToRad;
     const float twistSpan = std::max((high - low) * 0.5f * math::kDegToRad, 0.0f);
+    // Bullet measures the twist the other way round from our turn about `axis`.
     btTransform turnedA = frameA;
-    turnedA.setBasis(frameA.getBasis() * btMatrix3x3(btQuaternion(btVector3(1, 0, 0), middle)));
+    turnedA.setBasis(frameA.getBasis() * btMatrix3x3(btQuaternion(btVector3(1, 0, 0), -middle)));
     auto joint = std::make_unique<btConeTwistConstraint>(a, b, turnedA, frameB);
     // Bullet's first swing span turns about the frame's z axis and the second about its y axis.
     const float swingY = std::clamp(_swing1Limit, 0.0f, 180.0f) * math::kDegToRad;
