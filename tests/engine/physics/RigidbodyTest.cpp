@@ -233,3 +233,39 @@ TEST_F(PhysicsScene, RemovingTheBodyLeavesTheColliderWhereItIs) {
     EXPECT_EQ(hit.collider, arrow);
     EXPECT_EQ(hit.rigidbody, nullptr);
 }
+
+TEST_F(PhysicsScene, HingeLimitsAreTurnsAboutTheHingeAxis) {
+    physics->setGravity({0, 0, 0});
+    // A door that opens only one way: from 0 to 90 degrees about +y. A positive turn about +y
+    // takes its free edge (at +x) towards -z.
+    auto makeDoor = [&](const char* name, float z) {
+        BoxCollider* door = box(name, {0.5f, 1, z}, {1, 2, 0.1f});
+        Rigidbody* rb = body(door, 10.0f);
+        auto* hinge = door->gameObject().addComponent<HingeJoint>();
+        hinge->setAnchor({-0.5f, 0, 0});
+        hinge->setAxis({0, 1, 0});
+        hinge->setLimits(0.0f, 90.0f);
+        hinge->setUseLimits(true);
+        return std::make_pair(rb, hinge);
+    };
+    auto [opening, openingHinge] = makeDoor("opens", 0.0f);
+    auto [closed, closedHinge] = makeDoor("stays shut", 5.0f);
+    opening->addForceAtPosition({0, 0, -10}, {1, 1, 0}, ForceMode::Impulse);
+    closed->addForceAtPosition({0, 0, 10}, {1, 1, 5}, ForceMode::Impulse);
+    float widestOpen = 0.0f, lowestOpen = 0.0f, lowestShut = 0.0f, highestShut = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        steps(1);
+        widestOpen = std::max(widestOpen, openingHinge->angle());
+        lowestOpen = std::min(lowestOpen, openingHinge->angle());
+        lowestShut = std::min(lowestShut, closedHinge->angle());
+        highestShut = std::max(highestShut, closedHinge->angle());
+    }
+    EXPECT_GT(widestOpen, 80.0f);
+    EXPECT_LT(widestOpen, 96.0f);
+    EXPECT_GT(lowestOpen, -6.0f);
+    // Pushed the wrong way it stops at 0 (and may bounce back into its range).
+    EXPECT_GT(lowestShut, -6.0f);
+    EXPECT_LT(highestShut, 96.0f);
+    const Vector3 edge = opening->transform().transformPoint({0.5f, 0, 0});
+    EXPECT_LT(edge.z, -0.5f);  // it swung towards -z
+}
