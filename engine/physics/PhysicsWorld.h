@@ -21,6 +21,15 @@
 // - A kinematic body does not carry a character controller standing on it; the controller
 //   is pushed out of whatever moved into it at its next move.
 //
+// Transforms: what code moved (static colliders, kinematic bodies, triggers, bones posed by
+// the animator) is teleported there at the start of the next step; simulated bodies write
+// their pose back after it, parents before children. Colliders riding on a simulated body
+// without being part of its shape (triggers, meshes) follow it after the step, so their
+// contacts lag the body by one step. The solid colliders of a body keep the place relative
+// to it they had when the body was built (changing them, the body or its children rebuilds).
+// Queries see the world as of the last step, except character controllers, which are
+// always where their object is.
+//
 // Query rules: distances in metres, directions need not be normalised, masks are 32-bit
 // layer masks, triggers are ignored unless asked for, and a ray or sweep ignores every
 // collider that contains its start point.

@@ -87,3 +87,19 @@ TEST_F(HangingBone, TwistTheOtherWayStopsAtTheLowLimit) {
     EXPECT_GT(low, 5.0f);
     EXPECT_LT(low, 16.0f);
 }
+
+TEST_F(HangingBone, ConnectedBodyCanBeChangedAtRunTime) {
+    // Hand the bone over to a second hook where it is now, then carry that hook away.
+    SphereCollider* other = sphere("other hook", {0, 0.2f, 0}, 0.1f);
+    Rigidbody* otherBody = body(other, 1.0f, true);
+    joint->setConnectedBody(otherBody);
+    steps(1);
+    for (int i = 1; i <= 50; ++i) {
+        other->transform().setPosition({0.02f * static_cast<float>(i), 0.2f, 0});
+        steps(1);
+    }
+    steps(50);
+    const Vector3 top = rb->transform().transformPoint(joint->anchor());
+    EXPECT_NEAR(top.x, 1.0f, 0.05f);
+    EXPECT_NEAR(top.y, 0.0f, 0.05f);
+}
