@@ -26,7 +26,9 @@
 // their pose back after it, parents before children. Colliders riding on a simulated body
 // without being part of its shape (triggers, meshes) follow it after the step, so their
 // contacts lag the body by one step. The solid colliders of a body keep the place relative
-// to it they had when the body was built (changing them, the body or its children rebuilds).
+// to it they had when the body was built; a change of a collider's settings, or a collider
+// or body coming or going, rebuilds it with the places of that moment. (Animated hit boxes
+// therefore each want a kinematic body of their own, as ragdoll bones have.)
 // Queries see the world as of the last step, except character controllers, which are
 // always where their object is.
 //
