@@ -1,6 +1,7 @@
 #include "PlayerRig.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/Text.h"
@@ -103,4 +104,24 @@ TEST(MyUIManager, TheNoticeWaitHaltsWhilePaused) {
     zz::Time::setTimeScale(1.0f);
     rig.frames(100);
     EXPECT_FLOAT_EQ(group->alpha(), 0.0f);
+}
+
+TEST(MyUIManager, ThePanelsButtonsAreBoundToResumeAndGoToMenu) {
+    {
+        PlayerRig rig;
+        MyUIManager::Instance()->Pause();
+        rig.child("HUD/Pause Panel/Resume Button")->getComponent<zz::Button>()->click();
+        EXPECT_FALSE(active(rig, "HUD/Pause Panel"));
+        EXPECT_FLOAT_EQ(zz::Time::timeScale(), 1.0f);
+    }
+    for (const char* menu : {"HUD/Pause Panel/Menu Button", "HUD/Game Over Panel/Menu Button",
+                             "HUD/End Game Panel/Menu Button"}) {
+        PlayerRig rig;
+        zz::SceneManager& scenes = rig.world.system<zz::SceneManager>();
+        ASSERT_EQ(scenes.pendingIndex(), -1);
+        zz::GameObject* button = rig.child(menu);
+        ASSERT_NE(button, nullptr) << menu;
+        button->getComponent<zz::Button>()->click();
+        EXPECT_EQ(scenes.pendingIndex(), 0) << menu;
+    }
 }
