@@ -3,6 +3,7 @@
 // callbacks that speak in layers, trigger choice and "ignore what contains the start".
 // Components register their Bullet objects here through a BodyProxy kept in the
 // object's user pointer; nothing here knows about game objects.
+#include "engine/core/Handle.h"
 #include "engine/physics/LayerMatrix.h"
 #include <btBulletDynamicsCommon.h>
 #include <cstdint>
@@ -11,11 +12,13 @@
 
 namespace zz {
 
+class Collider;
 struct TriangleMesh;
 
 // One collider as Bullet sees it.
 struct ShapePart {
     void* owner = nullptr;           // the collider component
+    Handle<Collider> handle;         // the same, for telling later whether it still exists
     uint32_t layerBit = 1;
     bool trigger = false;
     uint64_t order = 0;              // creation order: ties and event order are decided by it

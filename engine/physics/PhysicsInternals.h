@@ -10,13 +10,21 @@
 
 namespace zz {
 
+class Behaviour;
 class Collider;
 class Rigidbody;
 class Transform;
 
 struct ColliderBody {
     ShapePart part;
-    Handle<Collider> self;  // made once: handles of a live collider never change
+    // The object's behaviours that take trigger callbacks, valid while the object's component
+    // list is unchanged: components are only ever appended, so its length and the identity of
+    // its last component tell.
+    struct Receivers {
+        size_t count = ~size_t(0);
+        int32_t lastId = 0;
+        std::vector<Behaviour*> list;
+    } triggerReceivers;
     BuiltShape built;
     std::unique_ptr<btCollisionObject> object;  // when the collider stands on its own
     BodyProxy proxy;                            // for that object

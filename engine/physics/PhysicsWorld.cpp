@@ -132,7 +132,6 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
     auto* controller = c.is<CharacterController>() ? &c : nullptr;
     if (live) {
         cb.dirty = true;
-        cb.self = &c;
         _colliders.push_back(&c);
         if (controller) _controllers.push_back(controller);
         return;
@@ -403,6 +402,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
 void PhysicsWorld::fillPart(Collider& c) {
     ColliderBody& cb = *c._body;
     cb.part.owner = &c;
+    cb.part.handle = &c;
     cb.part.trigger = c.isTrigger();
     cb.part.order = c.creationOrder();
     cb.part.mesh = c.kind() == ShapeKind::Mesh ? c.shapeDesc().mesh.get() : nullptr;
@@ -605,10 +605,11 @@ void PhysicsWorld::writeBack() {
         b->transform().setPositionAndRotation(bt::toGlm(pose.getOrigin()), bt::toGlm(pose.getRotation()));
     }
     for (Rigidbody* b : _impl->writeOrder) b->_body->version = b->transform().version();
-    // Colliders that ride on what just moved (triggers on bones, meshes on bodies) follow now.
+    // Colliders that ride on a body without being part of its shape (triggers on bones,
+    // meshes on bodies) follow it now.
     for (Collider* c : _colliders) {
         ColliderBody& cb = *c->_body;
-        if (cb.inWorld && cb.moving && c->transform().version() != cb.version) placeStandalone(*c);
+        if (cb.inWorld && cb.attached && !cb.compounded && c->transform().version() != cb.version) placeStandalone(*c);
     }
 }
 
@@ -642,7 +643,7 @@ void PhysicsWorld::collectContacts() {
                 if (a->order > b->order) std::swap(a, b);
                 Collider* ca = colliderOf(a);
                 Collider* cb = colliderOf(b);
-                _impl->triggers.add(a->order, b->order, {ca, cb, ca->_body->self, cb->_body->self});
+                _impl->triggers.add(a->order, b->order, {ca, cb, a->handle, b->handle});
                 if (single) break;
             }
             continue;
@@ -693,15 +694,35 @@ void PhysicsWorld::collectContacts() {
 
 namespace {
 
-void sendTrigger(Collider& self, Collider& other, PairChange change) {
-    forEachReceiver(self.gameObject(), PhaseTrigger, [&](Behaviour& b) {
+}  // namespace
+
+// Most objects a sensor touches (walls, crates) have nobody listening: the cached list lets
+// those be passed over without looking at their components every step.
+void PhysicsWorld::sendTrigger(Collider& self, Collider& other, PairChange change) {
+    GameObject& object = self.gameObject();
+    if (!object.activeInHierarchy()) return;
+    auto& cache = self._body->triggerReceivers;
+    const auto& components = object.components();
+    const int32_t lastId = components.empty() ? 0 : components.back()->instanceId();
+    if (cache.count != components.size() || cache.lastId != lastId) {
+        cache.list.clear();
+        for (const auto& c : components)
+            if (c->type().hasPhase(PhaseTrigger)) cache.list.push_back(static_cast<Behaviour*>(c.get()));
+        cache.count = components.size();
+        cache.lastId = lastId;
+    }
+    for (size_t i = 0; i < cache.list.size() && object.activeInHierarchy(); ++i) {
+        Behaviour& b = *cache.list[i];
+        if (!b.isActiveAndEnabled()) continue;
         switch (change) {
             case PairChange::Entered: b.onTriggerEnter(other); break;
             case PairChange::Stays: b.onTriggerStay(other); break;
             case PairChange::Left: b.onTriggerExit(other); break;
         }
-    });
+    }
 }
+
+namespace {
 
 Collision collisionFor(Collider& other, const Vector3& relative, std::vector<ContactPoint> contacts) {
     Collision c;
@@ -736,7 +757,7 @@ void PhysicsWorld::simulate(float step) {
 
     // Handlers may add, disable or destroy anything: Bullet is not touched while delivering,
     // and destruction waits for the end of the frame.
-    _impl->triggers.finishStep([](PairChange change, const PairBook<TriggerPair>::Entry& e) {
+    _impl->triggers.finishStep([this](PairChange change, const PairBook<TriggerPair>::Entry& e) {
         Collider* a = e.data.a;
         Collider* b = e.data.b;
         if (change == PairChange::Left) {

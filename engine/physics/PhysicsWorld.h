@@ -53,6 +53,8 @@ class Joint;
 class Rigidbody;
 struct ShapePart;
 
+enum class PairChange : uint8_t;
+
 class PhysicsWorld final : public WorldSystem {
 public:
     explicit PhysicsWorld(World& world);
@@ -135,6 +137,7 @@ private:
     void breakJoints();
     void collectContacts();
     bool isMoving(const Collider& c) const;
+    void sendTrigger(Collider& self, Collider& other, PairChange change);
 
     struct Impl;
     std::unique_ptr<Impl> _impl;

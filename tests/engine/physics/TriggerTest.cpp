@@ -226,3 +226,16 @@ TEST_F(PhysicsScene, TriggerOnAChildReportsToTheChildOnly) {
     steps(1);
     EXPECT_EQ(sensorLog->events.back(), "exit:food");
 }
+
+TEST_F(TriggerScene, BehavioursAddedOrReplacedLaterReceiveTheNextSteps) {
+    place(mover, {0, 1, 0});
+    steps(2);
+    auto* late = zone->gameObject().addComponent<TriggerLog>();
+    steps(1);
+    EXPECT_EQ(late->events, (Events{"stay:mover"}));
+    // Swap the mover's log for a new one within one frame: the new one hears the next step.
+    world.destroy(moverLog);
+    auto* replacement = mover->gameObject().addComponent<TriggerLog>();
+    steps(2);
+    EXPECT_EQ(replacement->events, (Events{"stay:zone", "stay:zone"}));
+}
