@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "game/ai/AIDebugOverlay.h"
 #include "game/ai/AIStateMachine.h"
@@ -128,6 +129,7 @@ void Runner::loadFirstScene() {
 
 bool Runner::finished() const {
     const Clock& c = _world->clock();
+    if (Application::quitRequested()) return true;
     if (_options.seconds) {
         if (c.time + 1e-9 >= *_options.seconds) return true;
         // Game time stands still while the time scale is 0; a run that stays paused still ends.

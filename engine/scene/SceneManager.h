@@ -60,6 +60,9 @@ public:
     static SceneManager* current();
     static void loadScene(std::string_view name);
     static void loadScene(int buildIndex);
+    // A load "in the background": the current scene keeps running until the new one replaces
+    // it, which with scene files this small is at the end of the frame, as loadScene.
+    static void loadSceneAsync(std::string_view name) { loadScene(name); }
     static std::string activeSceneName();
     static int activeSceneBuildIndex();
 

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -208,6 +209,26 @@ TEST(Runner, SecondsCountGameTime) {
     json report = runner.report();
     EXPECT_NEAR(report["gameTime"].get<double>(), 1.0, 1e-5);
     EXPECT_EQ(report["scene"], "CoreTest");
+}
+
+class Quitter : public zz::Behaviour {
+    ZZ_COMPONENT(Quitter, zz::Behaviour)
+
+protected:
+    void update() override {
+        if (zz::Time::frameCount() == 10) zz::Application::quit();
+    }
+};
+ZZ_DEFINE_COMPONENT(Quitter) {}
+
+TEST(Runner, AQuitFromGameCodeEndsTheRunAfterThatFrame) {
+    TempDir dir;
+    zz::app::Runner runner(RunnerOptions::parse({"--headless", "--frames", "100", "--prefs", dir.file("p.json")}));
+    runner.prepare();
+    runner.world().createGameObject("quitter")->addComponent<Quitter>();
+    runner.runHeadless();
+    zz::Application::clearQuit();
+    EXPECT_EQ(runner.framesRun(), 10);
 }
 
 // --- the executable ---
