@@ -43,6 +43,7 @@ TEST(MyUIManager, PauseStopsTimeAndSoundAndResumeBringsThemBack) {
     EXPECT_FLOAT_EQ(zz::Audio::globalVolume(), 0.0f);
 
     // With time stopped there are no physics steps, so the button cannot close the panel.
+    rig.frame();
     rig.press("Pause");
     EXPECT_TRUE(active(rig, "HUD/Pause Panel"));
 
