@@ -12,6 +12,9 @@
 #include "engine/scene/SceneManager.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -349,6 +352,45 @@ TEST(Content, EverySceneOfTheBuildListLoadsAndRuns) {
         EXPECT_NO_THROW(scenes.loadNow(i));
         EXPECT_EQ(scenes.sceneIndex(), i);
         for (int f = 0; f < 5; ++f) world.runFrame(1.0f / 60.0f);
+    }
+}
+
+// Equal up to float rounding (Euler angles pass through quaternions); the first difference
+// found goes to `where`.
+bool sameScene(const json& a, const json& b, const std::string& path, std::string& where) {
+    if (a.is_number() && b.is_number()) {
+        const double x = a.get<double>(), y = b.get<double>();
+        if (std::abs(x - y) <= 1e-3 * std::max(1.0, std::abs(x))) return true;
+        // 0 and 360 degrees are the same angle.
+        if (path.find("rotation") != std::string::npos && std::abs(std::abs(x - y) - 360.0) < 1e-3) return true;
+    } else if (a.type() == b.type() && (a.is_array() || a.is_object()) && a.size() == b.size()) {
+        if (a.is_array()) {
+            for (size_t i = 0; i < a.size(); ++i)
+                if (!sameScene(a[i], b[i], path + "/" + std::to_string(i), where)) return false;
+            return true;
+        }
+        for (auto it = a.begin(); it != a.end(); ++it)
+            if (!b.contains(it.key()) || !sameScene(it.value(), b[it.key()], path + "/" + it.key(), where))
+                return false;
+        return true;
+    } else if (a == b) {
+        return true;
+    }
+    where = path + ": " + a.dump().substr(0, 200) + " vs " + b.dump().substr(0, 200);
+    return false;
+}
+
+TEST(Content, EverySceneOfTheBuildListSavesAndLoadsBackTheSame) {
+    zz::World world;
+    zz::SceneManager& scenes = world.system<zz::SceneManager>();
+    scenes.loadBuildList(zz::BuildList::defaultPath());
+    for (int i = 0; i < scenes.buildList().count(); ++i) {
+        SCOPED_TRACE(scenes.buildList().at(i)->name);
+        scenes.loadNow(i);
+        const zz::SceneFile first = scenes.capture();
+        scenes.loadNow(first);
+        std::string where;
+        EXPECT_TRUE(sameScene(first.toJson(), scenes.capture().toJson(), "", where)) << where;
     }
 }
 
