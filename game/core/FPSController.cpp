@@ -82,8 +82,12 @@ void FPSController::update() {
     if (!grounded) _fallingTimer += zz::Time::deltaTime();
     else _fallingTimer = 0.0f;
 
-    if (zz::Time::timeScale() > zz::math::kEpsilon)
+    if (zz::Time::timeScale() > zz::math::kEpsilon) {
         if (zz::Camera* camera = _camera.get()) _mouseLook.LookRotation(transform(), camera->transform());
+    } else {
+        // Paused, dead or at the end: the HUD's panels need a pointer to be clicked.
+        _mouseLook.ReleaseCursor();
+    }
 
     if (zz::Input::getButtonDown("Flashlight")) toggleFlashlight();
 

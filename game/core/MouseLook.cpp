@@ -49,6 +49,11 @@ void MouseLook::UpdateCursorLock() {
     zz::Cursor::setVisible(false);
 }
 
+void MouseLook::ReleaseCursor() {
+    zz::Cursor::setLocked(false);
+    zz::Cursor::setVisible(true);
+}
+
 zz::Quaternion MouseLook::clampRotationAroundXAxis(zz::Quaternion q) const {
     // The camera only ever turns about its own x axis, so its rotation is (w, x, 0, 0):
     // the pitch is twice the half-angle held in x / w.

@@ -22,6 +22,8 @@ public:
     void LookRotation(zz::Transform& character, zz::Transform& camera, float mouseX, float mouseY);
     // Locks and hides the cursor while lockCursor is on.
     void UpdateCursorLock();
+    // Frees and shows the cursor, so the panels of a stopped game can be clicked.
+    void ReleaseCursor();
 
     float XSensitivity = 2.0f;
     float YSensitivity = 2.0f;

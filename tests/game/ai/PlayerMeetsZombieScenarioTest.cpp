@@ -120,3 +120,28 @@ TEST(PlayerMeetsZombie, RunsUpIsHeardChasedAndHurt) {
     EXPECT_LT(health, 95.0f);
     EXPECT_EQ(zombieState, static_cast<int>(AIStateType::Attack));
 }
+
+TEST(PlayerMeetsZombie, StandingStillHeDiesToTheGameOverScreen) {
+    Scratch scratch;
+    const std::string input = scratch.write("run.json", R"([
+      {"time": 0.5, "axis": "Vertical", "value": 1},
+      {"time": 0.5, "button": "Run", "state": "down"},
+      {"time": 3.0, "button": "Run", "state": "up"},
+      {"time": 3.0, "axis": "Vertical", "value": 0}
+    ])");
+    // Frames, not seconds: game time stops at the game-over screen.
+    zz::app::Runner runner(zz::app::RunnerOptions::parse(
+        {"--headless", "--scene", "PlayerArena", "--frames", "4000", "--dt", "0.02", "--seed", "7", "--input", input,
+         "--prefs", (scratch.dir / "prefs.json").string()}));
+    runner.prepare();
+    ASSERT_EQ(runner.runHeadless(), 0);
+    zz::World& world = runner.world();
+    auto* player = world.findObjectOfType<game::CharacterManager>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->Health(), 0.0f);
+    zz::Transform* panel = player->transform().find("HUD/Game Over Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->gameObject().activeSelf());
+    EXPECT_FLOAT_EQ(world.clock().timeScale, 0.0f);
+    EXPECT_LT(runner.report()["gameTime"].get<double>(), 4000 * 0.02 - 1.0);  // time stopped well before the end
+}

@@ -212,10 +212,18 @@ TEST(FPSController, LookTurnsBodyAndCameraButNotWhilePaused) {
     const float pitch = camera.localEulerAngles().x;
     EXPECT_GT(pitch, 180.0f);  // looking up: a negative pitch reads back above 180
 
+    EXPECT_TRUE(zz::Cursor::locked());
+
     zz::Time::setTimeScale(0.0f);
     rig.input().addMouseDelta("Mouse X", 10.0f);
     rig.frame();
     EXPECT_FLOAT_EQ(rig.player->transform().eulerAngles().y, yaw);
+    // A stopped game frees the pointer for the HUD's panels.
+    EXPECT_FALSE(zz::Cursor::locked());
+    EXPECT_TRUE(zz::Cursor::visible());
+    zz::Time::setTimeScale(1.0f);
+    rig.frame();
+    EXPECT_TRUE(zz::Cursor::locked());
 }
 
 TEST(FPSController, PitchIsClampedToStraightUp) {
