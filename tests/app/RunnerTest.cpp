@@ -234,6 +234,25 @@ TEST(Runner, AQuitFromGameCodeEndsTheRunAfterThatFrame) {
     EXPECT_EQ(runner.framesRun(), 10);
 }
 
+class Pauser : public zz::Behaviour {
+    ZZ_COMPONENT(Pauser, zz::Behaviour)
+
+protected:
+    void update() override { zz::Time::setTimeScale(0.0f); }
+};
+ZZ_DEFINE_COMPONENT(Pauser) {}
+
+TEST(Runner, ARunInGameSecondsEndsEvenWhenTheGameStaysPaused) {
+    TempDir dir;
+    zz::app::Runner runner(RunnerOptions::parse({"--headless", "--seconds", "1", "--prefs", dir.file("p.json")}));
+    runner.prepare();
+    runner.world().createGameObject("pauser")->addComponent<Pauser>();
+    zz::Log::clear();
+    runner.runHeadless();
+    EXPECT_EQ(runner.framesRun(), 3660) << "the second asked for plus a minute, in frames of 1/60 s";
+    EXPECT_NE(zz::Log::lines().back().find("paused"), std::string::npos);
+}
+
 // --- the executable ---
 
 struct AppRun {
