@@ -263,6 +263,8 @@ void PhysicsWorld::refreshStructure() {
         ColliderBody& cb = *c->_body;
         if (!cb.dirty) continue;
         removeCollider(*c);
+        cb.compounded = false;  // until its body (marked below) takes it in again
+        cb.owner = nullptr;
         cb.scale = c->transform().lossyScale();
         cb.built = buildShape(c->shapeDesc(), cb.scale);
         fillPart(*c);
@@ -559,6 +561,11 @@ void PhysicsWorld::pushMoved() {
         ColliderBody& cb = *c->_body;
         if (c->gameObject().layer() != cb.layer) {
             colliderChanged(*c);
+            continue;
+        }
+        if (cb.compounded) {
+            // Re-parented away from (or within) its body: the body must be put together again.
+            if (c->transform().parent() != cb.parent) colliderChanged(*c);
             continue;
         }
         if (!cb.inWorld) continue;

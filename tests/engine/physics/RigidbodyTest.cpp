@@ -269,3 +269,25 @@ TEST_F(PhysicsScene, HingeLimitsAreTurnsAboutTheHingeAxis) {
     const Vector3 edge = opening->transform().transformPoint({0.5f, 0, 0});
     EXPECT_LT(edge.z, -0.5f);  // it swung towards -z
 }
+
+TEST_F(PhysicsScene, ColliderTakenOffABodyStaysBehind) {
+    // A limb's collider on a child of a kinematic body is carried with it until it is
+    // re-parented elsewhere (a severed limb).
+    GameObject* zombie = object("zombie", {0, 1, 0});
+    body(zombie->addComponent<BoxCollider>(), 1.0f, true);
+    GameObject* arm = world.createGameObject("arm", &zombie->transform());
+    arm->transform().setLocalPosition({2, 0, 0});
+    arm->addComponent<SphereCollider>()->setRadius(0.3f);
+    steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({2, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.rigidbody, zombie->getComponent<Rigidbody>());
+    arm->transform().setParent(nullptr);
+    zombie->transform().setPosition({0, 1, 10});
+    steps(1);
+    ASSERT_TRUE(physics->raycast({2, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.gameObject()->name(), "arm");
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    ASSERT_TRUE(physics->raycast({0, 5, 10}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.gameObject()->name(), "zombie");
+}
