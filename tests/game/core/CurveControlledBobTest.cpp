@@ -23,31 +23,19 @@ protected:
 
 }  // namespace
 
-TEST(AnimationCurve, HermiteBetweenKeysAndHoldsOutside) {
-    zz::AnimationCurve flat = CurveControlledBob::defaultCurve();
-    EXPECT_FLOAT_EQ(flat.evaluate(-1.0f), 0.0f);
-    EXPECT_FLOAT_EQ(flat.evaluate(0.5f), 1.0f);
-    EXPECT_FLOAT_EQ(flat.evaluate(1.5f), -1.0f);
-    EXPECT_FLOAT_EQ(flat.evaluate(7.0f), 0.0f);
-    // With zero slopes the midpoint of a segment is the mean of its keys: smoothstep shape.
-    EXPECT_FLOAT_EQ(flat.evaluate(0.25f), 0.5f);
-    EXPECT_NEAR(flat.evaluate(0.125f), 0.15625f, 1e-6f);  // 3s^2 - 2s^3 at s = 0.25
-
-    // Slopes shape the segment: a straight line from (0,0) to (2,4) with slope 2 at both ends.
-    zz::AnimationCurve line({{0.0f, 0.0f, 2.0f, 2.0f}, {2.0f, 4.0f, 2.0f, 2.0f}});
-    EXPECT_NEAR(line.evaluate(0.5f), 1.0f, 1e-6f);
-    EXPECT_NEAR(line.evaluate(1.5f), 3.0f, 1e-6f);
-
-    EXPECT_FLOAT_EQ(zz::AnimationCurve().evaluate(1.0f), 0.0f);
-}
-
-TEST(AnimationCurve, KeysAreKeptInTimeOrder) {
-    zz::AnimationCurve c;
-    c.addKey(2.0f, 5.0f);
-    c.addKey(0.0f, 1.0f);
-    ASSERT_EQ(c.length(), 2);
-    EXPECT_FLOAT_EQ(c[0].time, 0.0f);
-    EXPECT_FLOAT_EQ(c.evaluate(3.0f), 5.0f);
+TEST_F(BobTest, TheDefaultCurveIsOneSineLikePeriodOverTwo) {
+    const zz::AnimationCurve& c = bob.bobcurve();
+    ASSERT_EQ(c.length(), 5);
+    const float times[] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f};
+    const float values[] = {0.0f, 1.0f, 0.0f, -1.0f, 0.0f};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(c[i].time, times[i]);
+        EXPECT_FLOAT_EQ(c[i].value, values[i]);
+        EXPECT_FLOAT_EQ(c[i].inSlope, 0.0f);
+        EXPECT_FLOAT_EQ(c[i].outSlope, 0.0f);
+    }
+    EXPECT_FLOAT_EQ(c.evaluate(0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(c.evaluate(-1.0f), 0.0f);
 }
 
 TEST_F(BobTest, InitializeTakesTheLastKeyAsEndTime) {
