@@ -138,7 +138,7 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
     }
     if (controller) _controllers.erase(std::remove(_controllers.begin(), _controllers.end(), controller), _controllers.end());
     removeCollider(c);
-    if (cb.attached) {
+    if (cb.attached && cb.compounded) {  // the body's shape loses a part
         removeBody(*cb.attached);
         cb.attached->_body->dirty = true;
     }
@@ -186,7 +186,7 @@ void PhysicsWorld::bodyLive(Rigidbody& b, bool live) {
 void PhysicsWorld::bodyChanged(Rigidbody& b) {
     RigidbodyBody& rb = *b._body;
     if (!rb.live) return;
-    if (!rb.inWorld || rb.dirty) {
+    if (!rb.inWorld || rb.dirty || _structureDirty) {
         rb.dirty = true;
         _structureDirty = true;
         return;
