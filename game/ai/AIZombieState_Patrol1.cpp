@@ -13,6 +13,8 @@ ZZ_DEFINE_COMPONENT(AIZombieState_Patrol1) {
     type.field("_turnOnSpotThreshold", &AIZombieState_Patrol1::_turnOnSpotThreshold);
     type.field("_slerpSpeed", &AIZombieState_Patrol1::_slerpSpeed);
     type.field("_speed", &AIZombieState_Patrol1::_speed).range(0, 3);
+    type.state("_arrivalPending", &AIZombieState_Patrol1::_arrivalPending);
+    type.state("_entryWaypoint", &AIZombieState_Patrol1::_entryWaypoint);
 }
 
 void AIZombieState_Patrol1::OnEnterState() {
@@ -29,6 +31,20 @@ void AIZombieState_Patrol1::OnEnterState() {
         agent->setDestination(z->GetWaypointPosition(false));
         agent->setIsStopped(false);
     }
+    _arrivalPending = true;
+    _entryWaypoint = z->currentWaypoint();
+}
+
+void AIZombieState_Patrol1::moveOnIfAlreadyThere(AIZombieStateMachine& z) {
+    _arrivalPending = false;
+    // Reached by a contact that went on from before (no entry reported), the waypoint still the
+    // one patrolling began with (an entry in the meantime has moved on already), and the zombie
+    // truly next to it (not a reach left over from an earlier target).
+    if (!z.isTargetReached() || z.targetType() != AITargetType::Waypoint || z.currentWaypoint() != _entryWaypoint)
+        return;
+    if (glm::distance(z.transform().position(), z.targetPosition()) > z.stoppingDistance() + 1.0f) return;
+    const zz::Vector3 next = z.GetWaypointPosition(true);
+    if (zz::NavMeshAgent* agent = z.navAgent()) agent->setDestination(next);
 }
 
 AIStateType AIZombieState_Patrol1::OnUpdate() {
@@ -57,6 +73,7 @@ AIStateType AIZombieState_Patrol1::OnUpdate() {
 
     zz::NavMeshAgent* agent = z->navAgent();
     if (!agent) return AIStateType::Patrol;
+    if (_arrivalPending && !agent->pathPending()) moveOnIfAlreadyThere(*z);
     if (agent->pathPending()) {
         z->setSpeed(0.0f);
         return AIStateType::Patrol;

@@ -24,6 +24,16 @@ protected:
     float _turnOnSpotThreshold = 80.0f;  // degrees to the next corner that are still walked
     float _slerpSpeed = 5.0f;            // share of the remaining turn per second
     float _speed = 1.0f;                 // animator speed while walking (0..3)
+
+    // A zombie that came to its waypoint in another state (an alerted zombie without root
+    // motion walks on along its path while it turns) already stands inside the target trigger
+    // when patrolling begins, and no entry into it is ever reported: the first update with a
+    // path checks for that once and moves on to the next waypoint.
+    bool _arrivalPending = false;
+    int _entryWaypoint = -1;
+
+private:
+    void moveOnIfAlreadyThere(AIZombieStateMachine& z);
 };
 
 }  // namespace game
