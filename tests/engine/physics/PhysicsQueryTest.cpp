@@ -284,3 +284,48 @@ TEST_F(PhysicsScene, SphereCastIgnoresWhatItOverlapsAtTheStart) {
     EXPECT_NEAR(hit.distance, 4.25f, 0.02f);
     EXPECT_FALSE(physics->sphereCast({0, 0.2f, 0}, 0.25f, {0, 0, -1}, hit, 10.0f));
 }
+
+TEST_F(PhysicsScene, ShapeSizesFollowTheirAxisAndTheObjectsScale) {
+    struct Case {
+        const char* what;
+        ShapeKind kind;
+        int direction;
+        Vector3 scale;
+        Vector3 rayFrom;  // towards the origin
+        float surface;    // distance of the surface from the origin along the ray
+    };
+    // Capsules of height 2 and radius 0.25, boxes of size (1, 2, 3), spheres of radius 0.5.
+    const Case cases[] = {
+        {"capsule along x, end on", ShapeKind::Capsule, 0, {1, 1, 1}, {5, 0, 0}, 1.0f},
+        {"capsule along x, side on", ShapeKind::Capsule, 0, {1, 1, 1}, {0, 5, 0}, 0.25f},
+        {"capsule along z, end on", ShapeKind::Capsule, 2, {1, 1, 1}, {0, 0, 5}, 1.0f},
+        {"capsule along y stretched", ShapeKind::Capsule, 1, {1, 3, 1}, {0, 5, 0}, 3.0f},
+        {"capsule widened by the larger cross scale", ShapeKind::Capsule, 1, {2, 1, 4}, {5, 0, 0}, 1.0f},
+        {"box scaled per axis", ShapeKind::Box, 0, {2, 1, 1}, {5, 0, 0}, 1.0f},
+        {"box depth", ShapeKind::Box, 0, {1, 1, 1}, {0, 0, -5}, 1.5f},
+        {"sphere grows with the largest scale", ShapeKind::Sphere, 0, {1, 3, 1}, {5, 0, 0}, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* go = object(c.what, {0, 0, 0});
+        go->transform().setLocalScale(c.scale);
+        Collider* collider = nullptr;
+        if (c.kind == ShapeKind::Capsule) {
+            auto* capsule = go->addComponent<CapsuleCollider>();
+            capsule->setRadius(0.25f);
+            capsule->setHeight(2.0f);
+            capsule->setDirection(c.direction);
+            collider = capsule;
+        } else if (c.kind == ShapeKind::Box) {
+            auto* box = go->addComponent<BoxCollider>();
+            box->setSize({1, 2, 3});
+            collider = box;
+        } else {
+            collider = go->addComponent<SphereCollider>();
+        }
+        RaycastHit hit;
+        ASSERT_TRUE(collider->raycast(c.rayFrom, -c.rayFrom, hit, 10.0f));
+        EXPECT_NEAR(glm::length(c.rayFrom) - hit.distance, c.surface, 2e-3f);
+        world.destroyImmediate(go);
+    }
+}
