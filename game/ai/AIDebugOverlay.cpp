@@ -139,8 +139,8 @@ std::vector<std::string> AIDebugOverlay::describe(const AIZombieStateMachine& z)
 
 void AIDebugOverlay::onGUI() {
     if (!_visible) return;
-    zz::UiSystem* ui = world().findSystem<zz::UiSystem>();
-    zz::UiPainter* painter = ui ? ui->guiPainter() : nullptr;
+    // The GUI pass begins with the next frame when this made the UI system.
+    zz::UiPainter* painter = world().system<zz::UiSystem>().guiPainter();
     if (!painter) return;
     const zz::Camera* camera = zz::Camera::main();
     if (showAll) {
