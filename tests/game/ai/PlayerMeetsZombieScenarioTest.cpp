@@ -45,6 +45,9 @@ class Watcher : public zz::Behaviour {
     int leftIdleFrame = -1;
     float distanceWhenHeard = 0.0f;
     int firstHurtFrame = -1;
+    int firstPursuitFrame = -1;
+    int firstAttackFrame = -1;
+    AIStateType startState = AIStateType::Idle;
 
 protected:
     void lateUpdate() override {
@@ -53,7 +56,9 @@ protected:
             firstNoiseFrame = frame;
             distanceWhenHeard = glm::distance(zombie->transform().position(), player->transform().position());
         }
-        if (leftIdleFrame < 0 && zombie->currentStateType() != AIStateType::Idle) leftIdleFrame = frame;
+        if (leftIdleFrame < 0 && zombie->currentStateType() != startState) leftIdleFrame = frame;
+        if (zombie->currentStateType() == AIStateType::Pursuit && firstPursuitFrame < 0) firstPursuitFrame = frame;
+        if (zombie->currentStateType() == AIStateType::Attack && firstAttackFrame < 0) firstAttackFrame = frame;
         if (firstHurtFrame < 0 && player->Health() < 100.0f) firstHurtFrame = frame;
         ++frame;
     }
@@ -144,4 +149,52 @@ TEST(PlayerMeetsZombie, StandingStillHeDiesToTheGameOverScreen) {
     EXPECT_TRUE(panel->gameObject().activeSelf());
     EXPECT_FLOAT_EQ(world.clock().timeScale, 0.0f);
     EXPECT_LT(runner.report()["gameTime"].get<double>(), 4000 * 0.02 - 1.0);  // time stopped well before the end
+}
+
+TEST(PlayerMeetsZombie, InTheArenaThePatrollingZombieHearsHimJumpChasesAndHurtsHim) {
+    Scratch scratch;
+    // Run up the middle of the Arena and stop short of the patrol's route, out of its view as it
+    // walks by; then jump once a second: a jump is loud.
+    std::string events = R"([
+      {"time": 0.5, "axis": "Vertical", "value": 1},
+      {"time": 0.5, "button": "Run", "state": "down"},
+      {"time": 3.4, "button": "Run", "state": "up"},
+      {"time": 3.4, "axis": "Vertical", "value": 0})";
+    for (int t = 4; t < 16; ++t)
+        events += ",\n      {\"time\": " + std::to_string(t) + ", \"button\": \"Jump\", \"state\": \"down\"}" +
+                  ",\n      {\"time\": " + std::to_string(t) + ".1, \"button\": \"Jump\", \"state\": \"up\"}";
+    const std::string input = scratch.write("jump.json", events + "\n    ]");
+    zz::app::Runner runner(zz::app::RunnerOptions::parse(
+        {"--headless", "--scene", "Arena", "--seconds", "16", "--dt", "0.02", "--seed", "7", "--input", input,
+         "--prefs", (scratch.dir / "prefs.json").string(), "--dump", "Player", "--dump", "Zombie Patrol"}));
+    runner.prepare();
+    zz::World& world = runner.world();
+    zz::GameObject* patrol = world.find("Zombie Patrol");
+    ASSERT_NE(patrol, nullptr);
+    auto* watcher = world.createGameObject("Watcher")->addComponent<Watcher>();
+    watcher->zombie = patrol->getComponent<game::AIZombieStateMachine>();
+    watcher->player = world.findObjectOfType<game::CharacterManager>();
+    watcher->startState = AIStateType::Patrol;
+    ASSERT_TRUE(watcher->zombie && watcher->player);
+    ASSERT_EQ(runner.runHeadless(), 0);
+
+    ASSERT_GE(watcher->firstNoiseFrame, 0) << "the patrol never heard the jumps";
+    EXPECT_LE(watcher->firstNoiseFrame, watcher->leftIdleFrame) << "it left its patrol before hearing anything";
+    ASSERT_GE(watcher->firstPursuitFrame, 0) << "never chased";
+    ASSERT_GE(watcher->firstAttackFrame, 0) << "never attacked";
+    EXPECT_LT(watcher->firstPursuitFrame, watcher->firstAttackFrame);
+    ASSERT_GE(watcher->firstHurtFrame, 0) << "never hurt";
+    EXPECT_GE(watcher->firstHurtFrame, watcher->firstAttackFrame);
+
+    float health = -1.0f;
+    int zombieState = -1;
+    const nlohmann::json report = runner.report();
+    for (const auto& o : report["objects"]) {
+        const auto& c = o["components"];
+        if (c.contains("CharacterManager")) health = c["CharacterManager"]["_health"].get<float>();
+        if (c.contains("AIZombieStateMachine")) zombieState = c["AIZombieStateMachine"]["_currentStateType"].get<int>();
+    }
+    EXPECT_GT(health, 0.0f);
+    EXPECT_LT(health, 100.0f);
+    EXPECT_EQ(zombieState, static_cast<int>(AIStateType::Attack));
 }
