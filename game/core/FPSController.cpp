@@ -61,6 +61,7 @@ void FPSController::start() {
     _hashShoot = zz::Animator::stringToHash("Shoot");
 
     _characterController = getComponent<zz::CharacterController>();
+    _physics = &world().system<zz::PhysicsWorld>();
     if (zz::CharacterController* cc = _characterController.get()) _controllerHeight = cc->height();
     _camera = zz::Camera::main();
     if (zz::Camera* camera = _camera.get()) _localSpaceCameraPos = camera->transform().localPosition();
@@ -143,7 +144,7 @@ void FPSController::toggleFlashlight() {
 
 void FPSController::fixedUpdate() {
     zz::CharacterController* cc = _characterController.get();
-    if (!cc) return;
+    if (!cc || !_physics) return;
     const float step = zz::Time::deltaTime();
 
     const float horizontal = zz::Input::getAxis("Horizontal");
@@ -158,7 +159,7 @@ void FPSController::fixedUpdate() {
 
     // Follow the slope under the capsule so walking down a ramp does not launch the player.
     zz::RaycastHit ground;
-    if (world().system<zz::PhysicsWorld>().sphereCast(transform().position(), cc->radius(), zz::Vector3(0, -1, 0),
+    if (_physics->sphereCast(transform().position(), cc->radius(), zz::Vector3(0, -1, 0),
                                                       ground, cc->height() / 2.0f, zz::LayerMask(1u)))
         desiredMove = zz::math::normalized(zz::math::projectOnPlane(desiredMove, ground.normal));
 
@@ -176,7 +177,7 @@ void FPSController::fixedUpdate() {
             startRoutine(EmitterAudio(1), "EmitterAudio");
         }
     } else {
-        _moveDirection += world().system<zz::PhysicsWorld>().gravity() * _gravityMultiplier * step;
+        _moveDirection += _physics->gravity() * _gravityMultiplier * step;
     }
 
     cc->move(_moveDirection * step);

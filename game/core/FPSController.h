@@ -18,6 +18,7 @@ class Camera;
 class CharacterController;
 class Component;
 class GameObject;
+class PhysicsWorld;
 }  // namespace zz
 
 namespace game {
@@ -96,6 +97,7 @@ private:
     bool _canClimb = false;
     float _fallingTimer = 0.0f;
     zz::Handle<zz::CharacterController> _characterController;
+    zz::PhysicsWorld* _physics = nullptr;  // the world's, looked up once
     PlayerMoveStatus _movementStatus = PlayerMoveStatus::NotMoving;
 };
 
