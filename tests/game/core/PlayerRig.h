@@ -40,7 +40,8 @@ struct PlayerRig {
     explicit PlayerRig(bool withRegistry = true, zz::Vector3 at = {0.0f, 0.92f, 0.0f},
                        const std::function<void()>& beforeStart = {}) {
         zz::Audio::setDefaultOutput(zz::AudioOutput::Silent);
-        zz::PlayerPrefs::open(freshPrefsPath());
+        prefsPath = freshPrefsPath();
+        zz::PlayerPrefs::open(prefsPath);
         world.makeCurrent();
         zz::Time::setTimeScale(1.0f);
         if (beforeStart) beforeStart();
@@ -69,6 +70,8 @@ struct PlayerRig {
     ~PlayerRig() {
         zz::Time::setTimeScale(1.0f);
         zz::Audio::setGlobalVolume(1.0f);
+        std::error_code ignored;
+        std::filesystem::remove(prefsPath, ignored);
     }
 
     static std::shared_ptr<zz::Prefab> prefab() {
@@ -101,6 +104,7 @@ struct PlayerRig {
         return glm::length(v);
     }
 
+    std::string prefsPath;
     zz::World world;
     game::GameSceneManager* registry = nullptr;
     zz::GameObject* player = nullptr;
