@@ -18,6 +18,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -188,8 +189,8 @@ Result run(int zombies, float seconds) {
     auto* playerCapsule = player->addComponent<CapsuleCollider>();
     playerCapsule->setRadius(0.4f);
     playerCapsule->setHeight(1.8f);
-    // Moved by setting its transform every step, so registered with physics as a mover.
-    physics.addMover(*player);
+    // Moved by setting its transform every step: a kinematic body.
+    player->addComponent<Rigidbody>()->setIsKinematic(true);
     player->addComponent<LoopingPlayer>();
 
     Counters counters;

@@ -239,3 +239,85 @@ TEST_F(TriggerScene, BehavioursAddedOrReplacedLaterReceiveTheNextSteps) {
     steps(2);
     EXPECT_EQ(replacement->events, (Events{"stay:zone", "stay:zone"}));
 }
+
+namespace {
+
+// Walks its object along +x by a fixed distance every physics step, as a player script that
+// sets its transform does.
+class StepWalker : public Behaviour {
+    ZZ_COMPONENT(StepWalker, Behaviour)
+    Vector3 perStep{0.5f, 0.0f, 0.0f};
+    void fixedUpdate() override { transform().setPosition(transform().position() + perStep); }
+};
+
+ZZ_DEFINE_COMPONENT(StepWalker) {}
+
+}  // namespace
+
+// A kinematic body moved only by setting its transform, walking through a sensor sphere: the
+// sensor on a child of a registered mover (a zombie's), and a trigger that never moves.
+TEST_F(PhysicsScene, KinematicBodyMovedByItsTransformMeetsSensorsOfMoversAndStaticTriggers) {
+    struct Case {
+        const char* name;
+        bool sensorOnMover;
+        bool sensorLayerMeetsOnlyPlayer;
+    };
+    const Case cases[] = {
+        {"sensor of a mover", true, false},
+        {"sensor of a mover, layer meeting only the player", true, true},
+        {"static trigger", false, false},
+        {"static trigger, layer meeting only the player", false, true},
+    };
+    constexpr int kPlayer = 8, kSensor = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        PhysicsWorld& physics = w.system<PhysicsWorld>();
+        if (c.sensorLayerMeetsOnlyPlayer)
+            for (int layer = 0; layer < 32; ++layer)
+                if (layer != kPlayer) physics.ignoreLayerCollision(kSensor, layer);
+        GameObject* zombie = w.createGameObject("zombie");
+        zombie->transform().setPosition({0, 0, 0});
+        if (c.sensorOnMover) physics.addMover(*zombie);
+        GameObject* sensorObject = w.createGameObject("sensor", &zombie->transform());
+        sensorObject->setLayer(kSensor);
+        sensorObject->transform().setLocalPosition({0, 1.6f, 0});
+        auto* sensor = sensorObject->addComponent<SphereCollider>();
+        sensor->setRadius(3.0f);
+        sensor->setIsTrigger(true);
+        auto* sensorLog = sensorObject->addComponent<TriggerLog>();
+
+        GameObject* player = w.createGameObject("player");
+        player->setLayer(kPlayer);
+        player->transform().setPosition({-10.25f, 0.9f, 0});
+        auto* capsule = player->addComponent<CapsuleCollider>();
+        capsule->setRadius(0.4f);
+        capsule->setHeight(1.8f);
+        player->addComponent<Rigidbody>()->setIsKinematic(true);
+        auto* playerLog = player->addComponent<TriggerLog>();
+        player->addComponent<StepWalker>();
+
+        // 40 steps of 0.5 m from x = -10.25. The capsule's axis ends at y = 1.4, 0.2 m below
+        // the sensor centre, so it overlaps while |x| < sqrt(3.4^2 - 0.2^2) = 3.394.
+        int firstInside = -1, lastInside = -1;
+        for (int step = 0; step < 40; ++step) {
+            const size_t before = sensorLog->events.size();
+            w.runFrame(kStep);
+            if (sensorLog->events.size() > before && sensorLog->events.back() != "exit:player") {
+                if (firstInside < 0) firstInside = step;
+                lastInside = step;
+            }
+        }
+        ASSERT_GE(firstInside, 0) << "the sensor never saw the player";
+        const int inside = lastInside - firstInside + 1;
+        Events expected{"enter:player"};
+        for (int i = 1; i < inside; ++i) expected.push_back("stay:player");
+        expected.push_back("exit:player");
+        EXPECT_EQ(sensorLog->events, expected);
+        Events mirrored;
+        for (const std::string& e : expected) mirrored.push_back(e.substr(0, e.find(':') + 1) + "sensor");
+        EXPECT_EQ(playerLog->events, mirrored);
+        // Inside at x = -3.25, -2.75, ..., 3.25.
+        EXPECT_EQ(inside, 14);
+    }
+}
