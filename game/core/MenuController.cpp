@@ -1,0 +1,93 @@
+#include "game/core/MenuController.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+#include <algorithm>
+
+namespace game {
+
+ZZ_DEFINE_COMPONENT(MenuController) {
+    type.field("buttons", &MenuController::buttons);
+    type.field("submitButton", &MenuController::submitButton);
+    type.field("submitKeys", &MenuController::submitKeys);
+    type.field("navigationAxis", &MenuController::navigationAxis);
+    type.field("focusColor", &MenuController::focusColor);
+    type.message("LoadScene", &MenuController::LoadScene);
+    type.message("Quit", &MenuController::Quit);
+}
+
+namespace {
+// How far the stick or the keys must push "Vertical" before the focus moves one step; it has
+// to come back under this before the next step, so holding the stick moves once.
+constexpr float kAxisStep = 0.5f;
+}  // namespace
+
+void MenuController::LoadScene(const std::string& sceneName) {
+    // A level left paused (the pause panel's menu button) must not leave the next one frozen.
+    zz::Time::setTimeScale(1.0f);
+    zz::SceneManager::loadScene(sceneName);
+}
+
+void MenuController::Quit() { zz::Application::quit(); }
+
+void MenuController::start() {
+    // Coming back from a level the cursor may still be locked to the view.
+    zz::Cursor::setLocked(false);
+    zz::Cursor::setVisible(true);
+    _normalColors.clear();
+    for (const auto& b : buttons) _normalColors.push_back(b ? b->color() : zz::Color::white());
+    _lastAxis = zz::Input::getAxis(navigationAxis);
+    focus(buttons.empty() ? -1 : 0);
+}
+
+void MenuController::focus(int index) {
+    _focused = (index >= 0 && index < static_cast<int>(buttons.size())) ? index : -1;
+    paintFocus();
+}
+
+void MenuController::paintFocus() {
+    for (size_t i = 0; i < buttons.size() && i < _normalColors.size(); ++i)
+        if (zz::Button* b = buttons[i].get())
+            b->setColor(static_cast<int>(i) == _focused ? focusColor : _normalColors[i]);
+}
+
+void MenuController::moveFocus(int step) {
+    const int count = static_cast<int>(buttons.size());
+    if (count == 0) return;
+    int next = _focused < 0 ? 0 : _focused;
+    // Skip buttons that are gone, hidden or switched off; give up after one round.
+    for (int tries = 0; tries < count; ++tries) {
+        next = ((next + step) % count + count) % count;
+        const zz::Button* b = buttons[next].get();
+        if (b && b->isActiveAndEnabled() && b->interactable()) {
+            focus(next);
+            return;
+        }
+    }
+}
+
+void MenuController::update() {
+    // The pointer takes the focus when it comes onto a button, not while it rests there, so
+    // a pad can still move the focus away from under a resting mouse.
+    int hovered = -1;
+    for (size_t i = 0; i < buttons.size() && hovered < 0; ++i)
+        if (const zz::Button* b = buttons[i].get(); b && b->hovered()) hovered = static_cast<int>(i);
+    if (hovered >= 0 && hovered != _lastHovered) focus(hovered);
+    _lastHovered = hovered;
+
+    const float axis = zz::Input::getAxis(navigationAxis);
+    // "Vertical" is positive upwards and the list runs top to bottom.
+    if (axis <= -kAxisStep && _lastAxis > -kAxisStep) moveFocus(+1);
+    else if (axis >= kAxisStep && _lastAxis < kAxisStep) moveFocus(-1);
+    _lastAxis = axis;
+
+    bool submit = !submitButton.empty() && zz::Input::getButtonDown(submitButton);
+    for (const std::string& key : submitKeys) submit = submit || zz::Input::getKeyDown(key);
+    if (!submit || _focused < 0) return;
+    if (zz::Button* b = buttons[_focused].get(); b && b->isActiveAndEnabled()) b->click();
+}
+
+}  // namespace game

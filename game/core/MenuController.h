@@ -1,0 +1,50 @@
+#pragma once
+// The main menu's controls: its buttons call LoadScene (with the scene's name) and Quit by
+// name, and the menu keeps one of them focused so that a gamepad or a keyboard can use it
+// without a pointer: "Vertical" moves the focus, the submit button ("Jump", the pad's south
+// button) or a submit key (Enter) clicks the focused one. A pointer over a button takes the
+// focus to it, so mouse, finger and pad never disagree about which button is lit.
+#include "engine/core/Behaviour.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+#include <string>
+#include <vector>
+
+namespace zz {
+class Button;
+}
+
+namespace game {
+
+class MenuController : public zz::Behaviour {
+    ZZ_COMPONENT(MenuController, zz::Behaviour)
+
+    void LoadScene(const std::string& sceneName);
+    void Quit();
+
+    // The focused button's place in `buttons`; -1 while there is none.
+    int focusedIndex() const { return _focused; }
+    void focus(int index);
+
+protected:
+    void start() override;
+    void update() override;
+
+private:
+    void moveFocus(int step);
+    void paintFocus();
+
+    // Top to bottom: the order "Vertical" walks through.
+    std::vector<zz::Handle<zz::Button>> buttons;
+    std::string submitButton = "Jump";
+    std::vector<std::string> submitKeys{"return", "keypad enter"};
+    std::string navigationAxis = "Vertical";
+    zz::Color focusColor{0.55f, 0.1f, 0.08f, 0.95f};
+
+    int _focused = -1;
+    int _lastHovered = -1;
+    float _lastAxis = 0.0f;
+    std::vector<zz::Color> _normalColors;
+};
+
+}  // namespace game
