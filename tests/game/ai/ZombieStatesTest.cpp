@@ -617,3 +617,69 @@ TEST(ZombieStates, EachStateLogsItsLineOnEntering) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- with real perception ---
+
+struct Sighting {
+    const char* name;
+    bool withPlayer;
+    AIStateType expected;
+    AITargetType expectedTarget;
+};
+class IdleSighting : public ::testing::TestWithParam<Sighting> {};
+
+// A beam in front alone alerts the idle zombie; with the player in view in the same physics
+// step, perception keeps the player and the zombie gives chase.
+TEST_P(IdleSighting, ThePlayerOutranksALightSeenInTheSameStep) {
+    const Sighting row = GetParam();
+    ZombieStatesRig rig;
+    ZombieSetup setup;
+    setup.initial = Idle;
+    setup.position = {0, 0, 0};
+    setup.others = {beam("Beam", {0.5f, 1.0f, 4})};
+    if (row.withPlayer) setup.others.push_back(player({0, 0.9f, 3}));
+    rig.load(setup);
+    rig.frame();
+    EXPECT_EQ(rig.z->currentStateType(), row.expected);
+    EXPECT_EQ(rig.z->targetType(), row.expectedTarget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IdleSighting,
+                         ::testing::Values(Sighting{"LightAlone", false, Alerted, TLight},
+                                           Sighting{"LightAndPlayer", true, Pursuit, TPlayer}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- off the navigation mesh ---
+
+struct OffMesh {
+    const char* name;
+    AIStateType initial;
+    double runFor;
+    AIStateType expected;
+};
+class OffTheMesh : public ::testing::TestWithParam<OffMesh> {};
+
+// Beyond the floor the agent never finds the mesh: Idle still hands over when its time is up
+// and Alerted only restarts its countdown, neither with a destination or a waypoint target.
+TEST_P(OffTheMesh, TheCalmStatesCarryOnWithoutADestination) {
+    const OffMesh row = GetParam();
+    ZombieStatesRig rig;
+    ZombieSetup setup;
+    setup.initial = row.initial;
+    setup.position = {40, 0, 40};
+    setup.states = {{"AIZombieState_Idle1", {{"_idleTimeRange", {1, 1}}}}};
+    rig.load(setup);
+    rig.runUntil(row.runFor);
+    EXPECT_FALSE(rig.agent()->isOnNavMesh());
+    EXPECT_EQ(rig.z->currentStateType(), row.expected);
+    EXPECT_EQ(rig.z->targetType(), TNone);
+    if (row.initial == Alerted) EXPECT_GT(rig.state<game::AIZombieState_Alerted1>()->timer(), 9.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OffTheMesh,
+                         ::testing::Values(OffMesh{"Idle", Idle, 1.5, Alerted}, OffMesh{"Alerted", Alerted, 10.5, Alerted}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
