@@ -2,6 +2,7 @@
 // fixed number of frames or game seconds and can write a report; without it, it opens a window.
 #include "app/runner/Runner.h"
 #include "app/runner/RunnerOptions.h"
+#include "app/runner/WindowedGame.h"
 #include "engine/render/WindowedRun.h"
 #include <cstdio>
 #include <exception>
@@ -29,7 +30,7 @@ int runWindowed(zz::app::Runner& runner, const zz::app::RunnerOptions& options) 
     if (!options.reportFile.empty() || !options.dumps.empty() || !options.inputFile.empty() || options.seconds)
         return fail("--report, --dump, --input and --seconds need --headless");
     runner.prepare();
-    return zz::runWindowed(runner.world(), windowed);
+    return zz::app::runWindowedGame(runner.world(), windowed);
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+// The game in a window (SDL's offscreen driver): the main menu as it is drawn, its Quit button
+// ending the window loop, and the loading screen shown for a scene change and a navigation bake.
+#include "app/runner/WindowedGame.h"
+#include "engine/core/World.h"
+#include "engine/core/WorldSystem.h"
+#include "engine/input/Input.h"
+#include "engine/navigation/NavigationSystem.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiSystem.h"
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Notes what the loading screen showed last, without repeats.
+void noteLabel(std::vector<std::string>& labels) {
+    if (const zz::LoadingScreen* s = zz::LoadingScreen::current();
+        s && s->picturesShown() > 0 && (labels.empty() || labels.back() != s->lastLabel()))
+        labels.push_back(s->lastLabel());
+}
+
+// Looks at the loading screen between the scene-change notice and the scene manager's end of
+// frame (a scene load may bake right away, so the picture changes again inside it).
+class BeforeSceneLoad : public zz::WorldSystem {
+public:
+    using WorldSystem::WorldSystem;
+    int order() const override { return 995; }
+    void endFrame() override { noteLabel(labels); }
+    std::vector<std::string> labels;
+};
+
+// Runs last in every frame (after the scene manager's end of frame): drives the test and
+// notes what the loading screen showed.
+class FrameDriver : public zz::WorldSystem {
+public:
+    using WorldSystem::WorldSystem;
+    int order() const override { return 1001; }
+    void endFrame() override {
+        ++frames;
+        if (BeforeSceneLoad* before = world().findSystem<BeforeSceneLoad>()) {
+            for (const std::string& l : before->labels)
+                if (labels.empty() || labels.back() != l) labels.push_back(l);
+            before->labels.clear();
+        }
+        noteLabel(labels);
+        if (onFrame) onFrame(world(), frames);
+    }
+    int frames = 0;
+    std::vector<std::string> labels;
+    std::function<void(zz::World&, int)> onFrame;
+};
+
+void loadMenu(zz::World& w) {
+    zz::SceneManager& scenes = w.system<zz::SceneManager>();
+    scenes.loadBuildList(zz::BuildList::defaultPath());
+    scenes.loadNow(0);
+}
+
+// A screen point (pixels from the top-left) over the named button at the last UI layout.
+std::optional<zz::Vector2> pointOver(zz::World& w, const char* name) {
+    zz::GameObject* o = w.find(name);
+    const zz::Button* button = o ? o->getComponent<zz::Button>() : nullptr;
+    zz::UiSystem& ui = w.system<zz::UiSystem>();
+    const zz::Vector2 screen = ui.screenSize();
+    for (float y = 2; y < screen.y; y += 3)
+        for (float x = 2; x < screen.x; x += 3)
+            if (button && ui.controlAt({x, y}) == button) return zz::Vector2(x, y);
+    return std::nullopt;
+}
+
+void pushMouse(Uint32 type, const zz::Vector2& at) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = static_cast<Sint32>(at.x);
+        e.motion.y = static_cast<Sint32>(at.y);
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<Sint32>(at.x);
+        e.button.y = static_cast<Sint32>(at.y);
+    }
+    SDL_PushEvent(&e);
+}
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    glm::ivec3 at(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+    // Pixels in the rectangle [x0, x1) x [y0, y1) that pass `test`.
+    int count(int x0, int y0, int x1, int y1, const std::function<bool(glm::ivec3)>& test) const {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) n += test(at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+bool readShot(const std::string& path, Shot& shot) {
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &shot.width, &shot.height, &channels, 3);
+    if (!data) return false;
+    shot.rgb.assign(data, data + static_cast<size_t>(shot.width) * shot.height * 3);
+    stbi_image_free(data);
+    return true;
+}
+
+bool red(glm::ivec3 c) { return c.r > 90 && c.r > 2 * c.g && c.r > 2 * c.b; }
+bool light(glm::ivec3 c) { return c.r > 170 && c.g > 170 && c.b > 170; }
+
+class WindowedGame : public ::testing::TestWithParam<zz::GraphicsApi> {
+protected:
+    void SetUp() override { zz::Application::clearQuit(); }
+    void TearDown() override { zz::Application::clearQuit(); }
+    zz::WindowedRunOptions options(int width, int height, int frames) const {
+        zz::WindowedRunOptions o;
+        o.window.api = GetParam();
+        o.window.width = width;
+        o.window.height = height;
+        o.window.hidden = true;
+        o.frames = frames;
+        return o;
+    }
+    std::string shotPath(const std::string& stem) const {
+        const fs::path dir = fs::path(ZZ_BINARY_DIR) / "screenshots";
+        fs::create_directories(dir);
+        return (dir / (stem + (GetParam() == zz::GraphicsApi::OpenGL33 ? "_gl33" : "_gles30") + ".png")).string();
+    }
+};
+
+TEST_P(WindowedGame, MenuShowsTheLitBackdropTheTitleAndBothButtons) {
+    constexpr int kW = 640, kH = 360;
+    zz::World world;
+    zz::WindowedRunOptions o = options(kW, kH, 3);
+    o.screenshotPath = shotPath("menu");
+    ASSERT_EQ(zz::app::runWindowedGame(world, o, loadMenu), 0);
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+    ASSERT_EQ(shot.width, kW);
+
+    // Not a black window: the lit floor and props cover a good part of the picture.
+    const int lit = shot.count(0, 0, kW, kH, [](glm::ivec3 c) { return c.r + c.g + c.b > 60; });
+    EXPECT_GT(lit, kW * kH / 5);
+
+    // The canvas is 720 units tall: half a unit per pixel here, origin at the screen's middle.
+    const float s = kH / 720.0f;
+    auto sx = [&](float u) { return static_cast<int>(kW / 2 + u * s); };
+    auto sy = [&](float u) { return static_cast<int>(kH / 2 - u * s); };
+    // The title's red letters, centred above the buttons.
+    EXPECT_GT(shot.count(sx(-300), sy(215), sx(300), sy(125), red), 400);
+    // Play (focused, lit red) above Quit (dark red), each with its light label in the middle.
+    const glm::ivec3 play = shot.at(sx(-125), sy(10)), quit = shot.at(sx(-125), sy(-76));
+    EXPECT_TRUE(red(play)) << play.r << " " << play.g << " " << play.b;
+    EXPECT_GT(play.r, quit.r + 40);
+    EXPECT_GT(quit.r, 2 * quit.g);
+    EXPECT_GT(shot.count(sx(-60), sy(30), sx(60), sy(-10), light), 40);
+    EXPECT_GT(shot.count(sx(-60), sy(-56), sx(60), sy(-96), light), 40);
+    // Nothing light outside the labels and the hint line in the button column's margins.
+    EXPECT_EQ(shot.count(sx(-138), sy(38), sx(-100), sy(-104), light), 0);
+}
+
+TEST_P(WindowedGame, ClickingQuitClosesTheWindowAndEndsWithStatusZero) {
+    zz::World world;
+    FrameDriver& driver = world.system<FrameDriver>();
+    std::optional<zz::Vector2> at;
+    driver.onFrame = [&](zz::World& w, int frame) {
+        if (frame == 1) at = pointOver(w, "Quit Button");
+        if (!at) return;
+        // One step a frame, as a person would: onto the button, press, release.
+        if (frame == 1) pushMouse(SDL_MOUSEMOTION, *at);
+        if (frame == 2) pushMouse(SDL_MOUSEBUTTONDOWN, *at);
+        if (frame == 3) pushMouse(SDL_MOUSEBUTTONUP, *at);
+    };
+    EXPECT_EQ(zz::app::runWindowedGame(world, options(320, 240, 300), loadMenu), 0);
+    ASSERT_TRUE(at) << "no Quit button on the screen";
+    EXPECT_TRUE(zz::Application::quitRequested());
+    // The release reaches the button in frame 4, and that frame is the last.
+    EXPECT_EQ(driver.frames, 4);
+}
+
+TEST_P(WindowedGame, PlayShowsTheLoadingScreenForTheArenaAndItsNavigationBake) {
+    zz::World world;
+    // No cache: the Arena's mesh is really baked, with progress.
+    world.system<zz::NavigationSystem>().setCacheDirectory({});
+    world.system<BeforeSceneLoad>();
+    FrameDriver& driver = world.system<FrameDriver>();
+    driver.onFrame = [](zz::World& w, int frame) {
+        // The pad's confirm button, pressed in frame 3 and let go after it.
+        w.system<zz::Input>().script().setButton("Jump", frame == 2);
+    };
+    EXPECT_EQ(zz::app::runWindowedGame(world, options(320, 240, 5), loadMenu), 0);
+    EXPECT_EQ(world.system<zz::SceneManager>().sceneName(), "Arena");
+    const std::vector<std::string> expected{"Loading Arena", "Baking navigation mesh"};
+    EXPECT_EQ(driver.labels, expected);
+    EXPECT_TRUE(world.system<zz::NavigationSystem>().lastBake().ok);
+    EXPECT_FALSE(world.system<zz::NavigationSystem>().lastBake().fromCache);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, WindowedGame, ::testing::Values(zz::GraphicsApi::OpenGL33, zz::GraphicsApi::OpenGLES30),
+                         [](const auto& info) { return info.param == zz::GraphicsApi::OpenGL33 ? "gl33" : "gles30"; });
+
+}  // namespace
