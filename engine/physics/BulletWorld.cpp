@@ -1,5 +1,6 @@
 #include "engine/physics/BulletWorld.h"
 #include "engine/physics/CollisionShapes.h"
+#include "engine/physics/LayerBroadphase.h"
 #include <algorithm>
 
 namespace zz {
@@ -19,6 +20,15 @@ ShapePart* partOfHit(const BodyProxy& body, const btCollisionWorld::LocalShapeIn
         return body.parts[0];
     }
     return body.part(info ? info->m_triangleIndex : -1);
+}
+
+// Lets the broadphase skip the trees a query cannot use (other layers, triggers).
+LayerBroadphase::Scope scopeOf(const QueryFilter& f) {
+    LayerBroadphase::Scope s;
+    s.mask = f.mask;
+    s.triggers = f.triggers;
+    s.staticOnly = f.staticOnly;
+    return s;
 }
 
 bool proxyAccepted(btBroadphaseProxy* proxy, const QueryFilter& f) {
@@ -137,7 +147,7 @@ struct ContactCollector : btCollisionWorld::ContactResultCallback {
 BulletWorld::BulletWorld()
     : _config(std::make_unique<btDefaultCollisionConfiguration>()),
       _dispatcher(std::make_unique<btCollisionDispatcher>(_config.get())),
-      _broadphase(std::make_unique<btDbvtBroadphase>()),
+      _broadphase(std::make_unique<LayerBroadphase>()),
       _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       _world(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
                                                        _config.get())) {
@@ -207,6 +217,7 @@ bool BulletWorld::contains(const ShapePart& part, const btCollisionObject& objec
 
 bool BulletWorld::rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const {
     ClosestRay cb(f, from, to);
+    LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
     _world->rayTest(from, to, cb);
     if (!cb.hit.part) return false;
     out = cb.hit;
@@ -217,6 +228,7 @@ void BulletWorld::rayAll(const btVector3& from, const btVector3& to, const Query
                          std::vector<RawHit>& out) const {
     out.clear();
     AllRay cb(f, from, to, out);
+    LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
     _world->rayTest(from, to, cb);
     std::sort(out.begin(), out.end(), [](const RawHit& a, const RawHit& b) {
         return a.fraction != b.fraction ? a.fraction < b.fraction : a.part->order < b.part->order;
@@ -227,6 +239,7 @@ bool BulletWorld::sweep(const btConvexShape& shape, const btTransform& from, con
                         const QueryFilter& f, RawHit& out) const {
     if ((from.getOrigin() - to.getOrigin()).length2() < 1e-12f) return false;
     ClosestSweep cb(f, from.getOrigin());
+    LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
     _world->convexSweepTest(&shape, from, to, cb);
     if (!cb.hit.part) return false;
     out = cb.hit;
@@ -241,6 +254,7 @@ void BulletWorld::overlap(btCollisionShape& shape, const btTransform& where, con
     probe.setWorldTransform(where);
     ContactCollector cb(f, &probe);
     cb.parts = &out;
+    LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
     _world->contactTest(&probe, cb);
     std::sort(out.begin(), out.end(), [](const ShapePart* a, const ShapePart* b) { return a->order < b->order; });
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -254,6 +268,7 @@ void BulletWorld::contacts(btCollisionShape& shape, const btTransform& where, co
     probe.setWorldTransform(where);
     ContactCollector cb(f, &probe);
     cb.contacts = &out;
+    LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
     _world->contactTest(&probe, cb);
 }
 

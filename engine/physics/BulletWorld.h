@@ -1,6 +1,6 @@
 #pragma once
-// The Bullet side of the physics world: the dynamics world, our pair filter, and query
-// callbacks that speak in layers, trigger choice and "ignore what contains the start".
+// The Bullet side of the physics world: the dynamics world on our layered broadphase, our
+// pair filter, and query callbacks that speak in layers, trigger choice and "ignore what contains the start".
 // Components register their Bullet objects here through a BodyProxy kept in the
 // object's user pointer; nothing here knows about game objects.
 #include "engine/core/Handle.h"
@@ -13,6 +13,7 @@
 namespace zz {
 
 class Collider;
+class LayerBroadphase;
 struct TriangleMesh;
 
 // One collider as Bullet sees it.
@@ -117,7 +118,7 @@ private:
     LayerMatrix _layers;
     std::unique_ptr<btDefaultCollisionConfiguration> _config;
     std::unique_ptr<btCollisionDispatcher> _dispatcher;
-    std::unique_ptr<btBroadphaseInterface> _broadphase;
+    std::unique_ptr<LayerBroadphase> _broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
     PairFilter _pairFilter;

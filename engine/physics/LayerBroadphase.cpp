@@ -1,0 +1,174 @@
+#include "engine/physics/LayerBroadphase.h"
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+
+namespace zz {
+
+namespace {
+
+// How far a moving leaf's box is grown, so that small moves do not touch the tree.
+constexpr btScalar kMargin = 0.05f;
+
+}  // namespace
+
+struct LayerBroadphase::Proxy : btBroadphaseProxy {
+    Proxy(const btVector3& lo, const btVector3& hi, void* user, int group, int mask)
+        : btBroadphaseProxy(lo, hi, user, group, mask) {}
+    btDbvtNode* leaf = nullptr;
+    Bucket* bucket = nullptr;
+};
+
+struct LayerBroadphase::Bucket {
+    int group = 0, mask = 0;
+    bool fixed = false, trigger = false;
+    btDbvt tree;
+    std::vector<Bucket*> partners;  // the buckets whose proxies can pair with ours, ours included
+
+    bool meets(const Bucket& o) const {
+        return (group & o.mask) != 0 && (o.group & mask) != 0 && !(fixed && o.fixed);
+    }
+};
+
+LayerBroadphase::LayerBroadphase() : _pairs(std::make_unique<btHashedOverlappingPairCache>()) {}
+
+LayerBroadphase::~LayerBroadphase() = default;
+
+LayerBroadphase::Bucket& LayerBroadphase::bucketFor(int group, int mask, bool fixed, bool trigger) {
+    for (auto& b : _buckets)
+        if (b->group == group && b->mask == mask && b->fixed == fixed && b->trigger == trigger) return *b;
+    auto made = std::make_unique<Bucket>();
+    Bucket& b = *made;
+    b.group = group;
+    b.mask = mask;
+    b.fixed = fixed;
+    b.trigger = trigger;
+    _buckets.push_back(std::move(made));
+    for (auto& o : _buckets)
+        if (b.meets(*o)) {
+            b.partners.push_back(o.get());
+            if (o.get() != &b) o->partners.push_back(&b);
+        }
+    return b;
+}
+
+btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int /*shapeType*/,
+                                                void* userPtr, int group, int mask, btDispatcher* /*dispatcher*/) {
+    const auto* object = static_cast<const btCollisionObject*>(userPtr);
+    const bool fixed = object && object->isStaticObject();
+    const bool trigger = object && !object->hasContactResponse();
+    auto* p = new Proxy(aabbMin, aabbMax, userPtr, group, mask);
+    p->m_uniqueId = _nextId++;
+    p->bucket = &bucketFor(group, mask, fixed, trigger);
+    btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    if (!fixed) volume.Expand(btVector3(kMargin, kMargin, kMargin));
+    p->leaf = p->bucket->tree.insert(volume, p);
+    collideLeaf(*p);
+    return p;
+}
+
+void LayerBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    auto* p = static_cast<Proxy*>(proxy);
+    _pairs->removeOverlappingPairsContainingProxy(p, dispatcher);
+    p->bucket->tree.remove(p->leaf);
+    delete p;
+}
+
+void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                              btDispatcher* /*dispatcher*/) {
+    auto* p = static_cast<Proxy*>(proxy);
+    p->m_aabbMin = aabbMin;
+    p->m_aabbMax = aabbMax;
+    btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    if (!p->bucket->tree.update(p->leaf, volume, p->bucket->fixed ? btScalar(0) : kMargin)) return;
+    _needCleanup = true;
+    collideLeaf(*p);
+}
+
+void LayerBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
+    aabbMin = proxy->m_aabbMin;
+    aabbMax = proxy->m_aabbMax;
+}
+
+namespace {
+
+struct PairAdder : btDbvt::ICollide {
+    btOverlappingPairCache& pairs;
+    btBroadphaseProxy* self;
+    PairAdder(btOverlappingPairCache& c, btBroadphaseProxy* p) : pairs(c), self(p) {}
+    void Process(const btDbvtNode* leaf) override {
+        auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
+        if (other != self) pairs.addOverlappingPair(self, other);
+    }
+};
+
+struct Visitor : btDbvt::ICollide {
+    btBroadphaseAabbCallback& callback;
+    explicit Visitor(btBroadphaseAabbCallback& c) : callback(c) {}
+    void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
+};
+
+}  // namespace
+
+void LayerBroadphase::collideLeaf(Proxy& p) {
+    PairAdder adder(*_pairs, &p);
+    for (Bucket* b : p.bucket->partners)
+        if (b->tree.m_root) b->tree.collideTV(b->tree.m_root, p.leaf->volume, adder);
+}
+
+bool LayerBroadphase::inScope(const Bucket& b) const {
+    if (!b.tree.m_root) return false;
+    if ((static_cast<uint32_t>(b.group) & _scope.mask) == 0) return false;
+    if (!_scope.triggers && b.trigger) return false;
+    return !_scope.staticOnly || b.fixed;
+}
+
+void LayerBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+                              const btVector3& aabbMin, const btVector3& aabbMax) {
+    Visitor visitor(callback);
+    for (auto& b : _buckets)
+        if (inScope(*b))
+            b->tree.rayTestInternal(b->tree.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
+                                    callback.m_lambda_max, aabbMin, aabbMax, _rayStack, visitor);
+}
+
+void LayerBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
+    Visitor visitor(callback);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    for (auto& b : _buckets)
+        if (inScope(*b)) b->tree.collideTV(b->tree.m_root, bounds, visitor);
+}
+
+void LayerBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // A little rebalancing every step keeps the trees tight, as Bullet's own broadphase does.
+    for (auto& b : _buckets)
+        if (b->tree.m_root) b->tree.optimizeIncremental(1 + (b->fixed ? b->tree.m_leaves / 100 : 0));
+    if (!_needCleanup) return;
+    _needCleanup = false;
+    // Pairs whose grown boxes have parted are dropped; a removal moves the last pair into
+    // the freed slot, which is then looked at in turn.
+    btBroadphasePairArray& pairs = _pairs->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size();) {
+        auto* a = static_cast<Proxy*>(pairs[i].m_pProxy0);
+        auto* b = static_cast<Proxy*>(pairs[i].m_pProxy1);
+        if (Intersect(a->leaf->volume, b->leaf->volume)) {
+            ++i;
+            continue;
+        }
+        _pairs->removeOverlappingPair(a, b, dispatcher);
+    }
+}
+
+void LayerBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+    bool any = false;
+    btDbvtVolume all;
+    for (const auto& b : _buckets) {
+        if (!b->tree.m_root) continue;
+        if (!any) all = b->tree.m_root->volume;
+        else Merge(all, b->tree.m_root->volume, all);
+        any = true;
+    }
+    if (!any) all = btDbvtVolume::FromCR(btVector3(0, 0, 0), 0);
+    aabbMin = all.Mins();
+    aabbMax = all.Maxs();
+}
+
+}  // namespace zz
