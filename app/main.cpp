@@ -27,8 +27,9 @@ int runWindowed(zz::app::Runner& runner, const zz::app::RunnerOptions& options) 
     std::string error;
     if (!zz::parseWindowedArgs(windowArgs, windowed, rest, error)) return fail(error);
     if (!rest.empty()) return fail("unknown flag '" + rest.front() + "'");
-    if (!options.reportFile.empty() || !options.dumps.empty() || !options.inputFile.empty() || options.seconds)
-        return fail("--report, --dump, --input and --seconds need --headless");
+    if (!options.reportFile.empty() || !options.dumps.empty() || !options.inputFile.empty() || options.seconds ||
+        options.summary)
+        return fail("--report, --dump, --input, --seconds and --summary need --headless");
     runner.prepare();
     return zz::app::runWindowedGame(runner.world(), windowed);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs on Debian 12, builds it, then plays or tests.
-#   tools/setup.sh play   build and start the game (window if a display is there, else the headless demo)
+#   tools/setup.sh play   build and start the game (the main menu in a window if a display is there,
+#                         else the headless demo in the Arena)
 #   tools/setup.sh test   build and run every test
 # ZZ_JOBS sets how many compile and test jobs run at once (default: every core).
 set -euo pipefail
@@ -35,7 +36,8 @@ else
   if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$build/app/zazaredu"
   else
-    # No display: the headless demo, which reports where the test scene's crate came to rest.
-    exec "$build/app/zazaredu" --headless --scene CoreTest --seconds 20 --dump Crate --report /dev/stdout
+    # No display: the headless demo, a minute of the Arena's game time (a few seconds of real
+    # time) with its log, ending in a summary of the zombies' state switches and the player's health.
+    exec "$build/app/zazaredu" --headless --scene Arena --seconds 60 --summary
   fi
 fi

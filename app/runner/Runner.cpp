@@ -1,4 +1,5 @@
 #include "app/runner/Runner.h"
+#include "app/runner/RunSummary.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
 #include "engine/core/FixedStepClock.h"
@@ -156,6 +157,10 @@ int Runner::runHeadless() {
         }
         _world->runFrame(dt);
         ++_frames;
+    }
+    if (_options.summary) {
+        std::fputs(runSummary(*_world, _frames).c_str(), stdout);
+        std::fflush(stdout);
     }
     if (_options.reportFile.empty()) return 0;
     std::ofstream out(_options.reportFile, std::ios::binary | std::ios::trunc);

@@ -14,7 +14,8 @@ public:
 };
 
 // zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS] [--seed N]
-//          [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug] [window flags]
+//          [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug] [--summary]
+//          [window flags]
 struct RunnerOptions {
     bool headless = false;
     std::string scene;               // a build-list name or index; empty: index 0
@@ -27,6 +28,7 @@ struct RunnerOptions {
     std::string reportFile;
     std::vector<std::string> dumps;
     bool aiDebug = false;            // the AI debugger overlay shown, state switches logged
+    bool summary = false;            // a few readable lines on standard output at the end
     // Flags the runner does not know, in order; the windowed mode takes its own from these.
     std::vector<std::string> rest;
 

@@ -1,0 +1,80 @@
+// The few lines a headless run prints at its end with --summary: run through the real
+// executable on the Arena (zombies with their state switches, the player's health) and on the
+// menu (neither), and refused without --headless.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AppResult {
+    int status = -1;
+    std::string out, err;
+};
+
+AppResult runApp(const std::string& args) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("zz_summary_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    // A preference file of its own, so the run leaves the user's store alone.
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + std::string(ZZ_APP_PATH) + " " + args +
+                            " --prefs " + (dir / "prefs.json").string() + " > " + out + " 2> " + err;
+    const int raw = std::system(cmd.c_str());
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    AppResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    fs::remove_all(dir);
+    return r;
+}
+
+// The summary: everything from its heading on.
+std::string summaryOf(const std::string& out) {
+    const size_t at = out.find("--- ");
+    return at == std::string::npos ? std::string() : out.substr(at);
+}
+
+TEST(RunSummary, ArenaRunListsEveryZombieWithItsSwitchesAndThePlayersHealth) {
+    const AppResult r = runApp("--headless --scene Arena --seconds 3 --seed 7 --summary");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string s = summaryOf(r.out);
+    ASSERT_FALSE(s.empty()) << r.out;
+    EXPECT_NE(s.find("--- Arena after 3.0 s of game time (180 frames) ---\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("Zombies: 3\n"), std::string::npos) << s;
+    for (const char* zombie : {"Zombie Idle: now ", "Zombie Patrol: now ", "Zombie Hungry: now "})
+        EXPECT_NE(s.find(zombie), std::string::npos) << zombie << "\n" << s;
+    // The hungry one smells the food at once: its switch is listed with the reason.
+    EXPECT_NE(s.find("Idle -> Pursuit: Idle returned Pursuit: sees food"), std::string::npos) << s;
+    EXPECT_NE(s.find("Player: health 100\n"), std::string::npos) << s;
+}
+
+TEST(RunSummary, MenuRunHasNoZombiesAndNoPlayer) {
+    const AppResult r = runApp("--headless --scene Menu --frames 2 --summary");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string s = summaryOf(r.out);
+    EXPECT_NE(s.find("--- Menu after "), std::string::npos) << r.out;
+    EXPECT_NE(s.find("Zombies: 0\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("Player: none in this scene\n"), std::string::npos) << s;
+}
+
+TEST(RunSummary, WithoutTheFlagNothingIsAddedAndWithoutHeadlessItIsRefused) {
+    const AppResult plain = runApp("--headless --scene Menu --frames 2");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_TRUE(summaryOf(plain.out).empty()) << plain.out;
+    const AppResult windowed = runApp("--summary");
+    EXPECT_EQ(windowed.status, 2);
+    EXPECT_NE(windowed.err.find("--summary need --headless"), std::string::npos) << windowed.err;
+}
+
+}  // namespace
