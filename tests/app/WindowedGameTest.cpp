@@ -203,8 +203,14 @@ TEST_P(WindowedGame, PlayShowsTheLoadingScreenForTheArenaAndItsNavigationBake) {
         // The pad's confirm button, pressed in frame 3 and let go after it.
         w.system<zz::Input>().script().setButton("Jump", frame == 2);
     };
-    EXPECT_EQ(zz::app::runWindowedGame(world, options(320, 240, 5), loadMenu), 0);
+    zz::WindowedRunOptions o = options(320, 240, 5);
+    o.screenshotPath = shotPath("arena_after_play");
+    EXPECT_EQ(zz::app::runWindowedGame(world, o, loadMenu), 0);
     EXPECT_EQ(world.system<zz::SceneManager>().sceneName(), "Arena");
+    // The Arena is on the screen after its loading pictures (the player's view of it).
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot));
+    EXPECT_GT(shot.count(0, 0, 320, 240, [](glm::ivec3 c) { return c.r + c.g + c.b > 60; }), 320 * 240 / 4);
     const std::vector<std::string> expected{"Loading Arena", "Baking navigation mesh"};
     EXPECT_EQ(driver.labels, expected);
     EXPECT_TRUE(world.system<zz::NavigationSystem>().lastBake().ok);

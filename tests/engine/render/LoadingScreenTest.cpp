@@ -4,12 +4,14 @@
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Screenshot.h"
 #include "engine/render/WindowedRun.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -110,6 +112,18 @@ TEST(LoadingScreen, DrawsABarProportionalToTheFractionAndALabelOnADarkScreen) {
     }
     EXPECT_EQ(screen.lastLabel(), "Baking navigation mesh");
     EXPECT_EQ(screen.lastFraction(), 0.0f);
+
+    // A picture half way, for people to look at.
+    screen.draw("Baking navigation mesh", 0.5f);
+    const Pixels half = readBack(*window);
+    std::vector<uint8_t> topFirst(half.rgba.size());
+    const size_t row = static_cast<size_t>(half.width) * 4;
+    for (int y = 0; y < half.height; ++y)
+        std::copy_n(half.rgba.begin() + static_cast<long>((half.height - 1 - y) * row), row,
+                    topFirst.begin() + static_cast<long>(y * row));
+    const std::filesystem::path dir = std::filesystem::path(ZZ_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(writePng((dir / "loading_screen.png").string(), topFirst, half.width, half.height));
 }
 
 TEST(LoadingScreen, ShowsAtMostThirtyPicturesASecondButAlwaysANewLabel) {
