@@ -35,5 +35,10 @@ bool Canvas::isRoot() const {
 
 // A canvas needs the UI pass from its first frame on.
 void Canvas::awake() { world().system<UiSystem>(); }
+// The UI pass draws the canvases it was told about, so it never has to search the world.
+void Canvas::onEnable() { world().system<UiSystem>().addCanvas(*this); }
+void Canvas::onDisable() {
+    if (auto* ui = world().findSystem<UiSystem>()) ui->removeCanvas(*this);
+}
 
 }  // namespace zz

@@ -28,6 +28,8 @@ class Canvas : public Behaviour {
 
 protected:
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
 
 private:
     RenderMode _renderMode = RenderMode::ScreenSpace;

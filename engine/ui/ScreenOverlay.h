@@ -38,6 +38,10 @@ class ScreenOverlay : public Behaviour {
 
     void draw(UiPainter& painter, Vector2 screen) const;
 
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
 private:
     std::shared_ptr<Sprite> _sprite;
     TextureRef _texture;

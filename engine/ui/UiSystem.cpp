@@ -45,6 +45,11 @@ struct ContextScope {
 
 UiSystem::UiSystem(World& world) : WorldSystem(world) {
     (void)gSpriteLoader;
+    // What went live before the pass existed; from now on they report themselves.
+    for (Canvas* c : world.findObjectsOfType<Canvas>())
+        if (c->isActiveAndEnabled()) _canvases.push_back(c);
+    for (ScreenOverlay* o : world.findObjectsOfType<ScreenOverlay>())
+        if (o->isActiveAndEnabled()) _overlays.push_back(o);
     ImGuiContext* previous = ImGui::GetCurrentContext();
     _context = ImGui::CreateContext();
     ImGui::SetCurrentContext(_context);
@@ -172,8 +177,7 @@ void UiSystem::beginGui() {
     dispatchPointer();
     _canvasPainter->setScreenMapping(1.0f, screen.y);
     visitCanvases(true);
-    for (ScreenOverlay* overlay : world().findObjectsOfType<ScreenOverlay>())
-        if (overlay->isActiveAndEnabled()) overlay->draw(*_canvasPainter, screen);
+    for (ScreenOverlay* overlay : _overlays) overlay->draw(*_canvasPainter, screen);
 
     // The immediate GUI draws into one full-screen window over the canvases.
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -198,11 +202,23 @@ void UiSystem::endGui() {
     if (_gpu) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
+void UiSystem::addCanvas(Canvas& canvas) {
+    if (std::find(_canvases.begin(), _canvases.end(), &canvas) == _canvases.end()) _canvases.push_back(&canvas);
+}
+
+void UiSystem::removeCanvas(Canvas& canvas) { std::erase(_canvases, &canvas); }
+
+void UiSystem::addOverlay(ScreenOverlay& overlay) {
+    if (std::find(_overlays.begin(), _overlays.end(), &overlay) == _overlays.end()) _overlays.push_back(&overlay);
+}
+
+void UiSystem::removeOverlay(ScreenOverlay& overlay) { std::erase(_overlays, &overlay); }
+
 void UiSystem::visitCanvases(bool draw) {
     if (!draw) _targets.clear();
     std::vector<Canvas*> canvases;
-    for (Canvas* c : world().findObjectsOfType<Canvas>())
-        if (c->isActiveAndEnabled() && c->isRoot()) canvases.push_back(c);
+    for (Canvas* c : _canvases)
+        if (c->isRoot()) canvases.push_back(c);
     // World panels first (they belong to the 3D view), then screen canvases by sorting order.
     std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
         if (a->renderMode() != b->renderMode()) return a->renderMode() == RenderMode::WorldSpace;

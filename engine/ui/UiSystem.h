@@ -18,6 +18,7 @@ struct ImDrawList;
 namespace zz {
 
 class Canvas;
+class ScreenOverlay;
 class GameObject;
 class Graphic;
 class Selectable;
@@ -33,6 +34,11 @@ public:
     ~UiSystem() override;
 
     int order() const override { return 1000; }  // after the renderer has drawn the view
+    // Live canvases, in the order they became live; kept by the canvases themselves.
+    void addCanvas(Canvas& canvas);
+    void removeCanvas(Canvas& canvas);
+    void addOverlay(ScreenOverlay& overlay);
+    void removeOverlay(ScreenOverlay& overlay);
     void beginGui() override;
     void endGui() override;
 
@@ -107,6 +113,8 @@ private:
     std::unique_ptr<UiPainter> _canvasPainter, _guiPainter, _overlayPainter;
     Pointer _pointer;
     std::vector<Target> _targets;
+    std::vector<Canvas*> _canvases;
+    std::vector<ScreenOverlay*> _overlays;
     Handle<Selectable> _hovered, _pressed;
     std::vector<int64_t> _claimedTouches;
 };

@@ -107,7 +107,9 @@ TEST(FPSController, WalkingMakesAFootstepEveryHalfSecondAlternatingWithTwoUnitSp
         EXPECT_NE(log.switchedOn[i].source, log.switchedOn[i - 1].source) << "step " << i;
         // After the first stride, one step every 0.5 s = 25 frames (one frame of slack for
         // the speed building up).
-        if (i >= 2) EXPECT_NEAR(log.switchedOn[i].frame - log.switchedOn[i - 1].frame, 25, 1) << "step " << i;
+        if (i >= 2) {
+            EXPECT_NEAR(log.switchedOn[i].frame - log.switchedOn[i - 1].frame, 25, 1) << "step " << i;
+        }
     }
     for (const auto& e : log.switchedOn) EXPECT_FLOAT_EQ(e.radius, 2.0f);
 
