@@ -1,4 +1,5 @@
 #include "game/core/MenuController.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -25,16 +26,16 @@ namespace {
 constexpr float kAxisStep = 0.5f;
 }  // namespace
 
-void MenuController::LoadScene(const std::string& sceneName) {
-    // A level left paused (the pause panel's menu button) must not leave the next one frozen.
-    zz::Time::setTimeScale(1.0f);
-    zz::SceneManager::loadScene(sceneName);
-}
+void MenuController::LoadScene(const std::string& sceneName) { zz::SceneManager::loadScene(sceneName); }
 
 void MenuController::Quit() { zz::Application::quit(); }
 
 void MenuController::start() {
-    // Coming back from a level the cursor may still be locked to the view.
+    // Coming back from a level (the pause panel's menu button) the game may still be stopped
+    // and silenced, and the cursor locked to the view; time scale and volume outlive scene
+    // loads, so the next level would start frozen and mute.
+    zz::Time::setTimeScale(1.0f);
+    zz::Audio::setGlobalVolume(1.0f);
     zz::Cursor::setLocked(false);
     zz::Cursor::setVisible(true);
     _normalColors.clear();

@@ -3,12 +3,15 @@
 // frame and "Quit" asking the program to end.
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/MenuController.h"
+#include "game/core/MyUIManager.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <optional>
@@ -185,6 +188,30 @@ TEST_F(MainMenu, SkipsAButtonThatIsSwitchedOff) {
     tap("Jump");
     EXPECT_FALSE(zz::Application::quitRequested());
     EXPECT_EQ(scenes().sceneName(), "Arena");
+}
+
+TEST_F(MainMenu, ComingBackFromAPausedLevelTheGameRunsAgainAndTheCursorIsFree) {
+    tap("Jump");
+    ASSERT_EQ(scenes().sceneName(), "Arena");
+    for (int i = 0; i < 3; ++i) frame();
+    game::MyUIManager* hud = world.findObjectOfType<game::MyUIManager>();
+    ASSERT_NE(hud, nullptr);
+    zz::Cursor::setLocked(true);
+    zz::Cursor::setVisible(false);
+    hud->Pause();  // stops time and silences the game
+    ASSERT_EQ(zz::Time::timeScale(), 0.0f);
+    hud->GoToMenu();
+    frame();
+    ASSERT_EQ(scenes().sceneName(), "Menu");
+    EXPECT_EQ(zz::Time::timeScale(), 1.0f);
+    EXPECT_EQ(zz::Audio::globalVolume(), 1.0f);
+    EXPECT_FALSE(zz::Cursor::locked());
+    EXPECT_TRUE(zz::Cursor::visible());
+    // And Play starts a level that runs.
+    frame();
+    tap("Jump");
+    EXPECT_EQ(scenes().sceneName(), "Arena");
+    EXPECT_EQ(zz::Time::timeScale(), 1.0f);
 }
 
 }  // namespace
