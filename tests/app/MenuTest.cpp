@@ -12,6 +12,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/core/MenuController.h"
 #include "game/core/MyUIManager.h"
+#include <SDL_gamecontroller.h>
 #include <gtest/gtest.h>
 #include <functional>
 #include <optional>
@@ -150,6 +151,20 @@ TEST_F(MainMenu, PadOrKeyboardConfirmClicksTheFocusedButton) {
     zz::Application::clearQuit();
     tap("Jump");
     EXPECT_EQ(scenes().sceneName(), "Arena");
+}
+
+TEST_F(MainMenu, APadAloneWorksItThroughItsBindings) {
+    // Stick down (SDL's y grows downwards): the focus goes to Quit.
+    input().feedGamepadAxis(0, SDL_CONTROLLER_AXIS_LEFTY, 1.0f);
+    frame();
+    input().feedGamepadAxis(0, SDL_CONTROLLER_AXIS_LEFTY, 0.0f);
+    frame();
+    ASSERT_EQ(menu->focusedIndex(), 1);
+    // The south button confirms.
+    input().feedGamepadButton(0, SDL_CONTROLLER_BUTTON_A, true);
+    frame();
+    input().feedGamepadButton(0, SDL_CONTROLLER_BUTTON_A, false);
+    EXPECT_TRUE(zz::Application::quitRequested());
 }
 
 TEST_F(MainMenu, HoldingTheStickMovesTheFocusOnceAndItWrapsAround) {
