@@ -90,6 +90,84 @@ struct AllRay : btCollisionWorld::RayResultCallback {
     }
 };
 
+// Walks the broadphase along a ray like Bullet's world ray test, but answers spheres, boxes,
+// capsules and compounds of them exactly here; everything else (meshes, rays that start
+// inside a shape) goes to Bullet's own test. Hits reach `result` as Bullet would hand them.
+struct RayWalk : btBroadphaseRayCallback {
+    btVector3 from, to;
+    btTransform fromT, toT;
+    btCollisionWorld::RayResultCallback& result;
+    RayWalk(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& r)
+        : from(a), to(b), fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b), result(r) {
+        const btVector3 dir = (b - a).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = dir.dot(b - a);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == 0.0f) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape& shape = *object->getCollisionShape();
+        const btTransform& frame = object->getWorldTransform();
+        if (!exact(*object, shape, frame))
+            btCollisionWorld::rayTestSingle(fromT, toT, object, object->getCollisionShape(), frame, result);
+        return true;
+    }
+
+private:
+    struct ChildHit {
+        int child;
+        float fraction;
+        btVector3 normal;
+    };
+
+    // False when Bullet must answer for this object.
+    bool exact(const btCollisionObject& object, const btCollisionShape& shape, const btTransform& frame) {
+        const btVector3 a = frame.invXform(from), b = frame.invXform(to);
+        float t;
+        btVector3 n;
+        if (shape.getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+            switch (rayShape(shape, a, b, result.m_closestHitFraction, t, n)) {
+                case RayShapeResult::Unsupported: return false;
+                case RayShapeResult::Miss: return true;
+                case RayShapeResult::Hit: report(object, nullptr, frame.getBasis() * n, t); return true;
+            }
+        }
+        // Every child is answered here or the whole object goes to Bullet, so that no hit is
+        // reported twice.
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        hits.clear();
+        for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+            const btTransform& x = compound.getChildTransform(i);
+            switch (rayShape(*compound.getChildShape(i), x.invXform(a), x.invXform(b), result.m_closestHitFraction, t, n)) {
+                case RayShapeResult::Unsupported: return false;
+                case RayShapeResult::Miss: break;
+                case RayShapeResult::Hit: hits.push_back({i, t, frame.getBasis() * (x.getBasis() * n)}); break;
+            }
+        }
+        for (const ChildHit& h : hits) {
+            btCollisionWorld::LocalShapeInfo info;
+            info.m_shapePart = -1;
+            info.m_triangleIndex = h.child;
+            report(object, &info, h.normal, h.fraction);
+        }
+        return true;
+    }
+
+    void report(const btCollisionObject& object, btCollisionWorld::LocalShapeInfo* info, const btVector3& normal,
+                float fraction) {
+        if (!(fraction < result.m_closestHitFraction)) return;
+        btCollisionWorld::LocalRayResult r(&object, info, normal, fraction);
+        result.addSingleResult(r, true);
+    }
+
+    std::vector<ChildHit> hits;
+};
+
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
     const QueryFilter& filter;
     btVector3 from;
@@ -216,9 +294,11 @@ bool BulletWorld::contains(const ShapePart& part, const btCollisionObject& objec
 }
 
 bool BulletWorld::rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const {
+    if (from == to) return false;
     ClosestRay cb(f, from, to);
     LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
-    _world->rayTest(from, to, cb);
+    RayWalk walk(from, to, cb);
+    _broadphase->rayTest(from, to, walk);
     if (!cb.hit.part) return false;
     out = cb.hit;
     return true;
@@ -227,9 +307,11 @@ bool BulletWorld::rayClosest(const btVector3& from, const btVector3& to, const Q
 void BulletWorld::rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f,
                          std::vector<RawHit>& out) const {
     out.clear();
+    if (from == to) return;
     AllRay cb(f, from, to, out);
     LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
-    _world->rayTest(from, to, cb);
+    RayWalk walk(from, to, cb);
+    _broadphase->rayTest(from, to, walk);
     std::sort(out.begin(), out.end(), [](const RawHit& a, const RawHit& b) {
         return a.fraction != b.fraction ? a.fraction < b.fraction : a.part->order < b.part->order;
     });

@@ -121,6 +121,101 @@ bool shapeContainsPoint(const btCollisionShape& shape, const btVector3& p) {
     }
 }
 
+namespace {
+
+// Entry of the ray from + t d, t in [0, maxT], into a sphere at the origin; the start is outside.
+bool raySphere(const btVector3& from, const btVector3& d, float r, float maxT, float& t) {
+    const float a = d.length2();
+    const float b = from.dot(d);
+    const float c = from.length2() - r * r;
+    if (a <= 0.0f || b >= 0.0f) return false;  // still, or heading away
+    const float disc = b * b - a * c;
+    if (disc < 0.0f) return false;
+    t = (-b - std::sqrt(disc)) / a;
+    return t >= 0.0f && t <= maxT;
+}
+
+bool rayBox(const btVector3& from, const btVector3& d, const btVector3& h, float maxT, float& t, btVector3& n) {
+    float enter = 0.0f, exit = maxT;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.0f) {
+            if (std::fabs(from[i]) > h[i]) return false;
+            continue;
+        }
+        const float inv = 1.0f / d[i];
+        float t0 = (-h[i] - from[i]) * inv, t1 = (h[i] - from[i]) * inv;
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) enter = t0, axis = i;
+        exit = std::min(exit, t1);
+        if (enter > exit) return false;
+    }
+    if (axis < 0) return false;  // no face crossed: the start is inside
+    t = enter;
+    n.setValue(0, 0, 0);
+    n[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
+    return true;
+}
+
+bool rayCapsule(const btVector3& from, const btVector3& d, const btCapsuleShape& capsule, float maxT, float& t,
+                btVector3& n) {
+    const int up = capsule.getUpAxis();
+    const float r = capsule.getRadius(), h = capsule.getHalfHeight();
+    bool hit = false;
+    // The side: an infinite cylinder about the axis, kept where it lies between the caps.
+    btVector3 fp = from, dp = d;
+    fp[up] = 0.0f;
+    dp[up] = 0.0f;
+    float ts;
+    if (raySphere(fp, dp, r, maxT, ts) && std::fabs(from[up] + d[up] * ts) <= h) {
+        t = ts;
+        n = (fp + dp * ts) / r;
+        hit = true;
+    }
+    // The caps: whole spheres, since the part of them inside the cylinder is never entered first.
+    for (float side : {-h, h}) {
+        btVector3 centre(0, 0, 0);
+        centre[up] = side;
+        if (raySphere(from - centre, d, r, hit ? t : maxT, ts) && (!hit || ts < t)) {
+            t = ts;
+            n = (from + d * ts - centre) / r;
+            hit = true;
+        }
+    }
+    return hit;
+}
+
+RayShapeResult rayConvex(const btCollisionShape& shape, const btVector3& from, const btVector3& d, float maxT, float& t,
+                         btVector3& n) {
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const float r = static_cast<const btSphereShape&>(shape).getRadius();
+            if (from.length2() < r * r) return RayShapeResult::Unsupported;
+            if (!raySphere(from, d, r, maxT, t)) return RayShapeResult::Miss;
+            n = (from + d * t) / r;
+            return RayShapeResult::Hit;
+        }
+        case BOX_SHAPE_PROXYTYPE: {
+            const btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            if (std::fabs(from.x()) < h.x() && std::fabs(from.y()) < h.y() && std::fabs(from.z()) < h.z())
+                return RayShapeResult::Unsupported;
+            return rayBox(from, d, h, maxT, t, n) ? RayShapeResult::Hit : RayShapeResult::Miss;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE:
+            if (shapeContainsPoint(shape, from)) return RayShapeResult::Unsupported;
+            return rayCapsule(from, d, static_cast<const btCapsuleShape&>(shape), maxT, t, n) ? RayShapeResult::Hit
+                                                                                            : RayShapeResult::Miss;
+        default: return RayShapeResult::Unsupported;
+    }
+}
+
+}  // namespace
+
+RayShapeResult rayShape(const btCollisionShape& shape, const btVector3& from, const btVector3& to, float maxFraction,
+                        float& fraction, btVector3& normal) {
+    return rayConvex(shape, from, to - from, maxFraction, fraction, normal);
+}
+
 Vector2 triangleUv(const TriangleMesh& mesh, int triangle, const Vector3& p) {
     if (mesh.uvs.size() != mesh.vertices.size() || triangle < 0 || triangle >= mesh.triangleCount()) return Vector2(0.0f);
     const uint32_t i0 = mesh.indices[3 * triangle], i1 = mesh.indices[3 * triangle + 1], i2 = mesh.indices[3 * triangle + 2];

@@ -56,6 +56,15 @@ BuiltShape buildShape(const ShapeDesc& desc, const Vector3& scale);
 // capsule, or a compound of those). Triangle meshes are surfaces and contain nothing.
 bool shapeContainsPoint(const btCollisionShape& shape, const btVector3& localPoint);
 
+// An exact ray test against a sphere, box or capsule, for a ray from `from` to `to` given in
+// the shape's own frame: the first entry as a fraction of the ray (at most `maxFraction`) and
+// the outward normal there, in the shape's frame. Bullet's general convex cast iterates and
+// costs several times as much. Other shapes, and rays that start inside the shape, are left
+// to Bullet: those give Unsupported.
+enum class RayShapeResult : uint8_t { Miss, Hit, Unsupported };
+RayShapeResult rayShape(const btCollisionShape& shape, const btVector3& from, const btVector3& to, float maxFraction,
+                        float& fraction, btVector3& normal);
+
 // The texture coordinate at a point of a triangle (local, unscaled mesh space), from the
 // barycentric weights of the point projected onto the triangle. Zero without uvs.
 Vector2 triangleUv(const TriangleMesh& mesh, int triangle, const Vector3& localPoint);

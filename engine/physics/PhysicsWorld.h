@@ -34,7 +34,8 @@
 //
 // Query rules: distances in metres, directions need not be normalised, masks are 32-bit
 // layer masks, triggers are ignored unless asked for, and a ray or sweep ignores every
-// collider that contains its start point.
+// collider that contains its start point. Rays meet spheres, boxes and capsules exactly
+// (Bullet's own convex ray test stops up to a centimetre short and can report near misses).
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/core/WorldSystem.h"

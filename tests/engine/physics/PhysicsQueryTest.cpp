@@ -1,5 +1,7 @@
 #include "PhysicsTestScene.h"
 #include <cmath>
+#include <algorithm>
+#include <random>
 
 using namespace zz;
 using namespace zz::phystest;
@@ -328,4 +330,126 @@ TEST_F(PhysicsScene, ShapeSizesFollowTheirAxisAndTheObjectsScale) {
         EXPECT_NEAR(glm::length(c.rayFrom) - hit.distance, c.surface, 2e-3f);
         world.destroyImmediate(go);
     }
+}
+
+namespace {
+
+// The exact surface of a sphere, box or capsule collider, worked out here from its settings:
+// the signed distance of a point from it (negative inside) and the outward normal there.
+struct Surface {
+    float distance;
+    Vector3 normal;
+};
+
+Surface surfaceAt(const Collider& c, const Vector3& point) {
+    const Transform& t = c.transform();
+    const Vector3 s = glm::abs(t.lossyScale());
+    if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+        const Vector3 half = b->size() * s * 0.5f;
+        const Vector3 p = glm::inverse(t.rotation()) * (point - t.position()) - b->center() * s;
+        const Vector3 q = glm::abs(p) - half;
+        const int face = q.x >= q.y && q.x >= q.z ? 0 : (q.y >= q.z ? 1 : 2);
+        Vector3 n(0.0f);
+        n[face] = p[face] > 0 ? 1.0f : -1.0f;
+        const float inside = std::min(std::max({q.x, q.y, q.z}), 0.0f);
+        return {glm::length(glm::max(q, 0.0f)) + inside, t.rotation() * n};
+    }
+    Vector3 centre, axis(0.0f);
+    float radius, half = 0.0f;
+    if (auto* sp = dynamic_cast<const SphereCollider*>(&c)) {
+        centre = t.position() + t.rotation() * (sp->center() * s);
+        radius = sp->radius() * std::max({s.x, s.y, s.z});
+    } else {
+        auto& cap = dynamic_cast<const CapsuleCollider&>(c);
+        const int a = cap.direction();
+        centre = t.position() + t.rotation() * (cap.center() * s);
+        axis[a] = 1.0f;
+        axis = t.rotation() * axis;
+        radius = cap.radius() * std::max(s[(a + 1) % 3], s[(a + 2) % 3]);
+        half = std::max(0.5f * cap.height() * s[a] - radius, 0.0f);
+    }
+    const Vector3 nearest = centre + axis * glm::clamp(glm::dot(point - centre, axis), -half, half);
+    return {glm::length(point - nearest) - radius, glm::normalize(point - nearest)};
+}
+
+}  // namespace
+
+// World rays answer spheres, boxes and capsules exactly, without Bullet's convex cast; a
+// collider's own ray test still goes through Bullet, which stops once it is within about a
+// centimetre of the surface (a squared distance of 1e-4), so its hits lie just short of ours.
+TEST_F(PhysicsScene, WorldRaysHitSpheresBoxesAndCapsulesExactly) {
+    std::vector<Collider*> shapes;
+    auto place = [&](Collider* c, const Vector3& eulerDegrees, const Vector3& scale) {
+        c->transform().setEulerAngles(eulerDegrees);
+        c->transform().setLocalScale(scale);
+        shapes.push_back(c);
+    };
+    place(sphere("ball", {0, 2, 0}, 0.7f), {0, 0, 0}, {1.5f, 1, 1});
+    place(box("crate", {20, 2, 0}, {1.0f, 2.0f, 0.6f}), {30, 45, 10}, {1, 1, 1});
+    place(box("thin plank", {40, 2, 0}, {2.0f, 0.05f, 0.4f}), {0, 20, 0}, {1, 1.5f, 1});
+    for (int axis = 0; axis < 3; ++axis) {
+        GameObject* o = object("capsule " + std::to_string(axis), {20.0f * float(axis), 2, 20});
+        auto* c = o->addComponent<CapsuleCollider>();
+        c->setDirection(axis);
+        c->setRadius(0.3f);
+        c->setHeight(1.6f);
+        c->setCenter({0.1f, 0.2f, -0.1f});
+        place(c, {10, 25, 40}, {1, 1.2f, 1});
+    }
+    // A kinematic body of two colliders on children: one compound shape in Bullet.
+    GameObject* carrier = object("carrier", {0, 2, 40});
+    carrier->transform().setEulerAngles({0, 30, 0});
+    carrier->addComponent<Rigidbody>()->setIsKinematic(true);
+    for (int i = 0; i < 2; ++i) {
+        GameObject* part = world.createGameObject("carried " + std::to_string(i), &carrier->transform());
+        part->transform().setLocalPosition({i == 0 ? -0.6f : 0.6f, 0, 0});
+        part->transform().setLocalEulerAngles({0, 0, 35.0f * float(i)});
+        if (i == 0) {
+            part->addComponent<BoxCollider>()->setSize({0.8f, 0.8f, 0.8f});
+        } else {
+            auto* c = part->addComponent<CapsuleCollider>();
+            c->setRadius(0.25f);
+            c->setHeight(1.2f);
+        }
+        shapes.push_back(part->getComponent<Collider>());
+    }
+    steps(1);
+
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int hits = 0, rays = 0, agreed = 0;
+    for (Collider* c : shapes) {
+        SCOPED_TRACE(c->gameObject().name());
+        const Vector3 centre = c->transform().position();
+        for (int i = 0; i < 200; ++i) {
+            const Vector3 origin = centre + 3.0f * glm::normalize(Vector3(unit(rng), unit(rng), unit(rng)) + Vector3(0, 0, 1e-3f));
+            // Most rays aim into the shape's neighbourhood, some straight away from it.
+            const Vector3 target = centre + 0.8f * Vector3(unit(rng), unit(rng), unit(rng));
+            const Vector3 dir = i % 10 == 0 ? origin - centre : target - origin;
+            RaycastHit exact, bullet;
+            const bool found = physics->raycast(origin, dir, exact, 6.0f);
+            const bool bulletFound = c->raycast(origin, dir, bullet, 6.0f);
+            // The world may find a neighbour first (the carrier's other part); compare on ours.
+            if (found && exact.collider != c) continue;
+            agreed += found == bulletFound;
+            ++rays;
+            // The ray stays outside up to the hit, or all along when it misses.
+            const Vector3 unitDir = glm::normalize(dir);
+            const float clear = found ? exact.distance : 6.0f;
+            float nearest = math::kInfinity;
+            for (int k = 0; k < 3000; ++k) nearest = std::min(nearest, surfaceAt(*c, origin + unitDir * (clear * float(k) / 3000.0f)).distance);
+            EXPECT_GT(nearest, -2e-4f) << "ray " << i;
+            if (!found) continue;
+            ++hits;
+            const Surface at = surfaceAt(*c, exact.point);
+            EXPECT_NEAR(at.distance, 0.0f, 2e-4f) << "ray " << i;
+            EXPECT_GT(glm::dot(exact.normal, at.normal), 0.999f) << "ray " << i;
+            ASSERT_TRUE(bulletFound) << "ray " << i;
+            EXPECT_GE(exact.distance, bullet.distance - 1e-3f) << "ray " << i;
+        }
+    }
+    // Bullet stops short within about a centimetre, and for some rays passing close by it
+    // reports a hit that is not there; otherwise the two agree.
+    EXPECT_GT(agreed, rays * 95 / 100);
+    EXPECT_GT(hits, 600);
 }
