@@ -514,7 +514,22 @@ def add_player_facing_parts(entry, zombie, ref):
     entry.setdefault("components", []).append({"type": "AIDisableOnDead"})
 
 
-def zombie_group(ref="", position=None, machine=None, group="Zombie Group"):
+def behaviour_states(ref):
+    """The six behaviour states with their sounds; Alerted stops turning at 45 degrees so that a
+    corner between Patrol's 80 and Alerted's default 90 cannot hold a root-motion zombie still."""
+    def state(kind, sound, **extra):
+        return {"type": "AIZombieState_" + kind, "fields": {"audioClip": "audio/zombie_%s.wav" % sound, **extra}}
+    return [
+        state("Idle1", "groan"),
+        state("Patrol1", "groan"),
+        state("Alerted1", "groan", _waypointAngleThreshold=45),
+        state("Pursuit1", "scream", _speed=2),
+        state("Attack1", "scream"),
+        state("Feeding1", "chew", _bloodParticlesMount=ref + "Zombie/Hips/Spine/Chest/Neck/Head"),
+    ]
+
+
+def zombie_group(ref="", position=None, machine=None, group="Zombie Group", states=True):
     """The parent that receives "OnDead", the zombie under it and its separate target trigger.
     `ref` prefixes references when the group is written into a scene rather than a prefab."""
     fields = {"_rootBone": ref + "Zombie/Hips", "_rootBoneAlignment": 2, "_targetTrigger": ref + "Target Trigger",
@@ -525,6 +540,7 @@ def zombie_group(ref="", position=None, machine=None, group="Zombie Group"):
         "name": "Zombie",
         "components": [
             {"type": "AIZombieStateMachine", "fields": fields},
+            *(behaviour_states(ref) if states else []),
             {"type": "NavMeshAgent", "fields": {"radius": 0.4, "height": 1.8, "speed": 1.0, "acceleration": 8,
                                                   "angularSpeed": 120, "stoppingDistance": 0.5}},
             {"type": "Animator", "fields": {"controller": ANIM + "zombie.controller.json"}},
@@ -570,7 +586,8 @@ def make_test_scene():
              "components": [{"type": "AIWaypointNetwork", "fields": {
                  "Waypoints": ["Waypoints/Waypoint %d" % i for i in range(len(waypoints))]}}],
              "children": [{"name": "Waypoint %d" % i, "position": list(p)} for i, p in enumerate(waypoints)]},
-            zombie_group("Zombie Group/", machine={"_waypointNetwork": "Waypoints"}),
+            # The base-machine tests drive this zombie without behaviour states.
+            zombie_group("Zombie Group/", machine={"_waypointNetwork": "Waypoints"}, states=False),
         ],
     }
     write("scenes/ai_test.json", scene)
