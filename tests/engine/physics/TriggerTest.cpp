@@ -321,3 +321,30 @@ TEST_F(PhysicsScene, KinematicBodyMovedByItsTransformMeetsSensorsOfMoversAndStat
         EXPECT_EQ(inside, 14);
     }
 }
+
+// A sensor whose layer meets only one other layer: what stands inside it is reported only
+// while it is on that layer, and switching layers while inside gives enter and exit.
+TEST_F(PhysicsScene, LayerSwitchInsideASensorThatMeetsOneLayer) {
+    constexpr int kPlayer = 8, kOther = 9, kSensor = 10;
+    for (int layer = 0; layer < 32; ++layer)
+        if (layer != kPlayer) physics->ignoreLayerCollision(kSensor, layer);
+    SphereCollider* sensor = sphere("sensor", {0, 1, 0}, 3.0f, kSensor);
+    sensor->setIsTrigger(true);
+    physics->addMover(sensor->gameObject());
+    auto* log = sensor->gameObject().addComponent<TriggerLog>();
+    box("wall", {1, 1, 0}, {0.2f, 2, 2});
+    SphereCollider* visitor = sphere("visitor", {1.5f, 1, 0}, 0.3f, kOther);
+    body(visitor, 1.0f, true);
+    steps(2);
+    EXPECT_TRUE(log->events.empty());
+    visitor->gameObject().setLayer(kPlayer);
+    steps(2);
+    EXPECT_EQ(log->events, (Events{"enter:visitor", "stay:visitor"}));
+    visitor->gameObject().setLayer(kOther);
+    steps(2);
+    EXPECT_EQ(log->events, (Events{"enter:visitor", "stay:visitor", "exit:visitor"}));
+    // Moving the sensor does not make it meet the wall or the visitor on its other layer.
+    sensor->transform().setPosition({0.5f, 1, 0});
+    steps(1);
+    EXPECT_EQ(log->events.size(), 3u);
+}
