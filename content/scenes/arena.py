@@ -11,6 +11,15 @@ import copy
 import json
 
 PREFAB = "../prefabs/zombie.json"
+FLOOR = "materials/arena_floor.material.json"
+WALL = "materials/arena_wall.material.json"
+CRATE = "materials/arena_crate.material.json"
+CARCASS = "materials/arena_carcass.material.json"
+
+
+def lamp(name, position):
+    return {"name": name, "position": list(position), "components": [{"type": "Light", "fields": {
+        "type": 1, "color": [1.0, 0.72, 0.45, 1], "intensity": 2.4, "range": 15}}]}
 
 
 def box(name, position, scale, tag=None, layer=None, rigidbody=False, material=None):
@@ -86,19 +95,25 @@ def arena():
              "playOnAwake": False, "emissionRate": 0, "startLifetime": 1.2, "startSpeed": 2.0,
              "startSize": 0.05, "startColor": [0.55, 0.02, 0.02, 1], "gravityModifier": 1,
              "shapeAngle": 35, "maxParticles": 2000}}]},
-        {"name": "Sun", "rotation": [50, 30, 0],
-         "components": [{"type": "Light", "fields": {"type": 0, "intensity": 1.0}}]},
+        # Night: a dim moon, fog, and a few warm lamps that leave dark corners between them.
+        {"name": "Render Settings", "components": [{"type": "RenderSettings", "fields": {
+            "fog": True, "fogColor": [0.04, 0.04, 0.05, 1], "fogDensity": 0.03,
+            "ambientLight": [0.16, 0.16, 0.19, 1]}}]},
+        {"name": "Moon", "rotation": [50, 30, 0],
+         "components": [{"type": "Light", "fields": {"type": 0, "color": [0.55, 0.6, 0.85, 1], "intensity": 0.5}}]},
+        *[lamp("Lamp %d" % i, p) for i, p in enumerate([(-10, 3.2, -10), (10, 3.2, -10), (-10, 3.2, 10),
+                                                        (10, 3.2, 10)])],
         {"name": "AI Debugger", "components": [{"type": "AIDebugOverlay"}]},
-        box("Floor", [0, -0.5, 0], [40, 1, 40]),
-        box("Wall North", [0, 1.5, 20.5], [42, 3, 1]),
-        box("Wall South", [0, 1.5, -20.5], [42, 3, 1]),
-        box("Wall East", [20.5, 1.5, 0], [1, 3, 40]),
-        box("Wall West", [-20.5, 1.5, 0], [1, 3, 40]),
+        box("Floor", [0, -0.5, 0], [40, 1, 40], material=FLOOR),
+        box("Wall North", [0, 1.5, 20.5], [42, 3, 1], material=WALL),
+        box("Wall South", [0, 1.5, -20.5], [42, 3, 1], material=WALL),
+        box("Wall East", [20.5, 1.5, 0], [1, 3, 40], material=WALL),
+        box("Wall West", [-20.5, 1.5, 0], [1, 3, 40], material=WALL),
         # The patrol's northern leg has to go round the pillar.
-        box("Pillar", [0, 1.5, 16], [2, 3, 2]),
-        box("Crate West", [-9, 0.5, -6], [1.5, 1, 1.5]),
-        box("Crate East", [9, 0.5, -4], [2, 1, 1]),
-        box("Low Wall", [12, 0.6, 9], [4, 1.2, 0.4]),
+        box("Pillar", [0, 1.5, 16], [2, 3, 2], material=WALL),
+        box("Crate West", [-9, 0.5, -6], [1.5, 1, 1.5], material=CRATE),
+        box("Crate East", [9, 0.5, -4], [2, 1, 1], material=CRATE),
+        box("Low Wall", [12, 0.6, 9], [4, 1.2, 0.4], material=WALL),
         {"name": "Waypoints",
          "components": [{"type": "AIWaypointNetwork", "fields": {
              "Waypoints": ["Waypoints/Waypoint 0", "Waypoints/Waypoint 1", "Waypoints/Waypoint 2",
@@ -112,7 +127,7 @@ def arena():
         # A carcass on the floor in front of the hungry zombie: seen from its sensor (4 m ahead,
         # inside the field of view and the sight range), reached in a few steps.
         box("Food", [-6, 0.15, 5.5], [0.8, 0.3, 0.5], tag="AI Food", layer="Visual Aggravator",
-            rigidbody=True),
+            rigidbody=True, material=CARCASS),
         zombie(prefab, "Zombie Idle", [0, 0, 8], 180, {
             "_currentStateType": 1, "_waypointNetwork": "Waypoints"}),
         zombie(prefab, "Zombie Patrol", [10, 0, 2], 270, {
