@@ -91,14 +91,17 @@ struct AllRay : btCollisionWorld::RayResultCallback {
 };
 
 // Walks the broadphase along a ray like Bullet's world ray test, but answers spheres, boxes,
-// capsules and compounds of them exactly here; everything else (meshes, rays that start
-// inside a shape) goes to Bullet's own test. Hits reach `result` as Bullet would hand them.
+// capsules and compounds of them exactly here; everything else (meshes, and rays starting
+// inside a shape unless those are skipped) goes to Bullet's own test. Hits reach `result` as
+// Bullet would hand them.
 struct RayWalk : btBroadphaseRayCallback {
     btVector3 from, to;
     btTransform fromT, toT;
     btCollisionWorld::RayResultCallback& result;
-    RayWalk(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& r)
-        : from(a), to(b), fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b), result(r) {
+    bool skipContaining;  // shapes holding the start are left out (the result would drop them)
+    RayWalk(const btVector3& a, const btVector3& b, btCollisionWorld::RayResultCallback& r, bool skipInside)
+        : from(a), to(b), fromT(btQuaternion::getIdentity(), a), toT(btQuaternion::getIdentity(), b), result(r),
+          skipContaining(skipInside) {
         const btVector3 dir = (b - a).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
@@ -133,6 +136,7 @@ private:
         if (shape.getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
             switch (rayShape(shape, a, b, result.m_closestHitFraction, t, n)) {
                 case RayShapeResult::Unsupported: return false;
+                case RayShapeResult::Inside: return skipContaining;
                 case RayShapeResult::Miss: return true;
                 case RayShapeResult::Hit: report(object, nullptr, frame.getBasis() * n, t); return true;
             }
@@ -145,6 +149,9 @@ private:
             const btTransform& x = compound.getChildTransform(i);
             switch (rayShape(*compound.getChildShape(i), x.invXform(a), x.invXform(b), result.m_closestHitFraction, t, n)) {
                 case RayShapeResult::Unsupported: return false;
+                case RayShapeResult::Inside:
+                    if (!skipContaining) return false;
+                    break;
                 case RayShapeResult::Miss: break;
                 case RayShapeResult::Hit: hits.push_back({i, t, frame.getBasis() * (x.getBasis() * n)}); break;
             }
@@ -297,7 +304,7 @@ bool BulletWorld::rayClosest(const btVector3& from, const btVector3& to, const Q
     if (from == to) return false;
     ClosestRay cb(f, from, to);
     LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
-    RayWalk walk(from, to, cb);
+    RayWalk walk(from, to, cb, f.ignoreContaining);
     _broadphase->rayTest(from, to, walk);
     if (!cb.hit.part) return false;
     out = cb.hit;
@@ -310,7 +317,7 @@ void BulletWorld::rayAll(const btVector3& from, const btVector3& to, const Query
     if (from == to) return;
     AllRay cb(f, from, to, out);
     LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
-    RayWalk walk(from, to, cb);
+    RayWalk walk(from, to, cb, f.ignoreContaining);
     _broadphase->rayTest(from, to, walk);
     std::sort(out.begin(), out.end(), [](const RawHit& a, const RawHit& b) {
         return a.fraction != b.fraction ? a.fraction < b.fraction : a.part->order < b.part->order;

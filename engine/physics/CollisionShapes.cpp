@@ -190,7 +190,7 @@ RayShapeResult rayConvex(const btCollisionShape& shape, const btVector3& from, c
     switch (shape.getShapeType()) {
         case SPHERE_SHAPE_PROXYTYPE: {
             const float r = static_cast<const btSphereShape&>(shape).getRadius();
-            if (from.length2() < r * r) return RayShapeResult::Unsupported;
+            if (from.length2() < r * r) return RayShapeResult::Inside;
             if (!raySphere(from, d, r, maxT, t)) return RayShapeResult::Miss;
             n = (from + d * t) / r;
             return RayShapeResult::Hit;
@@ -198,11 +198,11 @@ RayShapeResult rayConvex(const btCollisionShape& shape, const btVector3& from, c
         case BOX_SHAPE_PROXYTYPE: {
             const btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
             if (std::fabs(from.x()) < h.x() && std::fabs(from.y()) < h.y() && std::fabs(from.z()) < h.z())
-                return RayShapeResult::Unsupported;
+                return RayShapeResult::Inside;
             return rayBox(from, d, h, maxT, t, n) ? RayShapeResult::Hit : RayShapeResult::Miss;
         }
         case CAPSULE_SHAPE_PROXYTYPE:
-            if (shapeContainsPoint(shape, from)) return RayShapeResult::Unsupported;
+            if (shapeContainsPoint(shape, from)) return RayShapeResult::Inside;
             return rayCapsule(from, d, static_cast<const btCapsuleShape&>(shape), maxT, t, n) ? RayShapeResult::Hit
                                                                                             : RayShapeResult::Miss;
         default: return RayShapeResult::Unsupported;

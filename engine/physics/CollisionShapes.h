@@ -59,9 +59,9 @@ bool shapeContainsPoint(const btCollisionShape& shape, const btVector3& localPoi
 // An exact ray test against a sphere, box or capsule, for a ray from `from` to `to` given in
 // the shape's own frame: the first entry as a fraction of the ray (at most `maxFraction`) and
 // the outward normal there, in the shape's frame. Bullet's general convex cast iterates and
-// costs several times as much. Other shapes, and rays that start inside the shape, are left
-// to Bullet: those give Unsupported.
-enum class RayShapeResult : uint8_t { Miss, Hit, Unsupported };
+// costs several times as much. A ray that starts inside gives Inside (the caller decides what
+// that means); other shapes give Unsupported, for Bullet to answer.
+enum class RayShapeResult : uint8_t { Miss, Hit, Inside, Unsupported };
 RayShapeResult rayShape(const btCollisionShape& shape, const btVector3& from, const btVector3& to, float maxFraction,
                         float& fraction, btVector3& normal);
 
