@@ -453,3 +453,28 @@ TEST_F(PhysicsScene, WorldRaysHitSpheresBoxesAndCapsulesExactly) {
     EXPECT_GT(agreed, rays * 95 / 100);
     EXPECT_GT(hits, 600);
 }
+
+// A ray starting inside one collider of a body made of several still meets the others.
+TEST_F(PhysicsScene, RayFromInsideOnePartOfABodyMeetsItsOtherParts) {
+    GameObject* carrier = object("carrier", {0, 1, 0});
+    carrier->addComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject* a = world.createGameObject("inner", &carrier->transform());
+    a->addComponent<BoxCollider>()->setSize({1, 1, 1});
+    GameObject* b = world.createGameObject("outer", &carrier->transform());
+    b->transform().setLocalPosition({0, 0, 3});
+    b->addComponent<SphereCollider>()->setRadius(0.5f);
+    steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit, 10.0f));
+    EXPECT_EQ(hit.collider, b->getComponent<Collider>());
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
+    const auto all = physics->raycastAll({0, 1, 0}, {0, 0, 1}, 10.0f);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].collider, b->getComponent<Collider>());
+    // From outside, both parts are met, nearest first.
+    const auto both = physics->raycastAll({0, 1, -3}, {0, 0, 1}, 10.0f);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].collider, a->getComponent<Collider>());
+    EXPECT_NEAR(both[0].distance, 2.5f, 1e-4f);
+    EXPECT_NEAR(both[1].distance, 5.5f, 1e-4f);
+}
