@@ -22,6 +22,7 @@ struct LayerBroadphase::Bucket {
     bool fixed = false, trigger = false;
     btDbvt tree;
     std::vector<Bucket*> partners;  // the buckets whose proxies can pair with ours, ours included
+    int insertsSinceBuild = 0;      // leaves put in one by one since the tree was last built whole
 
     bool meets(const Bucket& o) const {
         return (group & o.mask) != 0 && (o.group & mask) != 0 && !(fixed && o.fixed);
@@ -61,6 +62,7 @@ btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const 
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
     if (!fixed) volume.Expand(btVector3(kMargin, kMargin, kMargin));
     p->leaf = p->bucket->tree.insert(volume, p);
+    ++p->bucket->insertsSinceBuild;
     collideLeaf(*p);
     return p;
 }
@@ -138,9 +140,17 @@ void LayerBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMa
 }
 
 void LayerBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
-    // A little rebalancing every step keeps the trees tight, as Bullet's own broadphase does.
-    for (auto& b : _buckets)
-        if (b->tree.m_root) b->tree.optimizeIncremental(1 + (b->fixed ? b->tree.m_leaves / 100 : 0));
+    // A tree filled one leaf at a time (a level being loaded) is built again whole, which
+    // makes much tighter boxes; after that a little rebalancing every step keeps it so, as
+    // Bullet's own broadphase does.
+    for (auto& b : _buckets) {
+        if (!b->tree.m_root) continue;
+        if (b->insertsSinceBuild > 16 && b->insertsSinceBuild * 10 > b->tree.m_leaves) {
+            b->tree.optimizeTopDown();
+            b->insertsSinceBuild = 0;
+        }
+        b->tree.optimizeIncremental(1 + (b->fixed ? b->tree.m_leaves / 100 : 0));
+    }
     if (!_needCleanup) return;
     _needCleanup = false;
     // Pairs whose grown boxes have parted are dropped; a removal moves the last pair into
