@@ -17,6 +17,12 @@ CRATE = "materials/arena_crate.material.json"
 CARCASS = "materials/arena_carcass.material.json"
 
 
+# The zombies' sensors and hand volumes only look for the player, his noises and lights, and
+# food: keeping them off the ragdoll bones and each other spares most of a crowd's pairs.
+PHYSICS_SETTINGS = {"name": "Physics Settings", "components": [{"type": "PhysicsSettings", "fields": {
+    "ignoreLayerCollisions": [{"layers": ["AI Trigger"], "ignores": ["AI Body Part", "AI Trigger"]}]}}]}
+
+
 def lamp(name, position):
     return {"name": name, "position": list(position), "components": [{"type": "Light", "fields": {
         "type": 1, "color": [1.0, 0.72, 0.45, 1], "intensity": 2.4, "range": 15}}]}
@@ -104,6 +110,7 @@ def arena():
         *[lamp("Lamp %d" % i, p) for i, p in enumerate([(-10, 3.2, -10), (10, 3.2, -10), (-10, 3.2, 10),
                                                         (10, 3.2, 10)])],
         {"name": "AI Debugger", "components": [{"type": "AIDebugOverlay"}]},
+        PHYSICS_SETTINGS,
         box("Floor", [0, -0.5, 0], [40, 1, 40], material=FLOOR),
         box("Wall North", [0, 1.5, 20.5], [42, 3, 1], material=WALL),
         box("Wall South", [0, 1.5, -20.5], [42, 3, 1], material=WALL),

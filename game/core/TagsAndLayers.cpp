@@ -8,11 +8,15 @@ namespace {
 constexpr int kPlayerLayer = 8;
 constexpr int kAIBodyPartLayer = 9;
 constexpr int kVisualAggravatorLayer = 10;
+// The zombies' sensor spheres and hand damage volumes: triggers that need not meet ragdoll
+// bones or each other, which a scene's physics settings can say.
+constexpr int kAITriggerLayer = 11;
 
 const bool g_defined = [] {
     zz::Layers::define(kPlayerLayer, "Player");
     zz::Layers::define(kAIBodyPartLayer, "AI Body Part");
     zz::Layers::define(kVisualAggravatorLayer, "Visual Aggravator");
+    zz::Layers::define(kAITriggerLayer, "AI Trigger");
     for (const char* tag :
          {"Player", "Flash Light", "AI Sound Emitter", "AI Food", "Head", "Upper Body", "Lower Body", "Ladder",
           "Concrete", "Wood", "Metal", "Grass", "Dirt", "Key", "Flashlight", "FlashlightBattery", "Door", "Paper",

@@ -489,7 +489,7 @@ def add_player_facing_parts(entry, zombie, ref):
                 return found
         return None
     for hand in ("LeftHand", "RightHand"):
-        find(zombie, hand).setdefault("children", []).append({"name": "Damage Trigger", "components": [
+        find(zombie, hand).setdefault("children", []).append({"name": "Damage Trigger", "layer": "AI Trigger", "components": [
             {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.3}},
             {"type": "AIDamageTrigger", "fields": {"_parameter": "Attack Strike", "_damageAmount": 25.0}}]})
 
@@ -552,7 +552,7 @@ def zombie_group(ref="", position=None, machine=None, group="Zombie Group", stat
             # The sensor sits at chest height: the player's position is the centre of his
             # capsule, 0.9 above the floor, and from head height a 50-degree cone loses a
             # standing player within about 1.5 m, which is exactly where the zombie attacks.
-            {"name": "Sensor", "components": [
+            {"name": "Sensor", "layer": "AI Trigger", "components": [
                 {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 10, "center": [0, 1.0, 0]}},
                 {"type": "AISensor"}]},
         ],
