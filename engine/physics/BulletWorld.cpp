@@ -227,6 +227,30 @@ struct ContactCollector : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Bullet keeps contact points from step to step and drops one only once it has moved away
+// along its normal or sideways; a point made as something entered a trigger and then carried
+// straight on through it keeps reading "inside" as long as the pair lasts. Triggers need no
+// such memory: their contacts are worked out afresh every step, and not at all while the two
+// boxes are apart (the broadphase keeps pairs a little longer than that).
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (a->hasContactResponse() && b->hasContactResponse()) {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    if (pair.m_algorithm) {
+        thread_local btManifoldArray manifolds;
+        manifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(manifolds);
+        for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
+    if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
+                              pair.m_pProxy1->m_aabbMax))
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
 
 BulletWorld::BulletWorld()
@@ -238,6 +262,7 @@ BulletWorld::BulletWorld()
                                                        _config.get())) {
     _world->setGravity(btVector3(0, -9.81f, 0));
     _world->getPairCache()->setOverlapFilterCallback(&_pairFilter);
+    _dispatcher->setNearCallback(nearCallback);
     // Bounds of things that do not move are refreshed when they are moved, not every step.
     _world->setForceUpdateAllAabbs(false);
 }

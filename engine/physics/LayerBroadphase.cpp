@@ -7,6 +7,8 @@ namespace {
 
 // How far a moving leaf's box is grown, so that small moves do not touch the tree.
 constexpr btScalar kMargin = 0.05f;
+// How many of its last moves a moving leaf's box reaches ahead.
+constexpr btScalar kLookAhead = 2.0f;
 
 }  // namespace
 
@@ -77,10 +79,15 @@ void LayerBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispa
 void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                               btDispatcher* /*dispatcher*/) {
     auto* p = static_cast<Proxy*>(proxy);
+    // A moving leaf is grown ahead along its last move as well, so that something walking
+    // steadily touches the tree (and looks for new pairs) every few steps, not every step.
+    const btVector3 ahead = (aabbMin - p->m_aabbMin) * kLookAhead;
     p->m_aabbMin = aabbMin;
     p->m_aabbMax = aabbMax;
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    if (!p->bucket->tree.update(p->leaf, volume, p->bucket->fixed ? btScalar(0) : kMargin)) return;
+    const bool moved = p->bucket->fixed ? p->bucket->tree.update(p->leaf, volume, btScalar(0))
+                                        : p->bucket->tree.update(p->leaf, volume, ahead, kMargin);
+    if (!moved) return;
     _needCleanup = true;
     collideLeaf(*p);
 }

@@ -348,3 +348,74 @@ TEST_F(PhysicsScene, LayerSwitchInsideASensorThatMeetsOneLayer) {
     steps(1);
     EXPECT_EQ(log->events.size(), 3u);
 }
+
+// Something passing straight through a trigger is inside exactly while the shapes overlap,
+// also where their bounding boxes still do (near a sphere's edge): contacts are worked out
+// afresh every step, not carried over from the step it entered.
+TEST_F(PhysicsScene, PassingThroughATriggerIsInsideExactlyWhileTheShapesOverlap) {
+    struct Case {
+        const char* name;
+        bool sphereZone;   // else a 4 m box
+        bool capsule;      // else a sphere of radius 0.25
+        float offset;      // distance of the path from the zone's centre line
+    };
+    const Case cases[] = {
+        {"sphere through a sphere, near its edge", true, false, 2.1f},
+        {"capsule through a sphere, near its edge", true, true, 2.3f},
+        {"sphere through a sphere, across its middle", true, false, 0.0f},
+        {"sphere through a box", false, false, 1.0f},
+        {"capsule through a box", false, true, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.system<PhysicsWorld>();
+        GameObject* zone = w.createGameObject("zone");
+        zone->transform().setPosition({0, 1, 0});
+        Collider* zoneCollider;
+        if (c.sphereZone) {
+            auto* s = zone->addComponent<SphereCollider>();
+            s->setRadius(3.0f);
+            zoneCollider = s;
+        } else {
+            auto* b = zone->addComponent<BoxCollider>();
+            b->setSize({4, 4, 4});
+            zoneCollider = b;
+        }
+        zoneCollider->setIsTrigger(true);
+        auto* log = zone->addComponent<TriggerLog>();
+        GameObject* mover = w.createGameObject("mover");
+        if (c.capsule) {
+            auto* k = mover->addComponent<CapsuleCollider>();
+            k->setRadius(0.4f);
+            k->setHeight(1.8f);
+        } else {
+            mover->addComponent<SphereCollider>()->setRadius(0.25f);
+        }
+        mover->addComponent<Rigidbody>()->setIsKinematic(true);
+        // The gap between the shapes with the mover's centre at (x, 1, offset).
+        auto gap = [&](float x) {
+            const float reach = c.capsule ? 0.4f : 0.25f;
+            if (c.sphereZone) {
+                // The capsule's axis is vertical through the zone's centre height.
+                return std::sqrt(x * x + c.offset * c.offset) - 3.0f - reach;
+            }
+            const float dx = std::max(std::fabs(x) - 2.0f, 0.0f), dz = std::max(std::fabs(c.offset) - 2.0f, 0.0f);
+            return std::sqrt(dx * dx + dz * dz) - reach;
+        };
+        int compared = 0;
+        for (int i = 0; i <= 50; ++i) {
+            const float x = -5.0f + 0.2f * static_cast<float>(i);
+            mover->transform().setPosition({x, 1, c.offset});
+            const size_t before = log->events.size();
+            w.runFrame(kStep);
+            const bool inside = log->events.size() > before && log->events.back() != "exit:mover";
+            if (std::fabs(gap(x)) < 0.03f) continue;  // too close to the surface to call
+            ++compared;
+            EXPECT_EQ(inside, gap(x) < 0.0f) << "at x = " << x;
+        }
+        EXPECT_GT(compared, 45);
+        EXPECT_EQ(log->count("enter:mover"), 1);
+        EXPECT_EQ(log->count("exit:mover"), 1);
+    }
+}
