@@ -235,7 +235,12 @@ struct ContactCollector : btCollisionWorld::ContactResultCallback {
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (a->hasContactResponse() && b->hasContactResponse()) {
+    const bool solidPair = a->hasContactResponse() && b->hasContactResponse();
+    // Two solids that no force moves (a zombie's animated bones against each other and its
+    // capsule) neither push each other nor report a collision: their contact points would be
+    // worked out for nothing.
+    const bool pushes = !(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject());
+    if (solidPair && pushes) {
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         return;
     }
@@ -245,6 +250,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
         pair.m_algorithm->getAllContactManifolds(manifolds);
         for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
     }
+    if (solidPair) return;
     if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
                               pair.m_pProxy1->m_aabbMax))
         return;
