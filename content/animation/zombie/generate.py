@@ -426,7 +426,9 @@ def make_controller():
     controller = {
         "parameters": params,
         "layers": [
-            {"name": "Base Layer", "defaultState": "Locomotion", "states": base_states, "anyState": any_state},
+            # The IK pass on the base layer is where pursuit and attack turn the head to the target.
+            {"name": "Base Layer", "ikPass": True, "defaultState": "Locomotion", "states": base_states,
+             "anyState": any_state},
             {"name": "Cinematic", "weight": 1, "defaultState": "Empty", "states": cinematic_states},
         ],
     }
