@@ -309,6 +309,14 @@ bool BulletWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBr
     // (Only colliders that never move are static objects in Bullet.)
     const bool staticA = oa->isStaticObject(), staticB = ob->isStaticObject();
     if (staticA && staticB) return false;
+    // Two solids that no force moves (animated bones against each other, a zombie's capsule,
+    // the walls) neither push each other nor report a collision, so their pair is not kept at
+    // all: a ragdoll's bones would otherwise fill the cache with pairs walked every step for
+    // nothing. A body that starts being simulated goes into the broadphase again and so finds
+    // its pairs at once.
+    if (oa->isStaticOrKinematicObject() && ob->isStaticOrKinematicObject() && oa->hasContactResponse() &&
+        ob->hasContactResponse())
+        return false;
     if (staticA || staticB) return true;
     const BodyProxy* pa = BodyProxy::of(oa);
     const BodyProxy* pb = BodyProxy::of(ob);

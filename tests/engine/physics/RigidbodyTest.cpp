@@ -84,6 +84,41 @@ TEST_F(PhysicsScene, KinematicBodiesFollowTheirTransformAndCanBeSwitched) {
     EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.02f);
 }
 
+// A ragdoll bone animated into something solid touches it without effect while it is
+// kinematic; the moment it goes limp it is pushed out and reports the collision.
+TEST_F(PhysicsScene, KinematicBodyInsideASolidIsPushedOutOnceItIsSimulated) {
+    for (const bool otherIsKinematicBody : {true, false}) {
+        SCOPED_TRACE(otherIsKinematicBody ? "inside a kinematic body" : "inside a static collider");
+        World local;
+        GameObject* post = local.createGameObject("post");
+        post->transform().setPosition({0, 1, 0});
+        post->addComponent<BoxCollider>()->setSize({1, 2, 1});
+        if (otherIsKinematicBody) post->addComponent<Rigidbody>()->setIsKinematic(true);
+        GameObject* bone = local.createGameObject("bone");
+        bone->transform().setPosition({0.4f, 1, 0});
+        bone->addComponent<SphereCollider>()->setRadius(0.2f);
+        auto* rb = bone->addComponent<Rigidbody>();
+        rb->setIsKinematic(true);
+        rb->setUseGravity(false);
+        auto* boneLog = bone->addComponent<CollisionLog>();
+        auto* postLog = post->addComponent<CollisionLog>();
+        for (int i = 0; i < 10; ++i) local.runFrame(kStep);
+        EXPECT_TRUE(boneLog->collisions.empty());
+        EXPECT_FLOAT_EQ(bone->transform().position().x, 0.4f);
+
+        rb->setIsKinematic(false);
+        local.runFrame(kStep);
+        ASSERT_EQ(boneLog->collisions.size(), 1u);
+        EXPECT_EQ(boneLog->collisions[0].gameObject, post);
+        ASSERT_EQ(postLog->collisions.size(), 1u);
+        EXPECT_EQ(postLog->collisions[0].gameObject, bone);
+        for (int i = 0; i < 50; ++i) local.runFrame(kStep);
+        // Out through the nearest face (+x), clear of the post apart from Bullet's slop.
+        EXPECT_GT(bone->transform().position().x, 0.65f);
+        EXPECT_NEAR(bone->transform().position().y, 1.0f, 0.05f);
+    }
+}
+
 TEST_F(PhysicsScene, ExplosionPushesBodiesAwayAndFallsOffWithDistance) {
     physics->setGravity({0, 0, 0});
     struct Placed {
