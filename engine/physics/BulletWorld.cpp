@@ -1,6 +1,8 @@
 #include "engine/physics/BulletWorld.h"
 #include "engine/physics/CollisionShapes.h"
 #include "engine/physics/LayerBroadphase.h"
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <algorithm>
 
 namespace zz {
@@ -227,6 +229,77 @@ struct ContactCollector : btCollisionWorld::ContactResultCallback {
     }
 };
 
+
+// A sensor sphere against a capsule (a zombie's body) is the most common trigger pair by far.
+// Bullet hands it to its general convex test (GJK); for a trigger only the distance matters,
+// which for these two is the distance from the sphere's centre to the capsule's segment.
+// Solid pairs keep Bullet's own test, with its contact memory.
+class TriggerSphereCapsule final : public btActivatingCollisionAlgorithm {
+public:
+    TriggerSphereCapsule(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* a,
+                         const btCollisionObjectWrapper* b, bool sphereFirst)
+        : btActivatingCollisionAlgorithm(ci, a, b), _sphereFirst(sphereFirst) {
+        _manifold = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+    }
+    ~TriggerSphereCapsule() override {
+        if (_manifold) m_dispatcher->releaseManifold(_manifold);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                          const btDispatcherInfo&, btManifoldResult* result) override {
+        result->setPersistentManifold(_manifold);
+        const btCollisionObjectWrapper* sw = _sphereFirst ? w0 : w1;
+        const btCollisionObjectWrapper* cw = _sphereFirst ? w1 : w0;
+        const auto* sphere = static_cast<const btSphereShape*>(sw->getCollisionShape());
+        const auto* capsule = static_cast<const btCapsuleShape*>(cw->getCollisionShape());
+        const btTransform& cx = cw->getWorldTransform();
+        const btVector3 p = sw->getWorldTransform().getOrigin();
+        const btVector3 axis = cx.getBasis().getColumn(capsule->getUpAxis());
+        const btScalar half = capsule->getHalfHeight();
+        const btScalar t = btClamped((p - cx.getOrigin()).dot(axis), -half, half);
+        const btVector3 q = cx.getOrigin() + axis * t;
+        btVector3 d = p - q;  // from the capsule towards the sphere
+        const btScalar length = d.length();
+        const btScalar rs = sphere->getRadius(), rc = capsule->getRadius();
+        const btScalar distance = length - rs - rc;
+        if (distance >= _manifold->getContactBreakingThreshold()) return;
+        if (length > SIMD_EPSILON) {
+            d /= length;
+        } else {
+            btVector3 other;
+            btPlaneSpace1(axis, d, other);
+        }
+        // Bullet wants the normal on the second object pointing at the first, and a point on the second.
+        if (_sphereFirst)
+            result->addContactPoint(d, q + d * rc, distance);
+        else
+            result->addContactPoint(-d, p - d * rs, distance);
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1.0f;
+    }
+    void getAllContactManifolds(btManifoldArray& out) override {
+        if (_manifold) out.push_back(_manifold);
+    }
+
+    struct CreateFunc : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithmCreateFunc* solid = nullptr;  // Bullet's own, for solid pairs
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                       const btCollisionObjectWrapper* a,
+                                                       const btCollisionObjectWrapper* b) override {
+            if (a->getCollisionObject()->hasContactResponse() && b->getCollisionObject()->hasContactResponse())
+                return solid->CreateCollisionAlgorithm(ci, a, b);
+            void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(TriggerSphereCapsule));
+            return new (memory) TriggerSphereCapsule(ci, a, b, !m_swapped);
+        }
+    };
+
+private:
+    btPersistentManifold* _manifold = nullptr;
+    bool _sphereFirst;
+};
+
 // Bullet keeps contact points from step to step and drops one only once it has moved away
 // along its normal or sideways; a point made as something entered a trigger and then carried
 // straight on through it keeps reading "inside" as long as the pair lasts. Triggers need no
@@ -269,6 +342,15 @@ BulletWorld::BulletWorld()
     _world->setGravity(btVector3(0, -9.81f, 0));
     _world->getPairCache()->setOverlapFilterCallback(&_pairFilter);
     _dispatcher->setNearCallback(nearCallback);
+    auto sphereCapsule = std::make_unique<TriggerSphereCapsule::CreateFunc>();
+    auto capsuleSphere = std::make_unique<TriggerSphereCapsule::CreateFunc>();
+    sphereCapsule->solid = _config->getCollisionAlgorithmCreateFunc(SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE);
+    capsuleSphere->solid = _config->getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE);
+    capsuleSphere->m_swapped = true;
+    _dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, sphereCapsule.get());
+    _dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, capsuleSphere.get());
+    _sphereCapsule = std::move(sphereCapsule);
+    _capsuleSphere = std::move(capsuleSphere);
     // Bounds of things that do not move are refreshed when they are moved, not every step.
     _world->setForceUpdateAllAabbs(false);
 }

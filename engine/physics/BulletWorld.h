@@ -122,6 +122,8 @@ private:
     std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
     PairFilter _pairFilter;
+    // Trigger pairs of a sphere and a capsule, answered without Bullet's general convex test.
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> _sphereCapsule, _capsuleSphere;
 };
 
 }  // namespace zz

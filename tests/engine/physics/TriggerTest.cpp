@@ -419,3 +419,44 @@ TEST_F(PhysicsScene, PassingThroughATriggerIsInsideExactlyWhileTheShapesOverlap)
         EXPECT_EQ(log->count("exit:mover"), 1);
     }
 }
+
+// A sensor sphere against a capsule, in either role and with the capsule along each axis:
+// inside exactly while the sphere's centre is closer to the capsule's segment than the two
+// radii together.
+TEST(TriggerSphereCapsule, OverlapFollowsTheDistanceToTheCapsulesSegment) {
+    struct Case {
+        bool sphereIsTrigger;
+        int direction;    // the capsule's axis
+        Vector3 capsule;  // its centre; the sensor sits at the origin
+        bool inside;
+    };
+    // Radii 1 and 0.3, segment half length 0.7: along its axis the capsule reaches 1 m from its centre.
+    const Case cases[] = {
+        {true, 0, {1.95f, 0, 0}, true},   {true, 0, {2.05f, 0, 0}, false},
+        {true, 1, {1.25f, 0.5f, 0}, true}, {true, 1, {1.35f, 0.5f, 0}, false},
+        {false, 2, {0, 0, 1.95f}, true},  {false, 2, {0, 0, 2.05f}, false},
+        {false, 1, {0, 1.95f, 0}, true},  {false, 1, {1.1f, 1.5f, 0}, false},
+        {true, 0, {0.5f, 1.25f, 0}, true}, {true, 0, {0.5f, 1.35f, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "trigger " << (c.sphereIsTrigger ? "sphere" : "capsule") << ", axis "
+                                        << c.direction << ", capsule at " << c.capsule.x << " " << c.capsule.y
+                                        << " " << c.capsule.z);
+        World world;
+        GameObject* s = world.createGameObject("sphere");
+        auto* sphere = s->addComponent<SphereCollider>();
+        sphere->setRadius(1.0f);
+        GameObject* k = world.createGameObject("capsule");
+        k->transform().setPosition(c.capsule);
+        auto* capsule = k->addComponent<CapsuleCollider>();
+        capsule->setRadius(0.3f);
+        capsule->setHeight(2.0f);
+        capsule->setDirection(c.direction);
+        (c.sphereIsTrigger ? static_cast<Collider*>(sphere) : capsule)->setIsTrigger(true);
+        k->addComponent<Rigidbody>()->setIsKinematic(true);
+        auto* log = s->addComponent<TriggerLog>();
+        world.runFrame(kStep);
+        world.runFrame(kStep);
+        EXPECT_EQ(log->count("enter:capsule"), c.inside ? 1 : 0);
+    }
+}
