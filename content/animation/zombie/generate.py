@@ -559,7 +559,8 @@ def zombie_group(ref="", position=None, machine=None, group="Zombie Group", stat
                 {"type": "AISensor"}]},
         ],
     }
-    target = {"name": "Target Trigger", "components": [
+    # On the trigger layer too: it only has to meet its zombie's capsule, not the sensors around.
+    target = {"name": "Target Trigger", "layer": "AI Trigger", "components": [
         {"type": "SphereCollider", "enabled": False, "fields": {"isTrigger": True, "radius": 1}}]}
     entry = {"name": group, "children": [zombie, target]}
     add_player_facing_parts(entry, zombie, ref)
