@@ -147,12 +147,18 @@ vec3 applyFog(vec3 color, vec3 worldPos) {
 }
 )";
 
-const char* kStandardFragment = R"(
+// What every mesh fragment shader receives from the mesh vertex shader, and what it writes.
+const char* kMeshFragmentInputs = R"(
 in vec3 v_worldPos;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 layout(location = 0) out vec4 fragColor;
+)";
+
+std::string meshFragment(const char* body) { return std::string(kMeshFragmentInputs) + body; }
+
+const char* kStandardFragment = R"(
 
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
@@ -181,11 +187,6 @@ void main() {
 )";
 
 const char* kToonFragment = R"(
-in vec3 v_worldPos;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
-layout(location = 0) out vec4 fragColor;
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
 void main() {
@@ -195,32 +196,17 @@ void main() {
 )";
 
 const char* kOutlineFragment = R"(
-in vec3 v_worldPos;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
-layout(location = 0) out vec4 fragColor;
 uniform vec4 _OutlineColor;
 void main() { fragColor = _OutlineColor; }
 )";
 
 const char* kUnlitFragment = R"(
-in vec3 v_worldPos;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
-layout(location = 0) out vec4 fragColor;
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
 void main() { fragColor = texture(_MainTex, v_uv) * _Color * v_color; }
 )";
 
 const char* kParticleFragment = R"(
-in vec3 v_worldPos;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
-layout(location = 0) out vec4 fragColor;
 uniform vec4 _TintColor;
 uniform sampler2D _MainTex;
 void main() { fragColor = texture(_MainTex, v_uv) * _TintColor * v_color; }
@@ -372,10 +358,10 @@ std::vector<std::shared_ptr<Shader>> createBuiltinShaders() {
         {"_EmissionMap", tex("white")},   {"_Glossiness", f(0.3f)},          {"_Cutoff", f(0.5f)},
         {"_DetailAlbedoMap", tex("grey")}, {"_MainTex_ST", v4(1, 1, 0, 0)}};
     out.push_back(std::make_shared<Shader>(
-        "Standard", std::vector<ShaderPass>{{kMeshVertex, lit + kStandardFragment}}, standardProps));
+        "Standard", std::vector<ShaderPass>{{kMeshVertex, lit + meshFragment(kStandardFragment)}}, standardProps));
 
-    ShaderPass toonBody{kMeshVertex, lit + kToonFragment};
-    ShaderPass outline{std::string("#define ZZ_OUTLINE 1\n") + kMeshVertex, kOutlineFragment, CullMode::Front};
+    ShaderPass toonBody{kMeshVertex, lit + meshFragment(kToonFragment)};
+    ShaderPass outline{std::string("#define ZZ_OUTLINE 1\n") + kMeshVertex, meshFragment(kOutlineFragment), CullMode::Front};
     out.push_back(std::make_shared<Shader>(
         "Toon/Basic Outline", std::vector<ShaderPass>{toonBody, outline},
         std::map<std::string, ShaderProperty>{{"_Color", v4(1, 1, 1, 1)},
@@ -386,18 +372,18 @@ std::vector<std::shared_ptr<Shader>> createBuiltinShaders() {
 
     std::map<std::string, ShaderProperty> unlitProps = {
         {"_Color", v4(1, 1, 1, 1)}, {"_MainTex", tex("white")}, {"_MainTex_ST", v4(1, 1, 0, 0)}};
-    out.push_back(std::make_shared<Shader>("Unlit/Color", std::vector<ShaderPass>{{kMeshVertex, kUnlitFragment}},
+    out.push_back(std::make_shared<Shader>("Unlit/Color", std::vector<ShaderPass>{{kMeshVertex, meshFragment(kUnlitFragment)}},
                                            unlitProps, Shader::Geometry, false));
-    out.push_back(std::make_shared<Shader>("Unlit/Texture", std::vector<ShaderPass>{{kMeshVertex, kUnlitFragment}},
+    out.push_back(std::make_shared<Shader>("Unlit/Texture", std::vector<ShaderPass>{{kMeshVertex, meshFragment(kUnlitFragment)}},
                                            unlitProps, Shader::Geometry, false));
-    ShaderPass unlitTransparent{kMeshVertex, kUnlitFragment, CullMode::Off, BlendMode::Alpha, true, false};
+    ShaderPass unlitTransparent{kMeshVertex, meshFragment(kUnlitFragment), CullMode::Off, BlendMode::Alpha, true, false};
     out.push_back(std::make_shared<Shader>("Unlit/Transparent", std::vector<ShaderPass>{unlitTransparent},
                                            unlitProps, Shader::Transparent, false));
 
     std::map<std::string, ShaderProperty> particleProps = {
         {"_TintColor", v4(1, 1, 1, 1)}, {"_MainTex", tex("white")}, {"_MainTex_ST", v4(1, 1, 0, 0)}};
-    ShaderPass alpha{kMeshVertex, kParticleFragment, CullMode::Off, BlendMode::Alpha, true, false};
-    ShaderPass additive{kMeshVertex, kParticleFragment, CullMode::Off, BlendMode::Additive, true, false};
+    ShaderPass alpha{kMeshVertex, meshFragment(kParticleFragment), CullMode::Off, BlendMode::Alpha, true, false};
+    ShaderPass additive{kMeshVertex, meshFragment(kParticleFragment), CullMode::Off, BlendMode::Additive, true, false};
     out.push_back(std::make_shared<Shader>("Particles/Alpha Blended", std::vector<ShaderPass>{alpha}, particleProps,
                                            Shader::Transparent, false));
     out.push_back(std::make_shared<Shader>("Particles/Additive", std::vector<ShaderPass>{additive}, particleProps,
