@@ -8,6 +8,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/ai/AIStateMachine.h"
+#include "game/core/GameSceneManager.h"
 #include "game/weapons/DamageReceiver.h"
 #include <cmath>
 
@@ -69,8 +71,19 @@ void raycastfire::fixedUpdate() {
     const float a = zz::Random::range(-inaccuracy, inaccuracy);
     const float b = zz::Random::range(-inaccuracy, inaccuracy);
     const zz::Vector3 direction = t.forward() + t.up() * a + t.right() * b;
-    _isHit = world().system<zz::PhysicsWorld>().raycast(t.position(), direction, _hit, range, mask);
-    _hitCollider = _isHit ? _hit.collider : nullptr;
+    _isHit = false;
+    _hitCollider = nullptr;
+    GameSceneManager* registry = GameSceneManager::instance();
+    for (const zz::RaycastHit& h : world().system<zz::PhysicsWorld>().raycastAll(t.position(), direction, range, mask)) {
+        // A zombie's movement capsule only stands for its bulk: bullets pass through it to the
+        // body parts inside (or to whatever lies behind when they all miss).
+        if (registry && registry->GetAIStateMachine(h.collider->instanceId()) && !h.collider->getComponent<DamageReceiver>())
+            continue;
+        _hit = h;
+        _hitCollider = h.collider;
+        _isHit = true;
+        break;
+    }
     refreshCrosshair();
 }
 
