@@ -66,7 +66,9 @@ const std::shared_ptr<zz::Prefab>* raycastfire::impactFor(const std::string& s, 
     return nullptr;
 }
 
-void raycastfire::fixedUpdate() {
+void raycastfire::fixedUpdate() { castRay(); }
+
+void raycastfire::castRay() {
     zz::Transform& t = transform();
     const float a = zz::Random::range(-inaccuracy, inaccuracy);
     const float b = zz::Random::range(-inaccuracy, inaccuracy);

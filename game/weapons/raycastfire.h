@@ -25,6 +25,8 @@ class raycastfire : public zz::Behaviour {
 
     void fire();
     void firebullet();
+    // The physics step's ray: where the firer looks, spread by `inaccuracy`; kept for the shot.
+    void castRay();
     void fireMelee();
 
     // The struck collider's surface kind: its own `surface` setting, else its object's tag.
