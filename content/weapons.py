@@ -134,8 +134,8 @@ IMPACT_FIELDS = {"impactnormal": "prefabs/effects/impact_normal.json",
 def muzzle(at):
     return [
         {"name": "Muzzle", "position": at, "active": False,
-         "components": [{"type": "Light", "fields": {"type": 1, "color": [1.0, 0.75, 0.4, 1], "intensity": 4,
-                                                     "range": 8}}],
+         "components": [{"type": "Light", "fields": {"type": 1, "color": [1.0, 0.75, 0.4, 1], "intensity": 1.5,
+                                                     "range": 4}}],
          "children": [{"name": "Flash", "scale": [0.09, 0.09, 0.09],
                        "components": [{"type": "MeshFilter", "fields": {"mesh": "Quad"}},
                                       {"type": "MeshRenderer", "fields": {"materials": [FLASH],
@@ -316,7 +316,7 @@ def patch_zombie(path):
 def main():
     material(METAL, "Standard", [0.12, 0.12, 0.13, 1], {"floats": {"_Glossiness": 0.6}})
     material(GRIP, "Standard", [0.05, 0.05, 0.05, 1])
-    material(FLASH, "Particles/Additive", [1.0, 0.7, 0.3, 1])
+    material(FLASH, "Particles/Additive", [0.9, 0.5, 0.12, 1])
     for kind in IMPACTS:
         write_json("prefabs/effects/impact_%s.json" % kind, impact(kind))
     write_json("prefabs/effects/shell.json", shell())

@@ -3,6 +3,7 @@
 #include "engine/core/Prefab.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "game/weapons/PooledEffect.h"
 #include <algorithm>
 
 namespace game {
@@ -45,16 +46,14 @@ zz::GameObject* EffectPool::take(zz::World& world) {
 }
 
 zz::GameObject* EffectPool::spawn(zz::World& world, const zz::Vector3& position, const zz::Quaternion& rotation,
-                                  zz::Transform* parent) {
+                                  zz::Transform* carrier) {
     if (!_effect || _capacity < 1) return nullptr;
     zz::GameObject* copy = take(world);
     // Off first, so that showing it again restarts its marks, bursts and timers.
     copy->setActive(false);
-    zz::Transform& t = copy->transform();
-    t.setParent(nullptr, true);
-    t.setPositionAndRotation(position, rotation);
-    if (parent) t.setParent(parent, true);
+    copy->transform().setPositionAndRotation(position, rotation);
     copy->setActive(true);
+    if (PooledEffect* effect = copy->getComponent<PooledEffect>()) effect->follow(carrier);
     return copy;
 }
 

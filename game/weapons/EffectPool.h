@@ -30,10 +30,10 @@ public:
     // Copies shown now.
     int activeCount();
 
-    // Shows a copy at that pose, attached to `parent` (keeping the pose) or free in the world.
+    // Shows a copy at that pose, riding on `carrier` (see PooledEffect) or free in the world.
     // Null without a template or with a capacity below 1.
     zz::GameObject* spawn(zz::World& world, const zz::Vector3& position, const zz::Quaternion& rotation,
-                          zz::Transform* parent = nullptr);
+                          zz::Transform* carrier = nullptr);
 
 private:
     void prune();

@@ -143,8 +143,8 @@ void raycastfire::impact(const std::shared_ptr<zz::Prefab>& effect, bool attach)
     const float spin = static_cast<float>(zz::Random::range(-90, 90));
     const zz::Quaternion rotation =
         zz::math::angleAxis(spin, normal) * zz::math::fromToRotation(zz::Vector3(0.0f, 1.0f, 0.0f), normal);
-    zz::Transform* parent = attach && _hitCollider ? &_hitCollider->transform() : nullptr;
-    it->second.spawn(world(), _hit.point, rotation, parent);
+    zz::Transform* carrier = attach && _hitCollider ? &_hitCollider->transform() : nullptr;
+    it->second.spawn(world(), _hit.point, rotation, carrier);
 }
 
 }  // namespace game

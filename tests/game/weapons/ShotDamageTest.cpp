@@ -40,7 +40,8 @@ TEST_P(ShotAtABodyRegion, ReachesTheZombiesTakeDamageWithThatPart) {
     const RegionCase& c = GetParam();
     WeaponZombieRig rig;
     rig.steady(rig.pistol);
-    rig.frame();
+    rig.animator()->setSpeed(0.0f);  // a still pose, so that the aim holds
+    rig.frames(2);
     zz::GameObject* bone = rig.bone(c.bone);
     ASSERT_NE(bone, nullptr);
     ASSERT_NE(bone->getComponent<game::DamageReceiver>(), nullptr) << "every body part is a receiver";
@@ -149,7 +150,7 @@ TEST_P(ImpactBySurface, LeavesTheSurfacesEffectOnIt) {
         return !made;
     });
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->transform().parent() == &wall->transform(), c.attached);
+    EXPECT_EQ(made->getComponent<game::PooledEffect>()->carrier() == &wall->transform(), c.attached);
     // Its up axis stands on the struck face (the one facing the player).
     EXPECT_NEAR(glm::dot(made->transform().up(), zz::Vector3(0.0f, 0.0f, -1.0f)), 1.0f, 1e-3f);
     EXPECT_NEAR(made->transform().position().z, 2.5f, 1e-3f);
@@ -193,10 +194,35 @@ TEST(Shot, MarksAreCappedAndTheOldestIsReused) {
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->size(), rig.firer->maxImpacts);
     EXPECT_EQ(pool->activeCount(), rig.firer->maxImpacts);
-    // Destroying the wall takes its marks with it; the pool makes new ones when needed.
+    // Destroying the wall takes its marks with it, back to the pool.
     rig.world.destroy(wall);
+    rig.frames(2);
+    EXPECT_EQ(pool->activeCount(), 0);
+    EXPECT_EQ(pool->size(), rig.firer->maxImpacts);
+}
+
+TEST(Shot, AMarkMovesWithTheObjectItIsOn) {
+    WeaponRig rig;
+    rig.steady(rig.pistol);
+    zz::GameObject* wall = crate(rig.world, {0.0f, 1.6f, 3.0f}, "wood");
+    wall->transform().setLocalScale({3.0f, 1.0f, 1.0f});
+    aimAt(rig, rig, wall->transform().position());
+    rig.firer->firebullet();
+    zz::Decal* mark = nullptr;
+    rig.world.forEachObject([&](zz::GameObject& o) {
+        if (!mark) mark = o.getComponent<zz::Decal>();
+        return !mark;
+    });
+    ASSERT_NE(mark, nullptr);
+    const zz::Vector3 before = mark->transform().position();
+    const zz::Vector3 scale = mark->transform().lossyScale();
+    wall->transform().setPosition(wall->transform().position() + zz::Vector3(1.0f, 0.5f, 0.0f));
+    wall->transform().setRotation(zz::math::euler(0.0f, 30.0f, 0.0f));
     rig.frame();
-    EXPECT_EQ(pool->size(), 0);
+    const zz::Vector3 expected = wall->transform().position() + zz::math::euler(0.0f, 30.0f, 0.0f) *
+                                                                     (before - zz::Vector3(0.0f, 1.6f, 3.0f));
+    EXPECT_NEAR(glm::distance(mark->transform().position(), expected), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(mark->transform().lossyScale(), scale), 0.0f, 1e-4f) << "not stretched by the box";
 }
 
 TEST(Shot, AMarkFadesOutAndItsEffectGoesBackToThePool) {

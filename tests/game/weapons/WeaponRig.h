@@ -46,6 +46,7 @@ struct WeaponParts {
     void steady(game::genericShooter* gun) const {
         set(*gun, "spreadNormal", 0.0f);
         set(*gun, "spreadAim", 0.0f);
+        firer->inaccuracy = 0.0f;  // the gun hands its spread over only after the next step
     }
 };
 
