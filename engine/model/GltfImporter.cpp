@@ -191,8 +191,8 @@ std::shared_ptr<Mesh> makePrimitive(const tinygltf::Model& m, const tinygltf::Pr
     if (indices.size() % 3 != 0) r.fail(place, "the triangle list has " + std::to_string(indices.size()) + " corners, not a multiple of 3");
     for (uint32_t i : indices)
         if (i >= n) r.fail(place + ".indices", "vertex " + std::to_string(i) + " is beyond the " + std::to_string(n) + " vertices");
-    // Mirroring turns the winding round; swap two corners so fronts stay fronts.
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) std::swap(indices[t + 1], indices[t + 2]);
+    // The corners keep their order: glTF's counter-clockwise fronts, mirrored, are exactly our
+    // clockwise fronts in the left-handed frame.
     mesh->setTriangles(std::move(indices));
 
     if (int a = attr("NORMAL"); a >= 0) {

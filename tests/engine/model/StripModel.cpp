@@ -131,16 +131,18 @@ Parts parts() {
     return {doc, b.bin};
 }
 
-std::vector<uint8_t> gltf(const Parts& p) {
+std::vector<uint8_t> gltf(const Parts& p, const Edit& edit) {
     json doc = p.doc;
     doc["buffers"] = {{{"byteLength", p.bin.size()}, {"uri", "data:application/octet-stream;base64," + base64(p.bin)}}};
+    if (edit) edit(doc);
     const std::string text = doc.dump();
     return {text.begin(), text.end()};
 }
 
-std::vector<uint8_t> glb(const Parts& p) {
+std::vector<uint8_t> glb(const Parts& p, const Edit& edit) {
     json doc = p.doc;
     doc["buffers"] = {{{"byteLength", p.bin.size()}}};
+    if (edit) edit(doc);
     std::string text = doc.dump();
     while (text.size() % 4) text += ' ';
     std::vector<uint8_t> bin = p.bin;

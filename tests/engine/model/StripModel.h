@@ -6,6 +6,7 @@
 // tangents).
 #include <nlohmann/json.hpp>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ struct Parts {
 // The document and its one buffer (not yet linked: `gltf()` and `glb()` do that).
 Parts parts();
 // As a .gltf text with the buffer inline as a data URI.
-std::vector<uint8_t> gltf(const Parts& p);
+// `edit` changes the finished document (buffers linked) before it is written.
+using Edit = std::function<void(nlohmann::json&)>;
+std::vector<uint8_t> gltf(const Parts& p, const Edit& edit = {});
 // As a .glb container.
-std::vector<uint8_t> glb(const Parts& p);
+std::vector<uint8_t> glb(const Parts& p, const Edit& edit = {});
 
 }  // namespace strip
