@@ -140,24 +140,34 @@ std::vector<GameObject*> childrenOf(const GameObject& o) {
     return kids;
 }
 
-void applyOverrides(const json& set, GameObject& obj, LoadContext& ctx) {
+void readTransformAndFlags(const json& j, GameObject& obj, LoadContext& ctx);
+
+bool isObjectKey(const std::string& key) {
+    static const char* kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale"};
+    for (const char* k : kObjectKeys)
+        if (key == k) return true;
+    return false;
+}
+
+void applyOverrides(const json& set, GameObject& obj, LoadContext& ctx, bool inner = false) {
     if (!set.is_object()) ctx.fail("\"set\" must be an object of component types or object paths");
+    // Paths name the prefab's own objects, so every one is found before any is renamed.
+    std::vector<std::pair<GameObject*, const json*>> objects;
     for (auto it = set.begin(); it != set.end(); ++it) {
+        if (inner || TypeInfo::find(it.key())) continue;
+        GameObject* target = walk(childrenOf(obj), it.key());
+        if (!target) ctx.fail("\"set\": '" + it.key() + "' is neither a component type nor an object below the prefab's root");
+        if (!it.value().is_object()) ctx.fail("\"set\": overrides of '" + it.key() + "' must be an object");
+        objects.emplace_back(target, &it.value());
+    }
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        if (inner && isObjectKey(it.key())) continue;
         const TypeInfo* type = TypeInfo::find(it.key());
         if (!type) {
-            // A path to an object inside the instance, with overrides of its own components.
-            GameObject* inner = walk(childrenOf(obj), it.key());
-            if (!inner) ctx.fail("\"set\": '" + it.key() + "' is neither a component type nor an object below the prefab's root");
-            if (!it.value().is_object()) ctx.fail("\"set\": overrides of '" + it.key() + "' must be an object of component types");
-            const std::string outer = ctx.objectPath;
-            ctx.objectPath = outer + "/" + it.key();
-            for (auto t = it.value().begin(); t != it.value().end(); ++t)
-                if (!TypeInfo::find(t.key())) {
-                    ctx.component = t.key();
-                    ctx.fail("unknown component type");
-                }
-            applyOverrides(it.value(), *inner, ctx);
-            ctx.objectPath = outer;
+            if (inner) {
+                ctx.component = it.key();
+                ctx.fail("unknown component type");
+            }
             continue;
         }
         ctx.component = it.key();
@@ -180,6 +190,17 @@ void applyOverrides(const json& set, GameObject& obj, LoadContext& ctx) {
         ctx.field.clear();
     }
     ctx.component.clear();
+    const std::string outer = ctx.objectPath;
+    for (auto& [target, values] : objects) {
+        ctx.objectPath = outer + "/" + ObjectSerializer::pathOf(*target).substr(ObjectSerializer::pathOf(obj).size() + 1);
+        readTransformAndFlags(*values, *target, ctx);
+        if (values->contains("name")) {
+            if (!(*values)["name"].is_string()) ctx.fail("a name is a string");
+            target->setName((*values)["name"].get<std::string>());
+        }
+        applyOverrides(*values, *target, ctx, true);
+    }
+    ctx.objectPath = outer;
 }
 
 void readTransformAndFlags(const json& j, GameObject& obj, LoadContext& ctx) {

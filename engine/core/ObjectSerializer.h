@@ -7,7 +7,9 @@
 // An entry {"prefab": "prefabs/zombie.json", ...} places a copy of a prefab, with the entry's
 // name, transform, active flag and children, and "set": {"Type": {field: value}} overrides of
 // the copy's root; a key of "set" that is no component type is a path below the root
-// ("Zombie/Hips": {"Rigidbody": {"mass": 5}}), so a scene keeps only what differs.
+// ("Zombie/Hips": {"Rigidbody": {"mass": 5}, "name": "Pelvis", "active": false}: component
+// fields and the object's own name, tag, layer, active flag and transform), so a scene keeps
+// only what differs. Paths are the prefab's own names, whatever the overrides rename.
 // Modules add keys that build objects below an entry ("model": "models/zombie_a.glb" builds
 // a model's nodes); a child entry named like an object so built adds to it (tag, layer,
 // transform, components, children) instead of making a sibling.
