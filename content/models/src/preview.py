@@ -95,6 +95,16 @@ def main():
                 o.rotation_euler = (-math.pi / 2, 0, 0)
         objs += more
     vertex_colour_or_material(objs)
+    if os.environ.get("PREVIEW_FLOOR", "1") == "1" and rig is not None and rig.name != "Arms":
+        me = bpy.data.meshes.new("floor")
+        me.from_pydata([(-3, -3, 0), (3, -3, 0), (3, 3, 0), (-3, 3, 0)], [], [(0, 1, 2, 3)])
+        floor = bpy.data.objects.new("floor", me)
+        scene.collection.objects.link(floor)
+        fm = bpy.data.materials.new("floor")
+        fm.diffuse_color = (0.25, 0.25, 0.27, 1)
+        fm.use_nodes = True
+        fm.node_tree.nodes["Principled BSDF"].inputs["Base Color"].default_value = (0.02, 0.02, 0.022, 1)
+        floor.data.materials.append(fm)
     cam = bpy.data.objects.new("cam", bpy.data.cameras.new("cam"))
     scene.collection.objects.link(cam)
     scene.camera = cam
@@ -151,6 +161,11 @@ def place_camera(cam, view, objs):
     lo, hi = bounds(objs)
     c = (lo + hi) / 2
     size = max(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z)
+    if view.startswith("face"):
+        rig = next(o for o in objs if o.type == "ARMATURE")
+        c = rig.matrix_world @ rig.pose.bones["Head"].head + Vector((0, 0, 0.1))
+        size = 0.3
+        view = view[4:] or "front"
     cam.data.ortho_scale = size * 1.15
     cam.data.clip_end = 100
     d = 10
