@@ -129,7 +129,7 @@ def main():
             o.matrix_world = rig.matrix_world @ pb.matrix @ R.inverted() @ Matrix.Translation(R.translation)
         bpy.context.view_layer.update()
         place_camera(cam, view, objs)
-        path = "/tmp/_preview_%d.png" % i
+        path = "/tmp/_preview_%d_%d.png" % (os.getpid(), i)
         scene.render.filepath = path
         bpy.ops.render.render(write_still=True)
         images.append(path)
