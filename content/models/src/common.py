@@ -187,19 +187,20 @@ def shade_smooth(obj):
 # --- vertex colours
 
 def paint(obj, fn):
-    """fn(position, normal) -> (r, g, b) per vertex, written to the colour layer "Col"."""
+    """fn(position, normal) -> (r, g, b) per vertex, written to the per-vertex colour "Col".
+    (Per vertex, not per face corner: Blender 3.4's exporter mixes up corner colours.)"""
     me = obj.data
-    if "Col" not in me.vertex_colors:
-        me.vertex_colors.new(name="Col")
-    layer = me.vertex_colors["Col"]
-    cache = {}
-    for loop in me.loops:
-        vi = loop.vertex_index
-        if vi not in cache:
-            v = me.vertices[vi]
-            c = fn(obj.matrix_world @ v.co, v.normal)
-            cache[vi] = (min(1, max(0, c[0])), min(1, max(0, c[1])), min(1, max(0, c[2])), 1.0)
-        layer.data[loop.index].color = cache[vi]
+    layer = me.color_attributes.get("Col") or me.color_attributes.new("Col", "FLOAT_COLOR", "POINT")
+    me.color_attributes.active_color = layer
+    for v in me.vertices:
+        c = fn(obj.matrix_world @ v.co, v.normal)
+        layer.data[v.index].color = tuple(linear(c[i]) for i in range(3)) + (1.0,)
+
+
+def linear(s):
+    """Colours are picked as they look on screen (sRGB); glTF keeps vertex colours linear."""
+    s = min(1.0, max(0.0, s))
+    return s / 12.92 if s <= 0.04045 else ((s + 0.055) / 1.055) ** 2.4
 
 
 def solid(obj, color):

@@ -15,7 +15,10 @@ import numpy as np
 # Blender 3.4's glTF importer still uses numpy's old alias, removed in numpy 1.24.
 if not hasattr(np, "bool") or "bool" not in np.__dict__:
     np.bool = bool
-from mathutils import Euler, Vector
+from mathutils import Euler, Matrix, Vector
+
+ATTACHED = []
+COLS = 4
 
 argv = sys.argv[sys.argv.index("--") + 1:]
 out, model, specs = argv[0], argv[1], argv[2:]
@@ -83,18 +86,24 @@ def main():
         path, _, bone = extra.partition("@")
         more = load(path)
         tops = [o for o in more if o.parent is None]
-        for o in tops:
-            if rig and bone:
-                o.parent = rig
-                o.parent_type = "BONE"
-                o.parent_bone = bone
-                # Bone parenting hangs the child at the bone's tail; put it back on the joint.
-                o.matrix_parent_inverse.identity()
-                o.location = (0, -rig.data.bones[bone].length, 0)
-                o.rotation_mode = "XYZ"
-                o.rotation_euler = (-math.pi / 2, 0, 0)
+        if rig and bone:
+            ATTACHED.extend((o, bone) for o in tops)
         objs += more
     vertex_colour_or_material(objs)
+    if os.environ.get("PREVIEW_FLOOR", "1") == "1" and rig is not None and rig.name != "Arms":
+        me = bpy.data.meshes.new("floor")
+        me.from_pydata([(-3, -3, 0), (3, -3, 0), (3, 3, 0), (-3, 3, 0)], [], [(0, 1, 2, 3)])
+        floor = bpy.data.objects.new("floor", me)
+        scene.collection.objects.link(floor)
+        fm = bpy.data.materials.new("floor")
+        fm.diffuse_color = (0.25, 0.25, 0.27, 1)
+        fm.use_nodes = True
+        fm.node_tree.nodes["Principled BSDF"].inputs["Base Color"].default_value = (0.02, 0.02, 0.022, 1)
+        floor.data.materials.append(fm)
+    if all(sp.endswith(":fp") for sp in specs):
+        scene.render.resolution_x, scene.render.resolution_y = 560, 315
+        global COLS
+        COLS = 2
     cam = bpy.data.objects.new("cam", bpy.data.cameras.new("cam"))
     scene.collection.objects.link(cam)
     scene.camera = cam
@@ -113,8 +122,14 @@ def main():
                 for pb in rig.pose.bones:
                     pb.matrix_basis.identity()
         scene.frame_set(int(round(float(t) * 30)))
+        for o, bone in ATTACHED:
+            # The joint's frame: the pose relative to the bone's rest, applied at its rest place.
+            pb = rig.pose.bones[bone]
+            R = pb.bone.matrix_local
+            o.matrix_world = rig.matrix_world @ pb.matrix @ R.inverted() @ Matrix.Translation(R.translation)
+        bpy.context.view_layer.update()
         place_camera(cam, view, objs)
-        path = "/tmp/_preview_%d.png" % i
+        path = "/tmp/_preview_%d_%d.png" % (os.getpid(), i)
         scene.render.filepath = path
         bpy.ops.render.render(write_still=True)
         images.append(path)
@@ -143,14 +158,20 @@ def place_camera(cam, view, objs):
     if view == "fp":
         cam.data.type = "PERSP"
         cam.data.lens_unit = "FOV"
-        cam.data.angle = math.radians(65)
+        cam.data.sensor_fit = "VERTICAL"
+        cam.data.angle = math.radians(float(os.environ.get("PREVIEW_FOV", "32")))
         cam.location = (0, 0, 0)
-        cam.rotation_euler = Euler((math.radians(90), 0, 0))  # looking along Blender -Y (glTF +Z)
+        cam.rotation_euler = Euler((math.radians(90), 0, math.pi))  # looking along Blender -Y (glTF +Z)
         cam.data.clip_start = 0.01
         return
     lo, hi = bounds(objs)
     c = (lo + hi) / 2
     size = max(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z)
+    if view.startswith("face"):
+        rig = next(o for o in objs if o.type == "ARMATURE")
+        c = rig.matrix_world @ rig.pose.bones["Head"].head + Vector((0, 0, 0.1))
+        size = 0.3
+        view = view[4:] or "front"
     cam.data.ortho_scale = size * 1.15
     cam.data.clip_end = 100
     d = 10
@@ -170,7 +191,7 @@ def stitch(paths, out):
         imgs.append(a)
         bpy.data.images.remove(im)
         os.remove(p)
-    cols = min(len(imgs), 4)
+    cols = min(len(imgs), COLS)
     rows = (len(imgs) + cols - 1) // cols
     h, w = imgs[0].shape[:2]
     sheet = np.zeros((rows * h, cols * w, 4), dtype=np.float32)
