@@ -16,6 +16,7 @@
 #include "engine/render/FrameRenderer.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -102,6 +103,31 @@ void BM_Frame100SkinnedZombies(benchmark::State& state) {
 BENCHMARK(BM_Frame100SkinnedZombies)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Frame100SkinnedZombies)->Name("BM_Frame100SkinnedZombies_process")
     ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Our own CPU work for the same 100 zombies without a GL context: the animators' passes and
+// the renderers' skin matrices and draw lists, everything but the driver.
+void BM_Update100SkinnedZombiesWithoutGL(benchmark::State& state) {
+    Assets::setContentDir(ZZ_CONTENT_DIR);
+    World world;
+    json zombies = json::array();
+    for (int i = 0; i < 100; ++i) zombies.push_back(zombieEntry(i));
+    ObjectSerializer::load(zombies, world, nullptr, "bench", true);
+    setWalking(world);
+    std::vector<SkinnedMeshRenderer*> renderers;
+    world.forEachObject([&](GameObject& o) {
+        if (auto* r = o.getComponent<SkinnedMeshRenderer>()) renderers.push_back(r);
+        return true;
+    });
+    std::vector<DrawItem> items;
+    for (auto _ : state) {
+        world.runFrame(1.0f / 60.0f);
+        items.clear();
+        for (SkinnedMeshRenderer* r : renderers) r->collect(items);
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["draws"] = static_cast<double>(items.size());
+}
+BENCHMARK(BM_Update100SkinnedZombiesWithoutGL)->Unit(benchmark::kMillisecond);
 
 // Heap per instance: 100 instances built after the model (and its clips) are loaded once.
 void BM_ZombieInstanceMemory(benchmark::State& state) {
