@@ -15,7 +15,9 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/render/Texture.h"
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 #include <cmath>
 #include <functional>
 
@@ -146,6 +148,59 @@ TEST(ModelEntry, BuildsNodesKeepsTheirNamesAndSkinsToThem) {
     // At rest every bone times its bind pose is the identity: the skin draws the mesh as it is.
     const auto& bind = renderer->sharedMesh()->bindposes();
     for (size_t i = 0; i < 2; ++i) expectNear(renderer->bones()[i]->localToWorldMatrix() * bind[i], zz::Matrix4(1.0f));
+}
+
+TEST(ModelEntry, ACopySharesTheMeshAndSkinsToItsOwnBones) {
+    zz::Assets::add<zz::Model>("test/strip.gltf", importStrip(false));
+    zz::World world;
+    json entry = {{"name", "Thing"}, {"model", "test/strip.gltf"}};
+    auto objs = zz::ObjectSerializer::load(json::array({entry}), world, nullptr, "test", true);
+    zz::GameObject* copy = zz::ObjectSerializer::copy(*objs[0], world, nullptr);
+    ASSERT_TRUE(copy);
+    auto* original = objs[0]->transform().find("Armature")->find("Strip")->gameObject().getComponent<zz::SkinnedMeshRenderer>();
+    auto* copied = copy->transform().find("Armature")->find("Strip")->gameObject().getComponent<zz::SkinnedMeshRenderer>();
+    ASSERT_TRUE(original && copied);
+    EXPECT_EQ(original->sharedMesh(), copied->sharedMesh()) << "the mesh is shared, not copied";
+    EXPECT_EQ(original->sharedMaterials(), copied->sharedMaterials());
+    ASSERT_EQ(copied->bones().size(), 2u);
+    EXPECT_TRUE(copied->bones()[0]->isChildOf(copy->transform()));
+    EXPECT_EQ(copied->bones()[0]->gameObject().name(), "Upper");
+}
+
+TEST(ModelTextures, PicturesArriveRowsFromTheBottomWithTheirSampler) {
+    // A 2 x 2 PNG, top row red and green, bottom row blue and white, clamped and unfiltered.
+    const unsigned char pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(stbi_write_png_to_func(
+        [](void* out, void* data, int size) {
+            auto* bytes = static_cast<uint8_t*>(data);
+            static_cast<std::vector<uint8_t>*>(out)->insert(static_cast<std::vector<uint8_t>*>(out)->end(), bytes, bytes + size);
+        },
+        &png, 2, 2, 4, pixels, 8));
+    const size_t length = png.size();
+    auto p = strip::parts();
+    const size_t offset = p.bin.size();
+    p.bin.insert(p.bin.end(), png.begin(), png.end());
+    p.doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", length}});
+    p.doc["images"] = {{{"bufferView", p.doc["bufferViews"].size() - 1}, {"mimeType", "image/png"}}};
+    p.doc["samplers"] = {{{"magFilter", 9728}, {"minFilter", 9728}, {"wrapS", 33071}, {"wrapT", 33071}}};
+    p.doc["textures"] = {{{"source", 0}, {"sampler", 0}}};
+    p.doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", 0}};
+    for (bool binary : {false, true}) {
+        auto m = zz::importGltf(binary ? strip::glb(p) : strip::gltf(p), "test/textured", "");
+        ASSERT_EQ(m->textures.size(), 1u);
+        const zz::Texture2D& t = *m->textures[0];
+        EXPECT_EQ(t.width(), 2);
+        EXPECT_TRUE(t.mipmaps());
+        EXPECT_EQ(t.filterMode(), zz::FilterMode::Point);
+        EXPECT_EQ(t.wrapMode(), zz::WrapMode::Clamp);
+        EXPECT_GT(t.getPixel(0, 1).r, 0.9f) << "the picture's top row is our last";
+        EXPECT_GT(t.getPixel(0, 0).b, 0.9f);
+        EXPECT_EQ(m->materials[0]->mainTexture(), m->textures[0]);
+    }
+    auto broken = p;
+    std::fill(broken.bin.begin() + static_cast<long>(offset), broken.bin.end(), 0);
+    EXPECT_THROW(zz::importGltf(strip::glb(broken), "test/textured", ""), zz::ModelError);
 }
 
 TEST(ModelEntry, PartsAreReachableByName) {
