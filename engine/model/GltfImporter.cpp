@@ -128,7 +128,7 @@ std::shared_ptr<Material> makeMaterial(const tinygltf::Model& m, int index, cons
     } else if (src.alphaMode != "OPAQUE") {
         r.fail(place + ".alphaMode", "must be OPAQUE, MASK or BLEND, not '" + src.alphaMode + "'");
     }
-    if (src.doubleSided) mat->setFloat("_Cull", 0.0f);
+    if (src.doubleSided) mat->setFloat("_Cull", 0.0f);  // its primitives also get back faces (addBackFaces)
     mat->setAssetName(model.file + "#" + mat->name());
     return mat;
 }
@@ -236,6 +236,30 @@ std::shared_ptr<Mesh> makePrimitive(const tinygltf::Model& m, const tinygltf::Pr
     }
     mesh->recalculateBounds();
     return mesh;
+}
+
+template <class T>
+std::vector<T> twice(const std::vector<T>& v) {
+    std::vector<T> out(v);
+    out.insert(out.end(), v.begin(), v.end());
+    return out;
+}
+
+// Our shaders cull back faces per pass, not per material: a double-sided surface (a gown open
+// at the back) gets a second, turned-round copy of its triangles facing the other way.
+void addBackFaces(Mesh& mesh) {
+    const uint32_t n = static_cast<uint32_t>(mesh.vertices().size());
+    std::vector<Vector3> normals = twice(mesh.normals());
+    for (size_t i = n; i < normals.size(); ++i) normals[i] = -normals[i];
+    std::vector<uint32_t> tris = mesh.triangles();
+    const size_t front = tris.size();
+    for (size_t t = 0; t + 2 < front; t += 3) tris.insert(tris.end(), {tris[t] + n, tris[t + 2] + n, tris[t + 1] + n});
+    mesh.setVertices(twice(mesh.vertices()));
+    mesh.setNormals(std::move(normals));
+    if (!mesh.uv().empty()) mesh.setUv(twice(mesh.uv()));
+    if (!mesh.colors().empty()) mesh.setColors(twice(mesh.colors()));
+    if (!mesh.boneWeights().empty()) mesh.setBoneWeights(twice(mesh.boneWeights()));
+    mesh.setTriangles(std::move(tris));
 }
 
 // --- nodes and skins ---
@@ -367,6 +391,7 @@ void readMeshes(const tinygltf::Model& m, Model& model, const Reader& r) {
             if (p.material >= 0) r.checkIndex(p.material, model.materials.size(), place + ".material", "materials");
             ModelPrimitive prim;
             prim.mesh = makePrimitive(m, p, place, skin ? skin->joints.size() : 0, r);
+            if (p.material >= 0 && m.materials[static_cast<size_t>(p.material)].doubleSided) addBackFaces(*prim.mesh);
             if (skin) prim.mesh->setBindposes(skin->inverseBindMatrices);
             prim.mesh->setName(mesh.name + (k ? ":" + std::to_string(k) : ""));
             prim.mesh->setAssetName(model.file + "#" + prim.mesh->name());

@@ -167,6 +167,23 @@ TEST(ModelEntry, ACopySharesTheMeshAndSkinsToItsOwnBones) {
     EXPECT_EQ(copied->bones()[0]->gameObject().name(), "Upper");
 }
 
+TEST(ModelMaterials, ADoubleSidedSurfaceGetsItsBackFacesTurnedRound) {
+    auto p = strip::parts();
+    p.doc["materials"][0]["doubleSided"] = true;
+    auto m = zz::importGltf(strip::gltf(p), "test/two-sided", "");
+    const zz::Mesh& mesh = *m->meshes[0].primitives[0].mesh;
+    ASSERT_EQ(mesh.vertices().size(), 12u);
+    ASSERT_EQ(mesh.triangles().size(), 24u);
+    ASSERT_EQ(mesh.boneWeights().size(), 12u);
+    expectNear(mesh.normals()[6], Vector3(0, 0, -1));
+    zz::Mesh copy;
+    copy.setVertices(mesh.vertices());
+    copy.setTriangles(mesh.triangles());
+    copy.recalculateNormals();
+    expectNear(copy.normals()[6], Vector3(0, 0, -1));  // the back copy winds the other way
+    expectNear(copy.normals()[0], Vector3(0, 0, 1));
+}
+
 TEST(ModelTextures, PicturesArriveRowsFromTheBottomWithTheirSampler) {
     // A 2 x 2 PNG, top row red and green, bottom row blue and white, clamped and unfiltered.
     const unsigned char pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
