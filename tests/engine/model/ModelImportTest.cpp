@@ -11,6 +11,7 @@
 #include "engine/model/ModelAssets.h"
 #include "engine/model/ModelError.h"
 #include "engine/physics/CollisionShapes.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
@@ -231,6 +232,21 @@ TEST(ModelEntry, PartsAreReachableByName) {
     std::string error;
     EXPECT_FALSE(zz::Assets::load<zz::Mesh>("test/strip.gltf#Nothing", &error));
     EXPECT_NE(error.find("no part named 'Nothing'"), std::string::npos) << error;
+}
+
+TEST(ModelEntry, AMeshColliderNamesAModelMeshAndRaysHitIt) {
+    zz::Assets::add<zz::Model>("test/strip.gltf", importStrip(false));
+    zz::World world;
+    json entry = {{"name", "Wall"},
+                  {"position", {0, 0, 5}},
+                  {"components", {{{"type", "MeshCollider"}, {"fields", {{"sharedMesh", "test/strip.gltf#StripMesh"}}}}}}};
+    zz::ObjectSerializer::load(json::array({entry}), world, nullptr, "test", true);
+    world.runFrame(0.02f);
+    zz::RaycastHit hit;
+    // The strip stands 1 m wide and 2 m tall at z = 5, facing -z.
+    ASSERT_TRUE(world.system<zz::PhysicsWorld>().raycast({0.2f, 1.5f, 0}, {0, 0, 1}, hit, 10.0f));
+    EXPECT_NEAR(hit.point.z, 5.0f, 1e-3f);
+    EXPECT_FALSE(world.system<zz::PhysicsWorld>().raycast({0.7f, 1.5f, 0}, {0, 0, 1}, hit, 10.0f));
 }
 
 TEST(ModelEntry, ClipFileAddsCurvesEventsAndRootMotionToAModelClip) {
