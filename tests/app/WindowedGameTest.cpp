@@ -9,10 +9,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Application.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <filesystem>
@@ -261,6 +263,50 @@ TEST_P(WindowedGame, ArenaZombieCloseUpShowsTheSkinnedModel) {
         }
     // A body 1.8 m tall at 2.2 m fills a good part of a 60-degree view.
     EXPECT_GT(differ, kW * kH / 20);
+}
+
+// The three zombie models side by side, idling under a lamp: three figures, and no two alike.
+TEST_P(WindowedGame, ZombieVariantsStandSideBySideEachInItsOwnLook) {
+    constexpr int kW = 480, kH = 270;
+    zz::World world;
+    zz::WindowedRunOptions o = options(kW, kH, 8);
+    o.screenshotPath = shotPath("zombie_variants");
+    EXPECT_EQ(zz::app::runWindowedGame(world, o, [](zz::World& w) {
+        nlohmann::json objects = nlohmann::json::array();
+        const char* variants[] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i)
+            objects.push_back({{"name", std::string("Zombie ") + variants[i]},
+                               {"model", std::string("models/zombie_") + variants[i] + ".glb"},
+                               {"position", {0.8 * (i - 1), 0, 3.0}},
+                               {"rotation", {0, 180, 0}},
+                               {"children", {{{"name", "Zombie"}, {"components", {{{"type", "Animator"}, {"fields",
+                                   {{"controller", "animation/zombie/zombie.controller.json"}}}}}}}}}});
+        objects.push_back({{"name", "Camera"}, {"position", {0, 1.0, 0.8}}, {"rotation", {4, 0, 0}},
+                           {"components", {{{"type", "Camera"}, {"fields", {{"mainCamera", true}}}}}}});
+        objects.push_back({{"name", "Sun"}, {"rotation", {35, 160, 0}}, {"components", {{{"type", "Light"}}}}});
+        w.system<zz::SceneManager>().loadNow(zz::SceneFile::fromJson(
+            {{"name", "Variants"}, {"objects", objects}}, "zombie variants"));
+    }), 0);
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+    // Each third holds a figure: pixels unlike the background colour of the top-left corner.
+    const glm::ivec3 sky = shot.at(2, 2);
+    auto figure = [&](glm::ivec3 c) { return std::abs(c.r - sky.r) + std::abs(c.g - sky.g) + std::abs(c.b - sky.b) > 40; };
+    std::vector<glm::vec3> mean;
+    for (int k = 0; k < 3; ++k) {
+        const int x0 = k * kW / 3, x1 = (k + 1) * kW / 3;
+        EXPECT_GT(shot.count(x0, 0, x1, kH, figure), kW * kH / 50) << "third " << k;
+        glm::vec3 sum(0.0f);
+        int n = 0;
+        for (int y = kH / 3; y < 2 * kH / 3; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (figure(shot.at(x, y))) sum += glm::vec3(shot.at(x, y)), ++n;
+        mean.push_back(n ? sum / static_cast<float>(n) : sum);
+    }
+    // Their clothes differ: the mean colour of each figure's middle is its own.
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b)
+            EXPECT_GT(glm::length(mean[static_cast<size_t>(a)] - mean[static_cast<size_t>(b)]), 8.0f) << a << " and " << b;
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, WindowedGame, ::testing::Values(zz::GraphicsApi::OpenGL33, zz::GraphicsApi::OpenGLES30),
