@@ -87,9 +87,11 @@ Color colorOf(const std::vector<double>& v, const Reader& r, const std::string& 
                  v.size() == 4 ? static_cast<float>(v[3]) : 1.0f);
 }
 
-// The glTF metallic-roughness material on our Standard shader: base colour and picture, the
-// smoothness the shader lights with (1 - roughness), emission, alpha test and blending; the
-// normal map and metal values ride along as properties for shaders that read them.
+// The glTF metallic-roughness material on our Standard shader's properties: "_Color" and
+// "_MainTex" (base colour), "_Metallic", "_Glossiness" (1 - roughness) and "_MetallicGlossMap",
+// "_BumpMap" with "_BumpScale" (_NORMALMAP), "_OcclusionMap" (_OCCLUSIONMAP), "_EmissionColor"
+// and "_EmissionMap" (_EMISSION), "_Cutoff" (_ALPHATEST_ON for MASK) and _ALPHABLEND_ON with the
+// transparent queue for BLEND. A shader that does not read one keeps it for one that does.
 std::shared_ptr<Material> makeMaterial(const tinygltf::Model& m, int index, const Model& model, const Reader& r) {
     const tinygltf::Material& src = m.materials[static_cast<size_t>(index)];
     const std::string place = "materials[" + std::to_string(index) + "]";
@@ -128,7 +130,13 @@ std::shared_ptr<Material> makeMaterial(const tinygltf::Model& m, int index, cons
     } else if (src.alphaMode != "OPAQUE") {
         r.fail(place + ".alphaMode", "must be OPAQUE, MASK or BLEND, not '" + src.alphaMode + "'");
     }
-    if (src.doubleSided) mat->setFloat("_Cull", 0.0f);  // its primitives also get back faces (addBackFaces)
+    if (auto t = texture(src.occlusionTexture.index, ".occlusionTexture")) {
+        mat->setTexture("_OcclusionMap", t);
+        mat->setFloat("_OcclusionStrength", static_cast<float>(std::clamp(src.occlusionTexture.strength, 0.0, 1.0)));
+        mat->enableKeyword("_OCCLUSIONMAP");
+    }
+    // A double-sided material keeps culling: its primitives get turned-round back faces
+    // instead (addBackFaces), which every pass draws the same way.
     mat->setAssetName(model.file + "#" + mat->name());
     return mat;
 }
