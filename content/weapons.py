@@ -6,12 +6,14 @@
 - the HUD's weapon icons and crosshairs (ui/*.png);
 - in prefabs/player.json: the pistol and the rifle under the view, the ray firer, the weapon
   selector and its HUD (ammunition bar, refill bar, icon, crosshair) and the touch buttons;
-- in prefabs/zombie.json: a damage receiver on every body part.
+- in the zombie prefabs (prefabs/zombie_*.json): a damage receiver on every body part, as
+  animation/zombie/generate.py also writes them.
 
 The gun models are stand-ins made of boxes under each gun's "Model" child; the gun's clips,
 sounds and numbers are its fields, so a real model only changes data. Run from this folder:
 python3 weapons.py (then python3 scenes/arena.py from scenes/ to refresh the Arena).
 """
+import glob
 import json
 import struct
 import zlib
@@ -326,7 +328,8 @@ def main():
     cross("ui/crosshair.png", (235, 235, 235))
     cross("ui/crosshair_target.png", (230, 40, 30))
     patch_player("prefabs/player.json")
-    patch_zombie("prefabs/zombie.json")
+    for variant in sorted(glob.glob("prefabs/zombie_?.json")):
+        patch_zombie(variant)
 
 
 if __name__ == "__main__":
