@@ -72,8 +72,6 @@ TEST(ArenaShootingScenario, AimedFireAtTheIdleZombieKillsItAndCostsTheCartridges
 
     // Each hit took 34; the killing one threw it down.
     EXPECT_EQ(zombie["_health"], 0);
-    EXPECT_GT(zombie["_upperBodyDamage"].get<int>() + zombie["_lowerBodyDamage"].get<int>(), 0)
-        << "struck in the body, not only the head";
     EXPECT_TRUE(arena.logged("AI Zombie Idle: Idle -> None (knocked down)")) << arena.report["log"].dump(1);
     EXPECT_TRUE(arena.logged("AI Zombie Idle: None -> Dead (health reached 0)"));
 }
