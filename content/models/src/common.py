@@ -356,8 +356,22 @@ def push_nla(obj, actions):
     ad.action = None
 
 
+def triangulate_all():
+    """Fixed triangles before export: Blender's own split of bent quads is not repeatable."""
+    for obj in bpy.context.scene.objects:
+        if obj.type != "MESH":
+            continue
+        bm = bmesh.new()
+        bm.from_mesh(obj.data)
+        bmesh.ops.triangulate(bm, faces=bm.faces[:], quad_method="FIXED", ngon_method="EAR_CLIP")
+        bm.to_mesh(obj.data)
+        bm.free()
+        obj.data.update()
+
+
 def export_glb(path, animations=False):
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    triangulate_all()
     kwargs = dict(filepath=path, export_format="GLB", export_yup=True, export_apply=False,
                   export_colors=True, export_normals=True, export_texcoords=True,
                   export_materials="EXPORT", export_cameras=False, export_lights=False,
