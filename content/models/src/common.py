@@ -381,6 +381,8 @@ def export_glb(path, animations=False):
                       export_skins=True, export_all_influences=False, export_frame_range=False,
                       export_optimize_animation_size=False)
     bpy.ops.export_scene.gltf(**kwargs)
+    import canonical
+    canonical.canonicalize(path)
     print("wrote", path, os.path.getsize(path), "bytes")
 
 
