@@ -167,7 +167,13 @@ def place_camera(cam, view, objs):
     lo, hi = bounds(objs)
     c = (lo + hi) / 2
     size = max(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z)
-    if view.startswith("face"):
+    if view.startswith("focus"):  # focus<Bone>-<view>: a close look at one joint
+        bone, _, view = view[5:].partition("-")
+        rig = next(o for o in objs if o.type == "ARMATURE")
+        c = rig.matrix_world @ rig.pose.bones[bone].head
+        size = float(os.environ.get("PREVIEW_FOCUS", "0.3"))
+        view = view or "three"
+    elif view.startswith("face"):
         rig = next(o for o in objs if o.type == "ARMATURE")
         c = rig.matrix_world @ rig.pose.bones["Head"].head + Vector((0, 0, 0.1))
         size = 0.3
