@@ -217,12 +217,12 @@ def weapon_clip(kind, mode):
             off, rot = sway(p, 0.012, 0.012, 2)
         elif mode == "run":
             off, rot = sway(p, 0.03, 0.03, 2)
-            extra_r = (15, -25, 20)
-            extra_p = (0.02, -0.04, -0.04)
+            extra_r = (10, -25, 20)
+            extra_p = (0.02, -0.015, -0.03)
         elif mode == "draw":
-            k = 1 - smooth(p, 0.0, 1.0)
-            extra_r = (60 * k, -20 * k, 25 * k)
-            extra_p = (0.05 * k, -0.3 * k, -0.12 * k)
+            k = (1 - p) ** 2  # fast at first, settling into the hold
+            extra_r = (55 * k, -20 * k, 25 * k)
+            extra_p = (0.04 * k, -0.22 * k, -0.08 * k)
         elif mode == "fire":
             k = smooth(p, 0.0, 0.12) * (1 - smooth(p, 0.25, 1.0))
             strength = 1.0 if kind == "pistol" else 0.45
