@@ -199,7 +199,7 @@ def sway(p, amount, bob, cycles=1):
 
 
 def weapon_clip(kind, mode):
-    length = {"draw": 0.5, "idle": 2.0, "walk": 1.0, "run": 0.6, "fire": GUNS.PISTOL["fire"] if kind == "pistol"
+    length = {"draw": 0.5, "hide": 0.4, "idle": 2.0, "walk": 1.0, "run": 0.6, "fire": GUNS.PISTOL["fire"] if kind == "pistol"
               else GUNS.RIFLE["fire"], "aim": 2.0, "reload": GUNS.PISTOL["reload"] if kind == "pistol"
               else GUNS.RIFLE["reload"]}[mode]
 
@@ -219,8 +219,9 @@ def weapon_clip(kind, mode):
             off, rot = sway(p, 0.03, 0.03, 2)
             extra_r = (10, -25, 20)
             extra_p = (0.02, -0.015, -0.03)
-        elif mode == "draw":
-            k = (1 - p) ** 2  # fast at first, settling into the hold
+        elif mode in ("draw", "hide"):
+            # The draw comes up fast and settles into the hold; putting away is the reverse.
+            k = (1 - p) ** 2 if mode == "draw" else p * p
             extra_r = (55 * k, -20 * k, 25 * k)
             extra_p = (0.04 * k, -0.22 * k, -0.08 * k)
         elif mode == "fire":
@@ -253,7 +254,7 @@ def weapon_clip(kind, mode):
             lw = tuple(lw[i] + (low[i] - lw[i]) * left_free for i in range(3))
             lq = Q.slerp(lq, euler(-40, 10, -20), left_free)
         return pose(off, rot, (r_pos_w, r_q_w), (lw, lq), kind)
-    return length, mode not in ("draw", "fire", "reload"), fn
+    return length, mode not in ("draw", "hide", "fire", "reload"), fn
 
 
 def empty_clip(mode):
@@ -285,7 +286,7 @@ def empty_clip(mode):
 def clips():
     out = {m: empty_clip(m) for m in ("idle", "walk", "run")}
     for kind in ("pistol", "rifle"):
-        for mode in ("draw", "idle", "walk", "run", "fire", "aim", "reload"):
+        for mode in ("draw", "hide", "idle", "walk", "run", "fire", "aim", "reload"):
             out[kind + "_" + mode] = weapon_clip(kind, mode)
     return out
 

@@ -30,7 +30,7 @@ ZOMBIE_CLIPS = ["idle", "idle2", "idle3", "walk", "run", "crawl", "crawl_idle", 
 ARMS_JOINTS = ["ArmsRoot", "RightUpperArm", "RightLowerArm", "RightHand", "LeftUpperArm", "LeftLowerArm",
                "LeftHand", "WeaponMount"]
 ARMS_CLIPS = ["idle", "walk", "run"] + [w + "_" + c for w in ("pistol", "rifle")
-                                        for c in ("draw", "idle", "walk", "run", "fire", "aim", "reload")]
+                                        for c in ("draw", "hide", "idle", "walk", "run", "fire", "aim", "reload")]
 NODES = {
     "pistol.glb": ["Muzzle", "ShellPort", "Magazine"],
     "rifle.glb": ["Muzzle", "ShellPort", "Magazine"],
