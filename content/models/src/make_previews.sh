@@ -22,7 +22,8 @@ q $P "$T/arms.png" "content/models/fp_arms.glb+content/models/pistol.glb@WeaponM
 q $P "$T/arms2.png" "content/models/fp_arms.glb+content/models/rifle.glb@WeaponMount" rifle_idle:0:fp rifle_aim:0:fp \
     rifle_reload:0.6:fp rifle_run:0.15:fp &
 wait
-PROPS="door elevator bed wheelchair sign_exit sign_ward_2 flashlight food trolley cabinet ammo_box health_box"
+PROPS="door elevator bed wheelchair sign_exit sign_ward_2 flashlight food trolley cabinet ammo_box health_box
+monitor note tape_recorder iv_stand chair desk"
 export PREVIEW_SIZE=160x160
 for m in $PROPS; do q $P "$T/p_$m.png" content/models/$m.glb rest:0:three & done
 wait
