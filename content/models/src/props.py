@@ -224,8 +224,9 @@ def health_box():
     white = mat("White", (0.9, 0.9, 0.88), 0.5)
     ebox("Box", (0.3, 0.2, 0.12), (0, 0.1, 0), white, bevel=0.01)
     for side in (1, -1):
+        # The two bars at slightly different depths, so their overlap never flickers.
         ebox("CrossV", (0.04, 0.12, 0.004), (0, 0.1, side * 0.061), red)
-        ebox("CrossH", (0.12, 0.04, 0.004), (0, 0.1, side * 0.061), red)
+        ebox("CrossH", (0.12, 0.04, 0.004), (0, 0.1, side * 0.0615), red)
     ebox("Handle", (0.12, 0.02, 0.03), (0, 0.21, 0), mat("DarkPlastic", (0.07, 0.07, 0.075), 0.6))
     ebox("Hinge", (0.3, 0.012, 0.012), (0, 0.2, -0.06), red)
     export("health_box")
