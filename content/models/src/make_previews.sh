@@ -22,6 +22,13 @@ q $P "$T/arms.png" "content/models/fp_arms.glb+content/models/pistol.glb@WeaponM
 q $P "$T/arms2.png" "content/models/fp_arms.glb+content/models/rifle.glb@WeaponMount" rifle_idle:0:fp rifle_aim:0:fp \
     rifle_reload:0.6:fp rifle_run:0.15:fp &
 wait
+export PREVIEW_SIZE=300x400 PREVIEW_SAMPLES=48
+q $P "$T/n1.png" content/models/zombie_a.glb walk:0.3:night &
+q $P "$T/n2.png" content/models/zombie_b.glb idle:0.3:night &
+q $P "$T/n3.png" content/models/zombie_c.glb attack_right:0.45:night &
+wait
+unset PREVIEW_SAMPLES
+q $P "$OUT/night.png" --join 3 "$T/n1.png" "$T/n2.png" "$T/n3.png"
 PROPS="door elevator bed wheelchair sign_exit sign_ward_2 flashlight food trolley cabinet ammo_box health_box
 monitor note tape_recorder iv_stand chair desk"
 export PREVIEW_SIZE=160x160

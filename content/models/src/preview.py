@@ -164,6 +164,38 @@ def place_camera(cam, view, objs):
         cam.rotation_euler = Euler((math.radians(90), 0, math.pi))  # looking along Blender -Y (glTF +Z)
         cam.data.clip_start = 0.01
         return
+    if view == "night":
+        # Seen by the player's flashlight in a dark corridor: 4 m ahead, from eye height.
+        cam.data.type = "PERSP"
+        cam.data.sensor_fit = "VERTICAL"
+        cam.data.angle = math.radians(60)
+        cam.location = (0.3, -4.0, 1.6)
+        target = Vector((0, 0, 1.0))
+        cam.rotation_euler = (target - cam.location).to_track_quat("-Z", "Y").to_euler()
+        scene = bpy.context.scene
+        for o in scene.objects:
+            if o.type == "LIGHT" and o.data.type == "SUN":
+                o.data.energy = 0.0
+        scene.world.node_tree.nodes["Background"].inputs["Color"].default_value = (0.004, 0.004, 0.006, 1)
+        if "flashlight" not in bpy.data.objects:
+            spot = bpy.data.objects.new("flashlight", bpy.data.lights.new("flashlight", "SPOT"))
+            spot.data.energy = 120
+            spot.data.spot_size = math.radians(38)
+            spot.data.spot_blend = 0.5
+            spot.data.color = (1.0, 0.93, 0.8)
+            scene.collection.objects.link(spot)
+            me = bpy.data.meshes.new("floor")
+            me.from_pydata([(-6, -6, 0), (6, -6, 0), (6, 6, 0), (-6, 6, 0)], [], [(0, 1, 2, 3)])
+            floor = bpy.data.objects.new("floor", me)
+            fm = bpy.data.materials.new("floor")
+            fm.use_nodes = True
+            fm.node_tree.nodes["Principled BSDF"].inputs["Base Color"].default_value = (0.2, 0.2, 0.19, 1)
+            me.materials.append(fm)
+            scene.collection.objects.link(floor)
+        spot = bpy.data.objects["flashlight"]
+        spot.location = cam.location + Vector((0.25, 0, -0.3))
+        spot.rotation_euler = (target - spot.location).to_track_quat("-Z", "Y").to_euler()
+        return
     lo, hi = bounds(objs)
     c = (lo + hi) / 2
     size = max(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z)
