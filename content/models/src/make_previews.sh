@@ -30,7 +30,7 @@ wait
 unset PREVIEW_SAMPLES
 q $P "$OUT/night.png" --join 3 "$T/n1.png" "$T/n2.png" "$T/n3.png"
 PROPS="door elevator bed wheelchair sign_exit sign_ward_2 flashlight food trolley cabinet ammo_box health_box
-monitor note tape_recorder iv_stand chair desk"
+monitor note tape_recorder iv_stand chair desk door_double elevator_landing curtain lamp key card"
 export PREVIEW_SIZE=160x160
 for m in $PROPS; do q $P "$T/p_$m.png" content/models/$m.glb rest:0:three & done
 wait

@@ -191,6 +191,45 @@ def elevator():
     export("elevator")
 
 
+def elevator_landing():
+    """The shaft's doorway on a floor: a steel frame round a 1.0 x 2.1 m opening in the wall
+    plane z = 0, two leaves `DoorLeft`/`DoorRight` that slide apart along x, the floor number
+    light `Indicator` above."""
+    reset()
+    steel = mat("BrushedSteel", (0.6, 0.61, 0.62), 0.3, 1.0)
+    lit = mat("IndicatorLight", (1.0, 0.45, 0.1), 0.3, emit=(1.0, 0.45, 0.1), strength=2.0)
+    frame = empty("Frame")
+    ebox("JambLeft", (0.1, 2.2, 0.08), (-0.55, 1.1, 0.0), steel, frame)
+    ebox("JambRight", (0.1, 2.2, 0.08), (0.55, 1.1, 0.0), steel, frame)
+    ebox("Header", (1.2, 0.1, 0.08), (0, 2.15, 0.0), steel, frame)
+    ebox("Sill", (1.2, 0.01, 0.12), (0, 0.005, 0.0), steel, frame)
+    ind = ebox("Indicator", (0.16, 0.05, 0.01), (0, 2.32, 0.01), lit)
+    pivot(ind, (0, 2.32, 0.01))
+    for nm, x in (("DoorLeft", -0.25), ("DoorRight", 0.25)):
+        leaf = ebox(nm, (0.5, 2.1, 0.03), (x, 1.05, -0.05), steel, bevel=0.003)
+        pivot(leaf, (x, 0, -0.05))
+    export("elevator_landing")
+
+
+def door_double():
+    """A ward's double door: frame round a 1.6 x 2.1 m opening, leaves `LeafLeft` and
+    `LeafRight` hinged at the outer jambs (turn them about y), round windows."""
+    reset()
+    s = std()
+    frame = empty("Frame")
+    for nm, size, c in (("JambLeft", (0.08, 2.18, 0.16), (-0.84, 1.09, 0)),
+                        ("JambRight", (0.08, 2.18, 0.16), (0.84, 1.09, 0)),
+                        ("Header", (1.76, 0.08, 0.16), (0, 2.14, 0))):
+        ebox(nm, size, c, s["paint"], frame, bevel=0.005)
+    for nm, side in (("LeafLeft", -1), ("LeafRight", 1)):
+        leaf = ebox(nm, (0.79, 2.08, 0.045), (side * 0.4, 1.045, 0), s["wood"], bevel=0.004)
+        pivot(leaf, (side * 0.8, 0, 0))
+        ecyl("Window", 0.14, 0.05, (side * 0.4, 1.5, 0), "z", s["glass"], leaf, seg=16)
+        ebox("PushPlate", (0.1, 0.3, 0.05), (side * 0.1, 1.1, 0), s["steel"], leaf)
+        ebox("KickPlate", (0.77, 0.25, 0.05), (side * 0.4, 0.15, 0), s["steel"], leaf)
+    export("door_double")
+
+
 def call_button():
     reset()
     s = std()
@@ -550,6 +589,8 @@ if __name__ == "__main__":
     door()
     elevator()
     call_button()
+    elevator_landing()
+    door_double()
     ammo_box()
     health_box()
     food()

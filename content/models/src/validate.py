@@ -37,6 +37,8 @@ NODES = {
     "door.glb": ["Frame", "Leaf"],
     "elevator.glb": ["DoorLeft", "DoorRight"],
     "flashlight.glb": ["Lens"],
+    "elevator_landing.glb": ["Frame", "DoorLeft", "DoorRight"],
+    "door_double.glb": ["Frame", "LeafLeft", "LeafRight"],
 }
 
 
