@@ -199,7 +199,7 @@ def main(argv):
     for p in paths:
         try:
             print("%-20s ok: %s" % (os.path.basename(p), validate(p)))
-        except (Invalid, KeyError, ValueError, IndexError) as err:
+        except (Invalid, KeyError, ValueError, IndexError, struct.error) as err:
             bad += 1
             print("%-20s FAILED: %s" % (os.path.basename(p), err))
     return 1 if bad else 0
