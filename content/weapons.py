@@ -9,8 +9,9 @@
 - in the zombie prefabs (prefabs/zombie_*.json): a damage receiver on every body part, as
   animation/zombie/generate.py also writes them.
 
-The gun models are stand-ins made of boxes under each gun's "Model" child; the gun's clips,
-sounds and numbers are its fields, so a real model only changes data. Run from this folder:
+The first-person arms (models/fp_arms.glb) hold each gun (models/pistol.glb, rifle.glb) at their
+`WeaponMount` joint and play the gun's clips (animation/weapons/, made from the arms' own
+animations by animation/weapons/generate.py); the gun's clips, sounds and numbers are its fields. Run from this folder:
 python3 weapons.py (then python3 scenes/arena.py from scenes/ to refresh the Arena).
 """
 import glob
@@ -60,15 +61,6 @@ def cross(path, colour):
     png(path, size, size, pixel)
 
 
-def box_mesh(name, position, scale, material, rotation=None):
-    entry = {"name": name, "position": position, "scale": scale,
-             "components": [{"type": "MeshFilter", "fields": {"mesh": "Box"}},
-                            {"type": "MeshRenderer", "fields": {"materials": [material], "castShadows": False}}]}
-    if rotation:
-        entry["rotation"] = rotation
-    return entry
-
-
 def material(path, shader, colour, extra=None):
     data = {"shader": shader, "colors": {"_Color": colour}}
     if extra:
@@ -112,18 +104,15 @@ def impact(kind):
 
 
 def shell():
-    material("materials/weapon_brass.material.json", "Standard", [0.78, 0.6, 0.2, 1], {"floats": {"_Glossiness": 0.7}})
-    return {"name": "Shell", "layer": "Ignore Raycast",
-            "components": [{"type": "BoxCollider", "fields": {"size": [0.012, 0.012, 0.03]}},
+    """A 9 mm case (models/shell.glb, 19 mm along z) that the gun throws out of its port."""
+    return {"name": "Shell", "layer": "Ignore Raycast", "model": "models/shell.glb",
+            "components": [{"type": "BoxCollider", "fields": {"size": [0.01, 0.01, 0.019]}},
                            {"type": "Rigidbody", "fields": {"mass": 1, "angularDrag": 0.5}},
-                           {"type": "PooledEffect", "fields": {"lifetime": 6.0}}],
-            "children": [box_mesh("Case", [0, 0, 0], [0.012, 0.012, 0.03], "materials/weapon_brass.material.json")]}
+                           {"type": "PooledEffect", "fields": {"lifetime": 6.0}}]}
 
 
 # --- the guns ------------------------------------------------------------------------------
 
-METAL = "materials/weapon_metal.material.json"
-GRIP = "materials/weapon_grip.material.json"
 FLASH = "materials/weapon_flash.material.json"
 IMPACT_FIELDS = {"impactnormal": "prefabs/effects/impact_normal.json",
                  "impactconcrete": "prefabs/effects/impact_concrete.json",
@@ -131,18 +120,22 @@ IMPACT_FIELDS = {"impactnormal": "prefabs/effects/impact_normal.json",
                  "impactblood": "prefabs/effects/impact_blood.json",
                  "impactmetal": "prefabs/effects/impact_metal.json",
                  "impactmelee": "prefabs/effects/impact_normal.json"}
+# The arms' joints from the view down to the hand that holds the gun (models/README.md).
+MOUNT = ["Arms", "ArmsRoot", "RightUpperArm", "RightLowerArm", "RightHand", "WeaponMount"]
 
 
-def muzzle(at):
+def muzzle_children():
+    """What the gun's own `Muzzle` node gets: the flash (a short light and a glowing quad, off
+    until a shot) and the smoke."""
     return [
-        {"name": "Muzzle", "position": at, "active": False,
+        {"name": "Flash", "active": False,
          "components": [{"type": "Light", "fields": {"type": 1, "color": [1.0, 0.75, 0.4, 1], "intensity": 1.5,
                                                      "range": 4}}],
-         "children": [{"name": "Flash", "scale": [0.09, 0.09, 0.09],
-                       "components": [{"type": "MeshFilter", "fields": {"mesh": "Quad"}},
+         "children": [{"name": "Glow", "position": [0, 0, 0.03], "scale": [0.035, 0.035, 0.07],
+                       "components": [{"type": "MeshFilter", "fields": {"mesh": "Sphere"}},
                                       {"type": "MeshRenderer", "fields": {"materials": [FLASH],
                                                                           "castShadows": False}}]}]},
-        {"name": "Muzzle Smoke", "position": at,
+        {"name": "Smoke",
          "components": [{"type": "ParticleSystem", "fields": {
              "playOnAwake": False, "looping": False, "emissionRate": 0, "startLifetime": 0.8, "startSpeed": 0.4,
              "startSize": 0.06, "startColor": [0.7, 0.7, 0.7, 0.35], "gravityModifier": -0.05,
@@ -150,59 +143,66 @@ def muzzle(at):
     ]
 
 
-def gun(name, slot, kind, numbers, model, muzzle_at, shell_at, clips, sounds):
+def nested(names, leaf_children):
+    """Entries that walk down the named objects a model built and add `leaf_children` at the end."""
+    entry = {"name": names[-1], "children": leaf_children}
+    for name in reversed(names[:-1]):
+        entry = {"name": name, "children": [entry]}
+    return entry
+
+
+def gun(name, slot, kind, numbers, sounds):
+    low = name.lower()
     path = "Main Camera/Weapons/" + name
+    gun_path = path + "/Model/" + "/".join(MOUNT) + "/Gun/" + name
     fields = {
-        "_id": slot, "_icon": "ui/%s_icon.png" % name.lower(), "_isChargable": True,
+        "_id": slot, "_icon": "ui/%s_icon.png" % low, "_isChargable": True,
         "_weaponType": kind, "_player": ".",
         "myAudioSource": path, "fireAudioSource": path + "/Fire Source",
         "emptySound": "audio/weapon_empty.wav", "fireSound": sounds, "readySound": "audio/weapon_ready.wav",
         "reloadSound": "audio/weapon_reload.wav",
-        "fireAnim": clips + "_fire.clip.json", "reloadAnim": clips + "_reload.clip.json",
-        "readyAnim": clips + "_draw.clip.json", "hideAnim": clips + "_hide.clip.json",
-        "shell": "prefabs/effects/shell.json", "shellPos": path + "/Model/Shell Port",
-        "muzzle": path + "/Model/Muzzle", "muzzlesmoke": path + "/Model/Muzzle Smoke",
-        "clipShell": path + "/Model/Magazine", "rayfirer": "Main Camera/Ray Firer",
+        "fireAnim": "animation/weapons/%s_fire.clip.json" % low,
+        "reloadAnim": "animation/weapons/%s_reload.clip.json" % low,
+        "readyAnim": "animation/weapons/%s_draw.clip.json" % low,
+        "hideAnim": "animation/weapons/%s_hide.clip.json" % low,
+        "shell": "prefabs/effects/shell.json", "shellPos": gun_path + "/ShellPort",
+        "muzzle": gun_path + "/Muzzle/Flash", "muzzlesmoke": gun_path + "/Muzzle/Smoke",
+        "clipShell": gun_path + "/Magazine", "rayfirer": "Main Camera/Ray Firer",
     }
     fields.update(numbers)
+    gun_entry = {"name": "Gun", "model": "models/%s.glb" % low,
+                 "children": [{"name": name, "children": [{"name": "Muzzle", "children": muzzle_children()}]}]}
+    # The arms hold the gun and play its clips; the gun object itself is placed by the code
+    # (hip, aim, run), so the two never fight over a transform.
     return {"name": name, "position": numbers["normalposition"], "active": False,
             "components": [{"type": "genericShooter", "fields": fields},
                            {"type": "Animation", "fields": {"playAutomatically": False}},
                            {"type": "AudioSource", "fields": {"playOnAwake": False}}],
             "children": [
                 {"name": "Fire Source", "components": [{"type": "AudioSource", "fields": {"playOnAwake": False}}]},
-                {"name": "Model", "children": model + muzzle(muzzle_at) + [
-                    {"name": "Shell Port", "position": shell_at}]},
+                {"name": "Model", "model": "models/fp_arms.glb", "children": [nested(MOUNT, [gun_entry])]},
             ]}
 
 
+# The arms' rest pose holds the gun's grip at about (0.12, -0.07, 0.42) from the view, its
+# sights some 3 cm above the grip: aiming moves the whole arm model so that they meet the view's
+# centre line.
 def pistol():
-    model = [box_mesh("Slide", [0, 0.0, 0.0], [0.035, 0.04, 0.19], METAL),
-             box_mesh("Frame", [0, -0.03, 0.01], [0.032, 0.025, 0.15], GRIP),
-             box_mesh("Grip", [0, -0.085, -0.055], [0.03, 0.1, 0.045], GRIP, rotation=[-12, 0, 0]),
-             box_mesh("Magazine", [0, -0.13, -0.062], [0.024, 0.02, 0.035], METAL, rotation=[-12, 0, 0])]
     numbers = {"_maxAmmo": 60, "_ammo": 24, "_currentAmmo": 12, "_clipSize": 12,
-               "normalposition": [0.2, -0.2, 0.42], "aimposition": [0.0, -0.13, 0.32],
-               "retractPos": [0.2, -0.5, 0.3], "runposition": [0.14, -0.26, 0.36],
+               "normalposition": [0.0, 0.0, 0.0], "aimposition": [-0.12, 0.04, -0.06],
+               "retractPos": [0.0, -0.3, -0.1], "runposition": [0.0, -0.03, 0.0], "runXrotation": 12,
                "damage": 34, "range": 100, "spreadNormal": 0.04, "spreadAim": 0.008, "fireAnimSpeed": 1.1,
                "aimFOV": 50, "normalFOV": 60}
-    return gun("Pistol", 0, 2, numbers, model, [0, 0.0, 0.1], [0.02, 0.01, 0.0],
-               "animation/weapons/pistol", "audio/pistol_fire.wav")
+    return gun("Pistol", 0, 2, numbers, "audio/pistol_fire.wav")
 
 
 def rifle():
-    model = [box_mesh("Receiver", [0, 0, 0.02], [0.05, 0.07, 0.3], METAL),
-             box_mesh("Barrel", [0, 0.01, 0.3], [0.022, 0.022, 0.3], METAL),
-             box_mesh("Stock", [0, -0.02, -0.24], [0.04, 0.08, 0.22], GRIP),
-             box_mesh("Grip", [0, -0.08, -0.06], [0.035, 0.09, 0.04], GRIP, rotation=[-15, 0, 0]),
-             box_mesh("Magazine", [0, -0.1, 0.06], [0.03, 0.12, 0.06], METAL, rotation=[10, 0, 0])]
     numbers = {"_maxAmmo": 150, "_ammo": 60, "_currentAmmo": 30, "_clipSize": 30,
-               "normalposition": [0.18, -0.2, 0.3], "aimposition": [0.0, -0.12, 0.22],
-               "retractPos": [0.18, -0.5, 0.2], "runposition": [0.12, -0.26, 0.24],
+               "normalposition": [0.0, 0.0, 0.0], "aimposition": [-0.12, 0.035, -0.1],
+               "retractPos": [0.0, -0.3, -0.1], "runposition": [0.0, -0.03, 0.0], "runXrotation": 12,
                "damage": 28, "range": 150, "spreadNormal": 0.06, "spreadAim": 0.012, "fireAnimSpeed": 1.1,
                "aimFOV": 40, "normalFOV": 60}
-    return gun("Rifle", 1, 3, numbers, model, [0, 0.01, 0.46], [0.03, 0.02, 0.05],
-               "animation/weapons/rifle", "audio/rifle_fire.wav")
+    return gun("Rifle", 1, 3, numbers, "audio/rifle_fire.wav")
 
 
 # --- the player's HUD ----------------------------------------------------------------------
@@ -286,6 +286,9 @@ def patch_player(path):
         "_bulletFillBar": "HUD/Ammo Fill Bar", "_bulletBar": "HUD/Ammo Bar", "_weaponIcon": "HUD/Weapon Icon",
         "_weapons": ["Main Camera/Weapons/Pistol", "Main Camera/Weapons/Rifle"], "_startWeapons": [1],
         "switchsound": "audio/weapon_switch.wav", "myaudioSource": "Switch Source", "AIM": "HUD/Crosshair"}})
+    # The arms of the guns replace the two box hands of the view while a gun is held.
+    for hand in child(camera, "Hands").get("children", []):
+        hand["active"] = False
     hud = child(player, "HUD")
     for entry in hud_objects():
         replace_child(hud, entry)
@@ -316,9 +319,7 @@ def patch_zombie(path):
 
 
 def main():
-    material(METAL, "Standard", [0.12, 0.12, 0.13, 1], {"floats": {"_Glossiness": 0.6}})
-    material(GRIP, "Standard", [0.05, 0.05, 0.05, 1])
-    material(FLASH, "Particles/Additive", [0.9, 0.5, 0.12, 1])
+    material(FLASH, "Unlit/Color", [1.0, 0.72, 0.3, 1])
     for kind in IMPACTS:
         write_json("prefabs/effects/impact_%s.json" % kind, impact(kind))
     write_json("prefabs/effects/shell.json", shell())
