@@ -1,5 +1,6 @@
 // The cost of shooting, on the player prefab facing 100 zombies of the real prefab (their
 // state machines and agents off, so that the frame holds only what stands still).
+//   BM_NoShot              the timer's own cost between two frames: subtract it from the two below
 //   BM_ShotAtAZombie       one shot at a zombie's chest: the ray through the crowd, the damage
 //                          through the registry to TakeDamage and its hit reaction, the blood
 //                          effect from its pool (goal: well under 0.1 ms)
@@ -87,15 +88,19 @@ struct ShootingRange {
     }
 };
 
-void shootAt(benchmark::State& state, bool zombie) {
+// 0: nothing (the timer's own cost around a frame), 1: a zombie, 2: a wall.
+void shootAt(benchmark::State& state, int target) {
+    const bool zombie = target == 1;
     ShootingRange range;
     range.firer->inaccuracy = 0.0f;
     range.aim(zombie ? range.chest->transform().position() : range.wall->transform().position());
     range.firer->castRay();
     if (!range.firer->isHit()) state.SkipWithError("the ray hit nothing");
     for (auto _ : state) {
-        range.firer->castRay();
-        range.firer->fire();
+        if (target != 0) {
+            range.firer->castRay();
+            range.firer->fire();
+        }
         // The frame between shots (routines the hit started, marks ageing) is not the shot's.
         state.PauseTiming();
         range.world.runFrame(0.02f);
@@ -106,8 +111,9 @@ void shootAt(benchmark::State& state, bool zombie) {
     }
 }
 
-void BM_ShotAtAZombie(benchmark::State& state) { shootAt(state, true); }
-void BM_ShotAtAWall(benchmark::State& state) { shootAt(state, false); }
+void BM_NoShot(benchmark::State& state) { shootAt(state, 0); }
+void BM_ShotAtAZombie(benchmark::State& state) { shootAt(state, 1); }
+void BM_ShotAtAWall(benchmark::State& state) { shootAt(state, 2); }
 
 void BM_Frame(benchmark::State& state) {
     ShootingRange range;
@@ -133,6 +139,7 @@ void BM_Frame(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_NoShot)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_ShotAtAZombie)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_ShotAtAWall)->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
