@@ -13,7 +13,12 @@ namespace game {
 
 ZZ_DEFINE_COMPONENT(WeaponDamage) {}
 
-void WeaponDamage::update() {
+// Also when it comes on, so that the volume is never armed before its first check.
+void WeaponDamage::onEnable() { arm(); }
+
+void WeaponDamage::update() { arm(); }
+
+void WeaponDamage::arm() {
     zz::Collider* volume = getComponent<zz::Collider>();
     if (!volume) return;
     CharacterManager* character = CharacterManager::instance();

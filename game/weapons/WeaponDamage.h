@@ -10,7 +10,11 @@ class WeaponDamage : public zz::Behaviour {
 
     static constexpr int kDamage = 5;
 
+private:
+    void arm();
+
 protected:
+    void onEnable() override;
     void update() override;
     void onTriggerEnter(zz::Collider& other) override;
 };
