@@ -351,6 +351,8 @@ TEST(AlertedState, TenQuietSecondsSendItToItsWaypointThenToPatrol) {
 
 // --- Pursuit ---
 
+// One pursuit from the first frame on, through the frames while its first path is computed,
+// until forty seconds of it are over.
 TEST(PursuitState, GivesUpAfterFortySecondsEvenWithThePlayerInView) {
     ZombieStatesRig rig;
     ZombieSetup setup;
@@ -359,12 +361,32 @@ TEST(PursuitState, GivesUpAfterFortySecondsEvenWithThePlayerInView) {
     setup.agentSpeed = 0.0f;  // it never gets there
     setup.others = {player({0, 0.9f, 4})};
     rig.load(setup);
+    rig.frame();
+    const double entered = rig.now();
     rig.runUntil(1.0);
     EXPECT_EQ(rig.z->targetType(), TPlayer);
     const double gaveUp = rig.timeLeaving(Pursuit, 41.0);
     EXPECT_EQ(rig.z->currentStateType(), Patrol);
-    EXPECT_GT(gaveUp, 40.0);
-    EXPECT_LE(gaveUp, 40.05);
+    EXPECT_NEAR(gaveUp - entered, 40.0, 0.021);
+    for (const game::AIStateSwitch& s : rig.z->stateSwitches())
+        EXPECT_TRUE(s.to == Pursuit || s.to == Patrol) << "left the chase for " << static_cast<int>(s.to) << " at "
+                                                       << s.time << ": " << s.reason;
+}
+
+TEST(PursuitState, AFirstPathStillBeingComputedKeepsTheChaseStanding) {
+    ZombieStatesRig rig;
+    ZombieSetup setup;
+    setup.position = {0, 0, 0};
+    setup.others = {player({0, 0.9f, 6})};
+    rig.load(setup);
+    rig.frame();
+    auto* pursuit = rig.state<game::AIZombieState_Pursuit1>();
+    rig.target(TPlayer, "Player");
+    pursuit->OnEnterState();
+    ASSERT_TRUE(rig.agent()->pathPending());
+    rig.z->setSpeed(3.0f);
+    EXPECT_EQ(pursuit->OnUpdate(), Pursuit);
+    EXPECT_EQ(rig.z->speed(), 0.0f);  // it waits for the path
 }
 
 struct Repath {
