@@ -172,9 +172,10 @@ void FPSController::fixedUpdate() {
             _moveDirection.y = _jumpSpeed;
             _jumpButtonPressed = false;
             _isJumping = true;
-            // A jump is loud: both noise spheres at once.
-            startRoutine(EmitterAudio(0), "EmitterAudio");
-            startRoutine(EmitterAudio(1), "EmitterAudio");
+            // A jump is loud: both noise spheres at once, as far as a running step whatever
+            // the pace it was taken from.
+            startRoutine(noiseSphere(0, _runSpeed), "EmitterAudio");
+            startRoutine(noiseSphere(1, _runSpeed), "EmitterAudio");
         }
     } else {
         _moveDirection += _physics->gravity() * _gravityMultiplier * step;
@@ -208,12 +209,16 @@ void FPSController::PlayFootStepSound() {
 }
 
 zz::Routine FPSController::EmitterAudio(int index) {
+    return noiseSphere(index, _movementStatus == PlayerMoveStatus::Walking ? _walkSpeed : _runSpeed);
+}
+
+zz::Routine FPSController::noiseSphere(int index, float radius) {
     if (index < 0 || static_cast<size_t>(index) >= AudioSources.size()) co_return;
     zz::AudioSource* source = AudioSources[static_cast<size_t>(index)].get();
     zz::Handle<zz::SphereCollider> sphere = source ? source->getComponent<zz::SphereCollider>() : nullptr;
     if (!sphere) co_return;
     sphere->setEnabled(true);
-    sphere->setRadius(_movementStatus == PlayerMoveStatus::Walking ? _walkSpeed : _runSpeed);
+    sphere->setRadius(radius);
     co_await zz::waitForSeconds(0.5f);
     if (sphere) sphere->setEnabled(false);
 }

@@ -68,6 +68,8 @@ protected:
 
 private:
     void toggleFlashlight();
+    // The noise sphere of source `index`, on for half a second with this radius.
+    zz::Routine noiseSphere(int index, float radius);
     void updateMovementStatus(bool grounded);
 
     int _audioToUse = 0;

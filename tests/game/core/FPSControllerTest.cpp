@@ -159,6 +159,31 @@ TEST(FPSController, AJumpSwitchesOnBothSpheresAtRunRadiusAndLandsForOneFrame) {
     EXPECT_FALSE(rig.controller->isJumping());
 }
 
+// Standing, walking or running, a jump is heard as far as a running step.
+TEST(FPSController, AJumpIsHeardAtRunRadiusFromAnyPace) {
+    struct Case {
+        const char* name;
+        float vertical;
+        bool run;
+    };
+    for (const Case& c : {Case{"standing", 0.0f, false}, Case{"walking", 1.0f, false}, Case{"running", 1.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig;
+        rig.input().setAxis("Vertical", c.vertical);
+        rig.input().setButton("Run", c.run);
+        // Not as far as the first footstep, so only the jump switches the spheres on.
+        rig.frames(10);
+        ASSERT_FALSE(noiseSphere(rig, "Footstep Left")->enabled());
+        rig.press("Jump");
+        rig.frame();
+        ASSERT_TRUE(rig.controller->isJumping());
+        for (const char* sphere : {"Footstep Left", "Footstep Right"}) {
+            EXPECT_TRUE(noiseSphere(rig, sphere)->enabled()) << sphere;
+            EXPECT_FLOAT_EQ(noiseSphere(rig, sphere)->radius(), 4.5f) << sphere;
+        }
+    }
+}
+
 TEST(FPSController, LandingLastsExactlyOneFrame) {
     PlayerRig rig;
     rig.press("Jump");
@@ -188,6 +213,7 @@ TEST(FPSController, ASavedCheckpointOverridesTheScenePosition) {
     });
     const zz::Vector3 p = rig.player->transform().position();
     EXPECT_NEAR(p.x, 5.0f, 0.01f);
+    EXPECT_NEAR(p.y, 0.95f, 0.05f);  // the capsule settles from the saved height onto the floor
     EXPECT_NEAR(p.z, -7.0f, 0.01f);
 }
 

@@ -53,6 +53,25 @@ TEST(MyUIManager, PauseStopsTimeAndSoundAndResumeBringsThemBack) {
     EXPECT_FLOAT_EQ(zz::Audio::globalVolume(), 1.0f);
 }
 
+// A press lasts one frame; at any frame rate, with or without a physics step in that frame,
+// every press opens the panel.
+TEST(MyUIManager, EveryPauseIsTakenWhateverTheFrameRate) {
+    for (float rate : {144.0f, 50.0f, 30.0f, 17.0f}) {
+        SCOPED_TRACE(rate);
+        PlayerRig rig;
+        for (int press = 0; press < 5; ++press) {
+            SCOPED_TRACE(press);
+            rig.input().setButton("Pause", true);
+            rig.world.runFrame(1.0f / rate);
+            rig.input().setButton("Pause", false);
+            EXPECT_TRUE(active(rig, "HUD/Pause Panel"));
+            EXPECT_FLOAT_EQ(zz::Time::timeScale(), 0.0f);
+            rig.child("HUD")->sendMessage("Resume");
+            rig.world.runFrame(1.0f / rate);
+        }
+    }
+}
+
 TEST(MyUIManager, GameOverTwiceStaysOverAndSilent) {
     PlayerRig rig;
     MyUIManager::Instance()->ShowGameOver();
