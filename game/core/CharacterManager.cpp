@@ -116,7 +116,9 @@ void CharacterManager::TakeDamage(float amount) {
     CameraBloodEffect* blood = _cameraBloodEffect.get();
     if (!blood) return;
     zz::AudioSource* hurts = Hurts_audioSource.get();
-    if (hurts && !HurtsSounds.empty()) {
+    // A zombie's hand hurts in every physics step of its blow: a cry already playing is let
+    // finish rather than started over fifty times a second.
+    if (hurts && !HurtsSounds.empty() && !hurts->isPlaying()) {
         hurts->setClip(HurtsSounds[static_cast<size_t>(zz::Random::range(0, static_cast<int>(HurtsSounds.size())))]);
         hurts->play();
     }
