@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/TestName.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>
@@ -78,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--headless", "--dt", "-0.1"}, "--dt"}, BadLine{{"--headless", "--seed", "x"}, "--seed"},
                       BadLine{{"--headless", "--frames", "2", "--seconds", "1"}, "together"},
                       BadLine{{"--headless", "--scene", ""}, "--scene"},
-                      BadLine{{"--headless", "--screenshot", "a.png"}, "--screenshot"}));
+                      BadLine{{"--headless", "--screenshot", "a.png"}, "--screenshot"}),
+    [](const auto& info) {
+        std::string line;
+        for (const std::string& a : info.param.args) line += (a.empty() ? "empty" : a) + " ";
+        return zztest::testName(line);
+    });
 
 TEST(RunnerOptions, ReadsEveryFlag) {
     RunnerOptions o = RunnerOptions::parse({"--headless", "--scene", "2", "--seconds", "1.5", "--dt", "0.05", "--seed",
@@ -132,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"unknown key name", R"([{"time": 0, "key": "Escapee", "state": "down"}])", "Escapee"},
                       BadInput{"stray field", R"([{"time": 0, "key": "Escape", "state": "up", "value": 1}])",
                                "event 0: unknown key 'value'"},
-                      BadInput{"second event bad", R"([{"time": 0, "key": "Escape", "state": "up"}, 3])", "event 1"}));
+                      BadInput{"second event bad", R"([{"time": 0, "key": "Escape", "state": "up"}, 3])", "event 1"}),
+    [](const auto& info) { return zztest::testName(info.param.what); });
 
 // --- scripted input, through the runner's own frame loop ---
 

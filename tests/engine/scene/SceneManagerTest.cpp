@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/TestName.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -305,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBuildLists,
                                            BadList{"no scenes", R"({"levels": []})", "scenes"},
                                            BadList{"entry without file", R"({"scenes": [{"name": "A"}]})", "scene 0"},
                                            BadList{"twice", R"({"scenes": [{"name": "A", "file": "a"},
-                                                               {"name": "A", "file": "b"}]})", "twice"}));
+                                                               {"name": "A", "file": "b"}]})", "twice"}),
+                         [](const auto& info) { return zztest::testName(info.param.what); });
 
 TEST(BuildList, FindsScenesByNameAndIndex) {
     zz::BuildList list({{"Menu", "scenes/Menu.json"}, {"Zazaredu", "scenes/Zazaredu.json"}});

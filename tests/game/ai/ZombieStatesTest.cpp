@@ -3,6 +3,7 @@
 // the test writes this frame's threats as perception would and calls the state, so each rule
 // is seen alone. The timing tests let the machine switch states as in the game.
 #include "tests/game/ai/ZombieStatesRig.h"
+#include "tests/TestName.h"
 #include <gtest/gtest.h>
 #include <set>
 
@@ -140,7 +141,9 @@ TEST_P(IdleTimer, HandsOverToAlertedJustAfterTheDrawnTime) {
     EXPECT_EQ(rig.agent()->destination(), setup.waypoints[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, IdleTimer, ::testing::Values(IdleRange{10, 10}, IdleRange{2, 3}));
+INSTANTIATE_TEST_SUITE_P(Ranges, IdleTimer, ::testing::Values(IdleRange{10, 10}, IdleRange{2, 3}), [](const auto& info) {
+    return "From" + zztest::num(info.param.min) + "To" + zztest::num(info.param.max) + "Seconds";
+});
 
 TEST(IdleState, EnteringClearsTheTargetAndTheAnimatorValues) {
     ZombieStatesRig rig;
@@ -247,7 +250,13 @@ TEST_P(PatrolDestination, AdvancesOnlyWhenAWaypointIsReached) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PatrolDestination,
                          ::testing::Values(Reached{TWaypoint, true, 1}, Reached{TWaypoint, false, 0},
-                                           Reached{TAudio, true, 0}, Reached{TLight, true, 0}));
+                                           Reached{TAudio, true, 0}, Reached{TLight, true, 0}),
+                         [](const auto& info) {
+                             const char* target = info.param.target == TWaypoint ? "Waypoint"
+                                                  : info.param.target == TAudio  ? "Noise"
+                                                                                 : "Light";
+                             return std::string(target) + (info.param.isReached ? "Reached" : "NotReached");
+                         });
 
 // --- Alerted ---
 
@@ -278,7 +287,11 @@ TEST_P(AlertedThreat, ChasesANoiseItFacesButNeverALight) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AlertedThreat,
                          ::testing::Values(ThreatAngle{5, false, Pursuit}, ThreatAngle{-5, false, Pursuit},
-                                           ThreatAngle{50, false, Alerted}, ThreatAngle{5, true, Alerted}));
+                                           ThreatAngle{50, false, Alerted}, ThreatAngle{5, true, Alerted}),
+                         [](const auto& info) {
+                             return std::string(info.param.light ? "Light" : "Noise") + "At" +
+                                    zztest::num(info.param.degrees) + "Degrees";
+                         });
 
 // A real noise sphere 50 degrees to the right, heard every physics step.
 ZombieSetup noiseToTheRight(float intelligence) {
@@ -519,7 +532,8 @@ TEST_P(AttackSpeed, StandsWithinTheStoppingDistance) {
     EXPECT_EQ(rig.z->speed(), row.expectedSpeed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AttackSpeed, ::testing::Values(AttackDistance{0.5f, 0.0f}, AttackDistance{1.5f, 2.0f}));
+INSTANTIATE_TEST_SUITE_P(Table, AttackSpeed, ::testing::Values(AttackDistance{0.5f, 0.0f}, AttackDistance{1.5f, 2.0f}),
+                         [](const auto& info) { return "At" + zztest::num(info.param.distance) + "Units"; });
 
 TEST(AttackState, PicksAnAttackEveryFrameInReachAndNoneOnLeaving) {
     ZombieStatesRig rig;
@@ -604,7 +618,11 @@ TEST_P(HeadLookAt, TheWeightMovesByTheFrameTimeTowardsItsGoal) {
 INSTANTIATE_TEST_SUITE_P(Table, HeadLookAt,
                          ::testing::Values(LookAt{Pursuit, 10, 0.7f * (1.0f - 0.36417f)},
                                            LookAt{Attack, 10, 0.7f * (1.0f - 0.36417f)}, LookAt{Pursuit, 30, 0.0f},
-                                           LookAt{Attack, 30, 0.0f}));
+                                           LookAt{Attack, 30, 0.0f}),
+                         [](const auto& info) {
+                             return std::string(info.param.state == Pursuit ? "Pursuit" : "Attack") + "At" +
+                                    zztest::num(info.param.degrees) + "Degrees";
+                         });
 
 // --- Feeding without an animator ---
 

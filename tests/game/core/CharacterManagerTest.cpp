@@ -11,6 +11,7 @@
 #include "game/core/MyUIManager.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Asset.h"
+#include "tests/TestName.h"
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
@@ -183,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Health, CharacterManagerClamp,
                                            ClampCase{-3.0f, 0.0f, "0%", true},
                                            ClampCase{37.4f, 37.4f, "37%", false},
                                            ClampCase{62.5f, 62.5f, "62%", false},  // halves to even
-                                           ClampCase{63.5f, 63.5f, "64%", false}));
+                                           ClampCase{63.5f, 63.5f, "64%", false}),
+                         [](const auto& info) { return "Health" + zztest::num(info.param.health); });
 
 struct BandCase {
     float health;
@@ -201,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Icon, HeartBands,
                                            BandCase{89.9f, 1.5f}, BandCase{70.1f, 1.5f}, BandCase{70, -1},
                                            BandCase{69, 2}, BandCase{50, -1}, BandCase{49, 2.5f}, BandCase{25, -1},
                                            BandCase{24, 3}, BandCase{0.5f, 3}, BandCase{0, -1}, BandCase{-1, -1},
-                                           BandCase{150, -1}));
+                                           BandCase{150, -1}),
+                         [](const auto& info) { return "Health" + zztest::num(info.param.health); });
 
 TEST(CharacterManager, TheHeartIconKeepsItsSpeedOutsideTheBands) {
     PlayerRig rig;
