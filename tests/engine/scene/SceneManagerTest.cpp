@@ -8,6 +8,7 @@
 #include "engine/scene/SceneManager.h"
 #include "tests/TestName.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -58,8 +59,10 @@ ZZ_DEFINE_COMPONENT(Crate) {
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::path(::testing::TempDir()) / ("zz_scene_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A case of a parameterised test is named "Test/Case": one folder, not two nested.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        path = fs::path(::testing::TempDir()) / ("zz_scene_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(path);
         fs::create_directories(path);
     }
