@@ -6,6 +6,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace zz {
@@ -30,6 +31,11 @@ AudioDevice::AudioDevice(AudioOutput output, int loopbackRate) : _requested(outp
         return;
     }
     if (output == AudioOutput::Loopback) {
+        // Mixing into memory needs no sound card: keep OpenAL from probing every system
+        // backend (ALSA, JACK, PulseAudio), which prints errors on a machine without one. A
+        // choice of drivers made in the environment stands; it only counts before OpenAL's
+        // first use in the process.
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
         auto open = loopbackOpen();
         _device = open ? open(nullptr) : nullptr;
         if (_device) {
