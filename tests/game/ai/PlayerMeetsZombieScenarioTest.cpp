@@ -7,11 +7,15 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/core/Layers.h"
 #include "game/ai/AIZombieStateMachine.h"
 #include "game/core/CharacterManager.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -48,6 +52,11 @@ class Watcher : public zz::Behaviour {
     int firstPursuitFrame = -1;
     int firstAttackFrame = -1;
     AIStateType startState = AIStateType::Idle;
+    // Frames in which a zombie's body came within the camera's near plane, and the closest
+    // any body part came to the camera.
+    int cameraInBodyFrames = 0;
+    float closestBodyToCamera = 1e9f;
+    float closestPart = 1e9f;
 
 protected:
     void lateUpdate() override {
@@ -60,7 +69,28 @@ protected:
         if (zombie->currentStateType() == AIStateType::Pursuit && firstPursuitFrame < 0) firstPursuitFrame = frame;
         if (zombie->currentStateType() == AIStateType::Attack && firstAttackFrame < 0) firstAttackFrame = frame;
         if (firstHurtFrame < 0 && player->Health() < 100.0f) firstHurtFrame = frame;
+        watchTheView();
         ++frame;
+    }
+
+    void watchTheView() {
+        const zz::Camera* camera = zz::Camera::main();
+        if (!camera) return;
+        const zz::Vector3 eye = camera->transform().position();
+        // The near plane's corners lie within this distance of the eye (60 degrees, 16:9).
+        const float n = camera->nearClipPlane();
+        const float corner = n * std::sqrt(1.0f + 0.3334f + 1.0f);
+        const zz::LayerMask bodies(1u << static_cast<unsigned>(zz::Layers::nameToLayer("AI Body Part")));
+        auto& physics = world().system<zz::PhysicsWorld>();
+        if (!physics.overlapSphere(eye, corner, bodies).empty()) ++cameraInBodyFrames;
+        if (zombie)
+            for (zz::Transform* t : zombie->transform().getComponentsInChildren<zz::Transform>(true))
+                closestPart = std::min(closestPart, glm::distance(t->position(), eye));
+        for (float r = 0.05f; r < 1.0f; r += 0.05f)
+            if (!physics.overlapSphere(eye, r, bodies).empty()) {
+                closestBodyToCamera = std::min(closestBodyToCamera, r);
+                break;
+            }
     }
 };
 ZZ_DEFINE_COMPONENT(Watcher) {}
@@ -124,6 +154,11 @@ TEST(PlayerMeetsZombie, RunsUpIsHeardChasedAndHurt) {
     EXPECT_GT(health, 0.0f);
     EXPECT_LT(health, 95.0f);
     EXPECT_EQ(zombieState, static_cast<int>(AIStateType::Attack));
+
+    // Fighting at arm's length, the zombie's body never comes into the camera's near plane, nor
+    // does any of its parts (hands and meshes have no body) come close to it.
+    EXPECT_EQ(watcher->cameraInBodyFrames, 0) << "closest body " << watcher->closestBodyToCamera;
+    EXPECT_GT(watcher->closestPart, 0.2f);
 }
 
 TEST(PlayerMeetsZombie, StandingStillHeDiesToTheGameOverScreen) {
