@@ -60,8 +60,8 @@ TEST(CharacterManager, StartsWithoutARegistry) {
     PlayerRig rig(false);
     EXPECT_EQ(game::GameSceneManager::instance(), nullptr);
     EXPECT_FLOAT_EQ(rig.character->Health(), 100.0f);
-    rig.character->DoDamage(1);  // no registry: nothing happens
-    EXPECT_FLOAT_EQ(rig.character->Health(), 100.0f);
+    EXPECT_EQ(CharacterManager::instance(), rig.character);
+    // Its blows reach no zombie then: CharacterManagerBlow.WithoutARegistryTheBlowReachesNoZombie.
 }
 
 TEST(CharacterManager, DamageAtARateOverOnePhysicsStepAndTheBloodItLeaves) {
@@ -274,14 +274,6 @@ TEST(CharacterManager, StopFillHealthEndsARefillAtItsNextStep) {
     rig.frames(5);
     EXPECT_FLOAT_EQ(rig.character->Health(), stopped);
     EXPECT_NEAR(stopped, 54.0f, 1.0f);
-}
-
-TEST(CharacterManager, ACentreBlowThatMissesDoesNothing) {
-    PlayerRig rig;
-    rig.character->DoDamage(0);
-    rig.character->DoDamage(nullptr, 30);
-    rig.frame();
-    EXPECT_FLOAT_EQ(rig.character->Health(), 100.0f);
 }
 
 TEST(CharacterManager, AttackIsForGood) {

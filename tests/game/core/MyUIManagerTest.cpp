@@ -1,5 +1,6 @@
 #include "PlayerRig.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Fields.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -37,6 +38,24 @@ TEST(MyUIManager, TheBarShowsHealthAsAWholePercentage) {
     rig.character->setHealth(100.0f);
     rig.frame();
     EXPECT_EQ(bar->text()->text(), "100%");
+}
+
+// The HUD keeps the bar in step by itself, in its physics step, even with the character
+// manager's own writing of the same bar taken away.
+TEST(MyUIManager, TheHudKeepsItsOwnBarInStep) {
+    PlayerRig rig;
+    const zz::FieldInfo* f = rig.character->type().findField("_healthBar");
+    ASSERT_NE(f, nullptr);
+    zz::LoadContext ctx;
+    f->read(*rig.character, nlohmann::json(nullptr), ctx);
+    zz::ProgressBar* bar = rig.child("HUD/Health Bar")->getComponent<zz::ProgressBar>();
+    rig.character->setHealth(37.4f);
+    rig.frame();
+    EXPECT_NEAR(bar->fillAmount(), 0.374f, 1e-6f);
+    EXPECT_EQ(bar->text()->text(), "37%");
+    rig.character->setHealth(62.5f);
+    rig.frame();
+    EXPECT_EQ(bar->text()->text(), "62%");  // halves to the even neighbour
 }
 
 TEST(MyUIManager, PauseStopsTimeAndSoundAndResumeBringsThemBack) {
