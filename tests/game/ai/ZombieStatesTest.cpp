@@ -362,6 +362,90 @@ TEST(AlertedState, TenQuietSecondsSendItToItsWaypointThenToPatrol) {
     EXPECT_LE(patrol, 10.02 + 1.5 + 180.0 / 45.0);
 }
 
+// A waypoint the agent cannot reach (far off the mesh: no complete path) or a path that is
+// gone is given up for the next waypoint.
+TEST(PatrolState, APartialOrLostPathMovesOnToTheNextWaypoint) {
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "path lost" : "waypoint unreachable");
+        ZombieStatesRig rig;
+        ZombieSetup setup;
+        setup.position = {0, 0, 0};
+        setup.waypoints = {lost ? zz::Vector3{0, 0, 6} : zz::Vector3{0, 0, 60}, {0, 0, 4}, {0, 0, 5}};
+        rig.load(setup);
+        rig.frame();
+        auto* patrol = rig.state<game::AIZombieState_Patrol1>();
+        patrol->OnEnterState();
+        ASSERT_EQ(rig.z->currentWaypoint(), 0);
+        for (int i = 0; i < 3 && rig.agent()->pathPending(); ++i) rig.frame();
+        if (lost) rig.agent()->resetPath();
+        else ASSERT_NE(rig.agent()->pathStatus(), zz::NavPathStatus::Complete);
+        EXPECT_EQ(patrol->OnUpdate(), Patrol);
+        EXPECT_EQ(rig.z->currentWaypoint(), 1);
+        EXPECT_EQ(rig.agent()->destination(), setup.waypoints[1]);
+    }
+}
+
+// News restarts the search's countdown: a noise (even one it does not face) or a light.
+TEST(AlertedState, ANoiseOrALightRestartsTheCountdown) {
+    for (bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "noise");
+        ZombieStatesRig rig;
+        ZombieSetup setup;
+        setup.position = {0, 0, 0};
+        setup.others = {light ? beam("Threat", around({0, 0.1f, 0}, 120, 6)) : noise("Threat", around({0, 0.1f, 0}, 120, 6), 8)};
+        rig.load(setup);
+        rig.frame();
+        auto* alerted = rig.state<game::AIZombieState_Alerted1>();
+        alerted->OnEnterState();
+        for (int i = 0; i < 100; ++i) {  // two quiet seconds
+            rig.frame();
+            alerted->OnUpdate();
+        }
+        EXPECT_NEAR(alerted->timer(), alerted->maxDuration() - 2.0f, 0.03f);
+        rig.frame();
+        if (light) rig.see(TLight, "Threat");
+        else rig.hear("Threat");
+        EXPECT_EQ(alerted->OnUpdate(), Alerted);
+        EXPECT_FLOAT_EQ(alerted->timer(), alerted->maxDuration());
+        EXPECT_EQ(rig.z->targetType(), light ? TLight : TAudio);
+    }
+}
+
+// Food draws an alert zombie only when it has nothing else: no noise, and no target yet.
+TEST(AlertedState, ChasesFoodOnlyWithoutATarget) {
+    struct Case {
+        const char* name;
+        AITargetType target;  // None: none
+        bool alsoHeard;
+        bool chases;
+    };
+    for (const Case& c : {Case{"nothing else", TNone, false, true}, Case{"a waypoint as target", TWaypoint, false, false},
+                          Case{"a noise as target", TAudio, false, false}, Case{"a noise heard", TNone, true, false}}) {
+        SCOPED_TRACE(c.name);
+        ZombieStatesRig rig;
+        ZombieSetup setup;
+        setup.position = {0, 0, 0};
+        setup.others = {food("Food", {0, 0.15f, 3}), noise("Noise", around({0, 0.1f, 0}, 120, 6), 8)};
+        rig.load(setup);
+        rig.frame();
+        auto* alerted = rig.state<game::AIZombieState_Alerted1>();
+        alerted->OnEnterState();
+        if (c.target == TWaypoint) rig.z->GetWaypointPosition(false);
+        if (c.target == TAudio) rig.target(TAudio, "Noise");
+        rig.frame();
+        rig.see(TFood, "Food");
+        if (c.alsoHeard) rig.hear("Noise");
+        const AIStateType next = alerted->OnUpdate();
+        if (c.chases) {
+            EXPECT_EQ(next, Pursuit);
+            EXPECT_EQ(rig.z->targetType(), TFood);
+        } else {
+            EXPECT_NE(next, Pursuit);  // it goes on searching (or back to its round)
+            EXPECT_NE(rig.z->targetType(), TFood);
+        }
+    }
+}
+
 // --- Pursuit ---
 
 // One pursuit from the first frame on, through the frames while its first path is computed,
