@@ -84,6 +84,50 @@ TEST(ZombieDamage, HitsOnAStandingZombieGiveTheReactionOfTheirRegionAndSide) {
     }
 }
 
+// The side of a hit changes at 10 degrees for the head and 20 for the upper body, measured in
+// the horizontal plane; a blow just inside either edge is still a blow from ahead.
+TEST(ZombieDamage, HitReactionAnglesChangeSideAtTheirEdges) {
+    struct Case {
+        const char* bone;
+        float height, degrees;  // degrees to the zombie's right of straight ahead
+        int hitType;
+    };
+    for (const Case& c : {Case{"Head", 1.7f, 9.5f, 2}, Case{"Head", 1.7f, 10.5f, 1}, Case{"Head", 1.7f, -9.5f, 2},
+                          Case{"Head", 1.7f, -10.5f, 3}, Case{"Chest", 1.3f, 19.5f, 5}, Case{"Chest", 1.3f, 20.5f, 4},
+                          Case{"Chest", 1.3f, -19.5f, 5}, Case{"Chest", 1.3f, -20.5f, 6}}) {
+        SCOPED_TRACE(testing::Message() << c.bone << " at " << c.degrees);
+        ZombieRig r;
+        const float a = glm::radians(c.degrees);
+        // The zombie's right is +x as seen from its front (+z).
+        r.hit(c.bone, 10, 0, {std::sin(a) * 2.0f, c.height, std::cos(a) * 2.0f});
+        EXPECT_EQ(r.animator->getInteger("HitType"), c.hitType);
+        EXPECT_EQ(r.z->boneControlType(), AIBoneControlType::Animated);
+    }
+}
+
+// A crawler, or a zombie still getting up, has no footing to take a blow on: any hit, even one
+// from ahead on the upper body, knocks it down, and it gets up again later.
+TEST(ZombieDamage, AHitWhileCrawlingOrGettingUpKnocksItDown) {
+    for (bool crawling : {true, false}) {
+        SCOPED_TRACE(crawling ? "crawling" : "getting up");
+        ZombieRig r(json{{"_crawlThreshold", 40}});
+        r.hit("LeftUpperLeg", crawling ? 45 : 5);  // down, and crippled when crawling
+        r.w.runUntil(r.w.now() + 3.02);
+        ASSERT_EQ(r.z->boneControlType(), AIBoneControlType::RagdollToAnim);
+        if (crawling) {
+            r.w.runUntil(r.w.now() + 1.7);  // up (on all fours)
+            ASSERT_EQ(r.z->boneControlType(), AIBoneControlType::Animated);
+            ASSERT_TRUE(r.z->isCrawling());
+        }
+        r.hit("Chest", 5, 0, {0, 1.3f, 1});
+        EXPECT_EQ(r.z->boneControlType(), AIBoneControlType::Ragdoll);
+        EXPECT_TRUE(r.z->isRagdoll());
+        EXPECT_FALSE(r.animator->enabled());
+        EXPECT_TRUE(r.z->reanimationPending());
+        EXPECT_FALSE(r.animator->getBool("Hit")) << "no reaction clip instead";
+    }
+}
+
 TEST(ZombieDamage, BlowsFromBehindLowerBodyHitsAndCinematicAnimationsKnockTheZombieOver) {
     struct Case {
         const char* name;
