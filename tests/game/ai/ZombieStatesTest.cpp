@@ -708,6 +708,56 @@ INSTANTIATE_TEST_SUITE_P(Table, HeadLookAt,
                                     zztest::num(info.param.degrees) + "Degrees";
                          });
 
+// Attack and Feeding turn the zombie towards their target a little every frame; Pursuit,
+// having reached the player it sees, faces him at once.
+TEST(ZombieStates, AttackFeedingAndPursuitTurnToFaceTheirTarget) {
+    struct Case {
+        const char* name;
+        AIStateType state;
+        bool food;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{"Attack", Attack, false, false}, Case{"Feeding", Feeding, true, false},
+                          Case{"Pursuit", Pursuit, false, true}}) {
+        SCOPED_TRACE(c.name);
+        ZombieStatesRig rig;
+        ZombieSetup setup;
+        setup.position = {0, 0, 0};
+        setup.agentSpeed = 0.0f;
+        setup.machine = {{"_satisfaction", 0.5}};
+        setup.others = {c.food ? food("Target", around({0, 0.15f, 0}, 60, 0.9f)) : player(around({0, 0.9f, 0}, 60, 0.9f), "Target")};
+        rig.load(setup);
+        rig.frame();
+        const AITargetType type = c.food ? TFood : TPlayer;
+        rig.target(type, "Target");
+        AIState* s = rig.z->state(c.state);
+        s->OnEnterState();
+        auto offBy = [&] {
+            const zz::Transform& t = rig.z->transform();
+            zz::Vector3 to = rig.at("Target") - t.position();
+            to.y = 0.0f;
+            return std::fabs(AIState::FindSignedAngle(t.forward(), to));
+        };
+        EXPECT_NEAR(offBy(), 60.0f, 1.0f);
+        auto step = [&] {
+            rig.frame();
+            rig.see(type, "Target");
+            rig.z->setInMeleeRange(c.state == Attack);
+            return s->OnUpdate();
+        };
+        EXPECT_EQ(step(), c.state);
+        if (c.atOnce) {
+            ASSERT_TRUE(rig.z->isTargetReached());
+            EXPECT_LT(offBy(), 1.0f);
+        } else {
+            EXPECT_GT(offBy(), 20.0f);
+            EXPECT_LT(offBy(), 59.0f);
+        }
+        for (int i = 0; i < 49; ++i) EXPECT_EQ(step(), c.state) << i;
+        EXPECT_LT(offBy(), 3.0f);
+    }
+}
+
 // --- Feeding without an animator ---
 
 TEST(FeedingState, WithoutTheEatingClipItNeverRefills) {
