@@ -46,6 +46,10 @@ AudioDevice::AudioDevice(AudioOutput output, int loopbackRate) : _requested(outp
             _loopback = _context != nullptr && renderSamples() != nullptr;
         }
     } else {
+        // SDL's dummy audio driver is the environment's way of asking for no sound: OpenAL's
+        // null backend then, rather than probing the system's and printing their errors.
+        if (const char* sdl = std::getenv("SDL_AUDIODRIVER"); sdl && std::strcmp(sdl, "dummy") == 0)
+            ::setenv("ALSOFT_DRIVERS", "null", 0);
         // A machine without sound fails here; that is a normal, silent run.
         _device = alcOpenDevice(nullptr);
         if (_device) {

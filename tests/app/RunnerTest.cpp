@@ -277,6 +277,23 @@ AppRun runApp(const TempDir& dir, const std::string& args) {
     return AppRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
+// Asking SDL for no sound (its dummy driver) is asking for no sound at all: a windowed game (on
+// SDL's offscreen driver here) then opens OpenAL's null output instead of probing the system's
+// sound back ends, which print errors on a machine without a sound card.
+TEST(App, WithSDLsDummyAudioAWindowedGameStartsQuietly) {
+    TempDir dir;
+    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+    const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u ALSOFT_DRIVERS SDL_AUDIODRIVER=dummy ") +
+                            ZZ_APP_PATH + " --scene PlayerArena --frames 3 --prefs " + dir.file("prefs.json") + " > " +
+                            out + " 2> " + err;
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << slurp(err);
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << slurp(err);
+    const std::string errors = slurp(err);
+    EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("AL lib"), std::string::npos) << errors;
+}
+
 struct ExitCase {
     const char* what;
     std::string args;

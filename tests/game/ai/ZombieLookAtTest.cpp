@@ -1,6 +1,6 @@
-// The head look-at of the Attack state on the real zombie and its animator: within its angle
-// the zombie's head turns to look at the player (raised by one unit), compared with the same
-// fight with the look-at weight at zero.
+// The head look-at of the Attack and Pursuit states on the real zombie and its animator: within
+// their angle the zombie's head turns to look at the player (raised by one unit), compared
+// with the same fight with the look-at weight at zero.
 #include "engine/animation/Animator.h"
 #include "engine/core/Fields.h"
 #include "game/ai/AIZombieState_Attack1.h"
@@ -32,26 +32,28 @@ struct Look {
     game::AIStateType state;
 };
 
-// One second of attack on a player 2.5 units away, 6 degrees to the zombie's right and low (the
+// One second of attack or chase on a player 2.5 units away, 6 degrees to the zombie's right and low (the
 // angle to him is measured from the zombie's feet, so he must be within 15 degrees of its
 // forward axis from there).
-Look attack(float lookAtWeight) {
+Look fight(game::AIStateType state, float lookAtWeight) {
+    const bool attack = state == game::AIStateType::Attack;
+    const char* type = attack ? "AIZombieState_Attack1" : "AIZombieState_Pursuit1";
     ZombieTestWorld w;
     const zz::Vector3 playerAt{std::sin(glm::radians(6.0f)) * 2.5f, 0.3f, std::cos(glm::radians(6.0f)) * 2.5f};
     w.loadTestScene([&](json& objects) {
         json* zombie = findEntry(objects, "Zombie");
-        (*zombie)["components"][0]["fields"]["_currentStateType"] = static_cast<int>(game::AIStateType::Attack);
+        (*zombie)["components"][0]["fields"]["_currentStateType"] = static_cast<int>(state);
         (*zombie)["components"].push_back({{"type", "AIZombieState_Alerted1"}});
         (*zombie)["components"].push_back(
-            {{"type", "AIZombieState_Attack1"}, {"fields", {{"_lookAtWeight", lookAtWeight}, {"_slerpSpeed", 0}}}});
+            {{"type", type}, {"fields", {{"_lookAtWeight", lookAtWeight}, {"_slerpSpeed", 0}}}});
+        json components = {{{"type", "CapsuleCollider"}, {"fields", {{"radius", 0.3}, {"height", 0.6}}}},
+                           {{"type", "Rigidbody"}, {"fields", {{"isKinematic", true}}}}};
+        if (attack) components.push_back({{"type", "KeepInReach"}});
         objects.push_back({{"name", "Player"},
                            {"tag", "Player"},
                            {"layer", "Player"},
                            {"position", {playerAt.x, playerAt.y, playerAt.z}},
-                           {"components",
-                            {{{"type", "CapsuleCollider"}, {"fields", {{"radius", 0.3}, {"height", 0.6}}}},
-                             {{"type", "Rigidbody"}, {"fields", {{"isKinematic", true}}}},
-                             {{"type", "KeepInReach"}}}}});
+                           {"components", components}});
     });
     game::AIZombieStateMachine* z = w.zombie();
     zz::Transform* head = z->animator()->getBoneTransform(zz::HumanBodyBones::Head);
@@ -66,10 +68,13 @@ Look attack(float lookAtWeight) {
 
 }  // namespace
 
-TEST(ZombieLookAt, TheAttackingZombieLooksAtThePlayer) {
-    const Look looking = attack(0.7f), still = attack(0.0f);
-    ASSERT_EQ(looking.state, game::AIStateType::Attack);
-    ASSERT_EQ(still.state, game::AIStateType::Attack);
-    EXPECT_LT(looking.headOffTarget, still.headOffTarget - 3.0f)
-        << "looking " << looking.headOffTarget << ", not looking " << still.headOffTarget;
+TEST(ZombieLookAt, AnAttackingOrChasingZombieLooksAtThePlayer) {
+    for (game::AIStateType state : {game::AIStateType::Attack, game::AIStateType::Pursuit}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        const Look looking = fight(state, 0.7f), still = fight(state, 0.0f);
+        ASSERT_EQ(looking.state, state);
+        ASSERT_EQ(still.state, state);
+        EXPECT_LT(looking.headOffTarget, still.headOffTarget - 3.0f)
+            << "looking " << looking.headOffTarget << ", not looking " << still.headOffTarget;
+    }
 }
