@@ -32,6 +32,7 @@ ZZ_DEFINE_COMPONENT(FPSController) {
     type.state("_audioToUse", &FPSController::_audioToUse);
     type.state("_camera", &FPSController::_camera);
     type.state("_jumpButtonPressed", &FPSController::_jumpButtonPressed);
+    type.state("_wasRunning", &FPSController::_wasRunning);
     type.state("_inputVector", &FPSController::_inputVector);
     type.state("_moveDirection", &FPSController::_moveDirection);
     type.state("_previouslyGrounded", &FPSController::_previouslyGrounded);
@@ -90,11 +91,16 @@ void FPSController::update() {
         _mouseLook.ReleaseCursor();
     }
 
-    if (zz::Input::getButtonDown("Flashlight")) toggleFlashlight();
+    // The player's presses count while the game runs, and not in the frame it resumes: the pad's
+    // south button that clicked a panel's Resume is no jump as well.
+    const bool running = zz::Time::timeScale() > zz::math::kEpsilon;
+    const bool presses = running && _wasRunning;
+    _wasRunning = running;
+    if (presses && zz::Input::getButtonDown("Flashlight")) toggleFlashlight();
 
-    if (!_jumpButtonPressed && !_isCrouching) _jumpButtonPressed = zz::Input::getButtonDown("Jump");
+    if (presses && !_jumpButtonPressed && !_isCrouching) _jumpButtonPressed = zz::Input::getButtonDown("Jump");
 
-    if (zz::Input::getButtonDown("Crouch")) {
+    if (presses && zz::Input::getButtonDown("Crouch")) {
         _isCrouching = !_isCrouching;
         if (cc) cc->setHeight(_isCrouching ? _controllerHeight / 2.0f : _controllerHeight);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using game::PlayerMoveStatus;
@@ -183,6 +184,27 @@ TEST(FPSController, AJumpIsHeardAtRunRadiusFromAnyPace) {
             EXPECT_TRUE(noiseSphere(rig, sphere)->enabled()) << sphere;
             EXPECT_FLOAT_EQ(noiseSphere(rig, sphere)->radius(), 4.5f) << sphere;
         }
+    }
+}
+
+// Stopped time (a panel open) takes no jump or crouch, nor does the frame in which time comes
+// back (the press that closed the panel).
+TEST(FPSController, PressesWhileTheGameIsStoppedDoNothing) {
+    for (const char* button : {"Jump", "Crouch"}) {
+        SCOPED_TRACE(button);
+        PlayerRig rig;
+        zz::Time::setTimeScale(0.0f);
+        rig.frame();
+        rig.press(button);
+        zz::Time::setTimeScale(1.0f);
+        rig.press(button);  // the frame time comes back in
+        rig.frames(3);
+        EXPECT_FALSE(rig.controller->isJumping());
+        EXPECT_FALSE(rig.controller->jumpButtonPressed());
+        EXPECT_FALSE(rig.controller->isCrouching());
+        rig.press(button);  // and the next one counts
+        rig.frame();
+        EXPECT_TRUE(std::string(button) == "Jump" ? rig.controller->isJumping() : rig.controller->isCrouching());
     }
 }
 

@@ -235,6 +235,8 @@ TEST(MyUIManager, ThePausePanelResumesByPadKeyboardOrTouch) {
         EXPECT_FLOAT_EQ(zz::Time::timeScale(), 0.0f);  // opening the panel keeps the game stopped
         c.resume(hand, resume);
         EXPECT_FALSE(active(rig, "HUD/Pause Panel"));
+        rig.frame();
+        EXPECT_FALSE(rig.controller->isJumping()) << "the press that resumed is not also a jump";
         EXPECT_FLOAT_EQ(zz::Time::timeScale(), 1.0f);
         EXPECT_FLOAT_EQ(zz::Audio::globalVolume(), 1.0f);
         // Opened again, the focus starts on the first button again.
