@@ -277,6 +277,21 @@ AppRun runApp(const TempDir& dir, const std::string& args) {
     return AppRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
+// A windowed game may run for hours: it keeps a window of the log; a headless run keeps all of
+// it for its report.
+TEST(Runner, AWindowedGameKeepsAWindowOfTheLogAndAHeadlessRunAllOfIt) {
+    TempDir dir;
+    for (bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        std::vector<std::string> args = {"--prefs", dir.file("prefs.json")};
+        if (headless) args.insert(args.begin(), "--headless");
+        zz::app::Runner runner(RunnerOptions::parse(args));
+        runner.prepare();
+        EXPECT_EQ(zz::Log::keptLines(), headless ? 0u : zz::app::Runner::kWindowedLogLines);
+    }
+    zz::Log::setKeptLines(0);
+}
+
 // Asking SDL for no sound (its dummy driver) is asking for no sound at all: a windowed game (on
 // SDL's offscreen driver here) then opens OpenAL's null output instead of probing the system's
 // sound back ends, which print errors on a machine without a sound card.
