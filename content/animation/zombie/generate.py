@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the zombie's clip files, its animator controller and its prefabs.
+"""Writes the zombie's clip files, its animator controller and its prefabs (the scenes that use
+the prefabs are written by content/scenes/arena.py and ai_test.py).
 
 Run from anywhere: python3 content/animation/zombie/generate.py
 The zombie's body, skeleton and keyframes come from the models in content/models (zombie_a.glb,
@@ -288,8 +289,11 @@ def get_up(from_back, length=2.4):
     return bones
 
 
+OUT = None  # --out FOLDER: every file goes there under its own name instead of into content/
+
+
 def write(path, doc):
-    full = os.path.join(CONTENT, path)
+    full = os.path.join(OUT, os.path.basename(path)) if OUT else os.path.join(CONTENT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w") as f:
         json.dump(doc, f, indent=1)
@@ -741,32 +745,13 @@ def make_prefab():
     return made
 
 
-def make_test_scene():
-    """One zombie on a floor with a square of four waypoints around it. The zombie is written out
-    whole (not as a prefab entry): the tests edit its components before the scene loads."""
-    waypoints = [(6, 0, 6), (6, 0, -6), (-6, 0, -6), (-6, 0, 6)]
-    scene = {
-        "name": "ZombieTest",
-        "settings": {"navigation": {}},
-        "objects": [
-            {"name": "GameSceneManager", "components": [{"type": "GameSceneManager"}]},
-            {"name": "Floor", "position": [0, -0.5, 0], "scale": [30, 1, 30],
-             "components": [{"type": "BoxCollider"}, {"type": "MeshFilter", "fields": {"mesh": "Box"}},
-                            {"type": "MeshRenderer"}]},
-            {"name": "Waypoints",
-             "components": [{"type": "AIWaypointNetwork", "fields": {
-                 "Waypoints": ["Waypoints/Waypoint %d" % i for i in range(len(waypoints))]}}],
-             "children": [{"name": "Waypoint %d" % i, "position": list(p)} for i, p in enumerate(waypoints)]},
-            # The base-machine tests drive this zombie without behaviour states.
-            zombie_group(Rig(MODELS + "zombie_a.glb"), "Zombie Group/", machine={"_waypointNetwork": "Waypoints"},
-                         states=False),
-        ],
-    }
-    write("scenes/ai_test.json", scene)
-
-
 if __name__ == "__main__":
+    import argparse
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", help="folder to write every file into (default: their places in content/)")
+    OUT = parser.parse_args().out
     make_clips()
     make_controller()
     make_prefab()
-    make_test_scene()
+    # The scenes built from the prefab (content/scenes/arena.py, ai_test.py) are written by
+    # their own scripts.
