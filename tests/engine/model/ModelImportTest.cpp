@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <stdlib.h>
 
 namespace {
 
@@ -88,6 +91,11 @@ TEST_P(StripFormats, TrianglesStillFaceTheWayTheirNormalsSay) {
     copy.recalculateNormals();
     for (size_t i = 0; i < mesh.normals().size(); ++i) expectNear(copy.normals()[i], mesh.normals()[i]);
     expectNear(mesh.normals()[0], Vector3(0, 0, 1));
+    // v turns round with the picture's rows: the bottom vertices sample the bottom row.
+    ASSERT_EQ(mesh.uv().size(), 6u);
+    EXPECT_FLOAT_EQ(mesh.uv()[0].y, 0.0f);
+    EXPECT_FLOAT_EQ(mesh.uv()[4].y, 1.0f);
+    EXPECT_FLOAT_EQ(mesh.uv()[1].x, 1.0f);
 }
 
 TEST_P(StripFormats, MaterialMapsOntoTheStandardShader) {
@@ -265,6 +273,34 @@ TEST(ModelEntry, ClipFileAddsCurvesEventsAndRootMotionToAModelClip) {
     EXPECT_THROW(zz::parseClip(R"({"source": "test/strip.gltf#bend", "rootBone": "Nobody"})", "test/x.clip.json"),
                  std::exception);
     EXPECT_THROW(zz::parseClip(R"({"source": "test/strip.gltf#nothing"})", "test/x.clip.json"), std::exception);
+}
+
+// A .gltf beside its .bin: read from the model's folder, and nothing outside it.
+TEST(ModelFiles, ATextFileReadsItsBufferFromBesideItButNotFromAbove) {
+    char pattern[] = "/tmp/zz_model_XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::filesystem::path dir(pattern);
+    std::filesystem::create_directories(dir / "models");
+    auto p = strip::parts();
+    auto write = [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    };
+    write(dir / "models" / "strip.bin", p.bin);
+    write(dir / "secret.bin", p.bin);
+    auto withUri = [&](const std::string& uri) {
+        return strip::gltf(p, [&](json& d) { d["buffers"] = {{{"byteLength", p.bin.size()}, {"uri", uri}}}; });
+    };
+    write(dir / "models" / "strip.gltf", withUri("strip.bin"));
+    write(dir / "models" / "sneaky.gltf", withUri("../secret.bin"));
+    auto model = zz::importGltfFile((dir / "models" / "strip.gltf").string(), "models/strip.gltf");
+    EXPECT_EQ(model->meshes[0].primitives[0].mesh->vertices().size(), 6u);
+    try {
+        zz::importGltfFile((dir / "models" / "sneaky.gltf").string(), "models/sneaky.gltf");
+        ADD_FAILURE() << "read a buffer from outside the model's folder";
+    } catch (const zz::ModelError& e) {
+        EXPECT_NE(std::string(e.what()).find("models/sneaky.gltf: "), std::string::npos) << e.what();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // --- broken files ---
