@@ -11,19 +11,28 @@
 
 The first-person arms (models/fp_arms.glb) hold each gun (models/pistol.glb, rifle.glb) at their
 `WeaponMount` joint and play the gun's clips (animation/weapons/, made from the arms' own
-animations by animation/weapons/generate.py); the gun's clips, sounds and numbers are its fields. Run from this folder:
-python3 weapons.py (then python3 scenes/arena.py from scenes/ to refresh the Arena).
+animations by animation/weapons/generate.py); the gun's clips, sounds and numbers are its fields. Run from anywhere: python3 content/weapons.py [--out DIR]
+(with --out every file goes flat into DIR instead, for comparing).
 """
+import argparse
 import glob
 import json
+import os
 import struct
 import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = None  # a folder for every written file, flat; None writes them in place
 
 # --- small helpers -------------------------------------------------------------------------
 
 
+def target(path):
+    return os.path.join(OUT, os.path.basename(path)) if OUT else path
+
+
 def write_json(path, data):
-    with open(path, "w") as f:
+    with open(target(path), "w") as f:
         json.dump(data, f, indent=1)
         f.write("\n")
 
@@ -35,7 +44,7 @@ def png(path, width, height, pixel):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
 
-    with open(path, "wb") as f:
+    with open(target(path), "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
@@ -319,6 +328,11 @@ def patch_zombie(path):
 
 
 def main():
+    global OUT
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", help="folder to write every file into, flat (default: in place)")
+    OUT = parser.parse_args().out
+    os.chdir(HERE)
     material(FLASH, "Unlit/Color", [1.0, 0.72, 0.3, 1])
     for kind in IMPACTS:
         write_json("prefabs/effects/impact_%s.json" % kind, impact(kind))

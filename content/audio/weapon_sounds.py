@@ -2,19 +2,22 @@
 """Writes the firearms' sounds: a pistol and a rifle shot, the dry click of an empty gun, a
 reload, the draw of a gun and the switch between weapons.
 
-Run from this folder: python3 weapon_sounds.py. The output is 16-bit mono PCM WAV at 22050 Hz,
+Run from anywhere: python3 content/audio/weapon_sounds.py [--out DIR]. The output is 16-bit mono PCM WAV at 22050 Hz,
 deterministic (seeded noise), so the files only change when this script does.
 """
+import argparse
 import math
+import os
 import random
 import struct
 import wave
 
 RATE = 22050
+OUT = os.path.dirname(os.path.abspath(__file__))
 
 
 def write(name, samples):
-    with wave.open(name, "wb") as w:
+    with wave.open(os.path.join(OUT, name), "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
@@ -55,6 +58,10 @@ def mix(total, *parts):
 
 
 def main():
+    global OUT
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=OUT, help="folder to write the sounds into (default: this one)")
+    OUT = parser.parse_args().out
     write("pistol_fire.wav", shot(11, 0.35, 110, 14.0, 0.6))
     write("rifle_fire.wav", shot(12, 0.28, 85, 18.0, 0.8))
     write("weapon_empty.wav", mix(0.12, click(21, 0.0, 2400, 0.5)))
