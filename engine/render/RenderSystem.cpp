@@ -64,15 +64,13 @@ std::vector<LightData> RenderSystem::lightsFor(const Vector3& eye) const {
     all.reserve(_lights.size());
     for (const Light* l : _lights)
         if (l->intensity() > 0.0f) all.push_back(l->lightData());
-    if (static_cast<int>(all.size()) > kMaxLights) {
-        // Directional lights always; of the rest those whose reach comes closest to the eye.
-        auto reach = [&](const LightData& d) {
-            if (d.type == LightType::Directional) return -1e30f;
-            return glm::length(d.position - eye) - d.range;
-        };
-        std::stable_sort(all.begin(), all.end(), [&](const LightData& a, const LightData& b) { return reach(a) < reach(b); });
-        all.resize(kMaxLights);
-    }
+    // Directional lights first; the renderer keeps those of the rest whose reach touches the
+    // view, nearest first when there are more than its table holds.
+    auto reach = [&](const LightData& d) {
+        if (d.type == LightType::Directional) return -1e30f;
+        return glm::length(d.position - eye) - d.range;
+    };
+    std::stable_sort(all.begin(), all.end(), [&](const LightData& a, const LightData& b) { return reach(a) < reach(b); });
     return all;
 }
 

@@ -27,7 +27,8 @@ std::map<std::string, std::shared_ptr<Shader>, std::less<>>& registry() {
 std::string glslHeader() {
     if (!epoxy_is_desktop_gl())
         return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
-               "precision highp sampler2DArrayShadow;\n";
+               "precision highp sampler2DArrayShadow;\nprecision highp sampler2DShadow;\n"
+               "precision highp usampler2D;\n";
     return "#version 330 core\n";
 }
 

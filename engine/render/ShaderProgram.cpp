@@ -5,6 +5,8 @@
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <iterator>
+
 namespace zz {
 namespace {
 
@@ -29,8 +31,22 @@ GLuint compile(GLenum kind, const std::string& source, std::string& error) {
 
 bool isSampler(GLenum type) {
     return type == GL_SAMPLER_2D || type == GL_SAMPLER_2D_SHADOW || type == GL_SAMPLER_2D_ARRAY ||
-           type == GL_SAMPLER_2D_ARRAY_SHADOW || type == GL_SAMPLER_CUBE;
+           type == GL_SAMPLER_2D_ARRAY_SHADOW || type == GL_SAMPLER_CUBE || type == GL_UNSIGNED_INT_SAMPLER_2D ||
+           type == GL_INT_SAMPLER_2D;
 }
+
+}  // namespace
+
+int engineSamplerUnit(const std::string& name) {
+    static const char* const names[] = {"zz_ShadowMap",     "zz_ShadowAtlas", "zz_LightData", "zz_Clusters",
+                                        "zz_ClusterLights", "zz_Cookie0",     "zz_Cookie1",   "zz_Cookie2",
+                                        "zz_Cookie3"};
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
+        if (name == names[i]) return kFirstEngineTextureUnit + i;
+    return -1;
+}
+
+namespace {
 
 }  // namespace
 
@@ -86,8 +102,10 @@ bool ShaderProgram::build(const std::string& header, const std::string& vertexSo
         _locations[n] = loc;
         _uniforms.push_back({n, type, loc, size});
         if (isSampler(type)) {
-            glUniform1i(loc, nextUnit);
-            _samplerUnits[n] = nextUnit++;
+            int unit = engineSamplerUnit(n);
+            if (unit < 0) unit = nextUnit++;
+            glUniform1i(loc, unit);
+            _samplerUnits[n] = unit;
         }
     }
     glUseProgram(0);

@@ -102,12 +102,12 @@ TEST_P(RenderBackend, CameraLooksAlongPlusZAndRightIsPlusX) {
         for (int x = 0; x < 80; ++x) sumLeftBottom += at(rgba, x, y).g;
     EXPECT_GT(sumRightTop, 255 * 50);
     EXPECT_EQ(sumLeftBottom, 0);
-    EXPECT_EQ(renderer->stats().culled, 0);
+    EXPECT_EQ(renderer->stats().culledFrustum, 0);
     // Behind the camera nothing shows, and it is not even drawn.
     item.model = glm::translate(Matrix4(1.0f), Vector3(0, 0, -4));
     rgba = frame(solidView(Color::black()), {item}, {});
     EXPECT_EQ(at(rgba, 80, 60).g, 0);
-    EXPECT_EQ(renderer->stats().culled, 1);
+    EXPECT_EQ(renderer->stats().culledFrustum, 1);
     EXPECT_EQ(renderer->stats().drawCalls, 0);
 }
 
