@@ -46,6 +46,11 @@ public:
     void setColor(const Color& c) { setColor("_Color", c); }
     std::shared_ptr<Texture> mainTexture() const { return getTexture("_MainTex"); }
     void setMainTexture(std::shared_ptr<Texture> t) { setTexture("_MainTex", std::move(t)); }
+    // Light the surface gives off by itself ("_EmissionColor", times "_EmissionMap"): the lit
+    // shaders always add it, so raising it at run time highlights an object (the one the
+    // player looks at) with no keyword or shader change. Black is none.
+    Color emissionColor() const { return getColor("_EmissionColor"); }
+    void setEmissionColor(const Color& c) { setColor("_EmissionColor", c); }
 
     void enableKeyword(std::string_view keyword);
     void disableKeyword(std::string_view keyword);

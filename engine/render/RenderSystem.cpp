@@ -8,7 +8,11 @@
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FrameRenderer.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Light.h"
+#include "engine/render/Portal.h"
+#include "engine/render/Room.h"
+#include "engine/render/RoomVisibility.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
@@ -33,6 +37,53 @@ void RenderSystem::remove(Light* l) { eraseOne(_lights, l); }
 void RenderSystem::remove(Renderer* r) { eraseOne(_renderers, r); }
 void RenderSystem::remove(ParticleSystem* p) { eraseOne(_particles, p); }
 void RenderSystem::remove(RenderSettings* s) { eraseOne(_settings, s); }
+void RenderSystem::remove(Room* r) { eraseOne(_rooms, r); }
+void RenderSystem::remove(Portal* p) { eraseOne(_portals, p); }
+
+namespace {
+
+std::vector<Bounds> roomBoxes(const std::vector<Room*>& rooms) {
+    std::vector<Bounds> boxes;
+    boxes.reserve(rooms.size());
+    for (const Room* r : rooms) boxes.push_back(r->worldBounds());
+    return boxes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> RenderSystem::visibleRooms(const Camera& camera) const {
+    if (_rooms.empty()) return {};
+    std::vector<Bounds> boxes = roomBoxes(_rooms);
+    std::vector<PortalOpening> openings;
+    openings.reserve(_portals.size());
+    for (const Portal* p : _portals) {
+        PortalOpening o;
+        o.open = p->open();
+        p->corners(o.corners);
+        auto indexOf = [&](const Room* r, float side) {
+            if (r) {
+                auto it = std::find(_rooms.begin(), _rooms.end(), r);
+                return it == _rooms.end() ? -1 : static_cast<int>(it - _rooms.begin());
+            }
+            return roomContaining(boxes, p->transform().position() + p->transform().forward() * (0.25f * side));
+        };
+        o.roomA = indexOf(p->roomA(), -1.0f);
+        o.roomB = indexOf(p->roomB(), 1.0f);
+        openings.push_back(o);
+    }
+    ViewSettings view = camera.viewSettings();
+    Matrix4 viewProj = projectionMatrix(view, camera.aspect()) * viewMatrix(view);
+    return zz::visibleRooms(boxes, openings, viewProj, Vector3(view.cameraToWorld[3]));
+}
+
+void RenderSystem::assignRooms(const std::vector<Bounds>& rooms) {
+    if (rooms.empty()) return;
+    for (DrawItem& item : _items) {
+        if (!item.mesh) continue;
+        Bounds box = item.hasBounds ? item.bounds : transformBounds(item.mesh->bounds(), item.model);
+        item.room = roomHolding(rooms, box);
+    }
+}
 
 void RenderSystem::shareViewWithUi() {
     // World-space canvases (the zombie health bars) are drawn by the UI pass after the
@@ -77,16 +128,19 @@ std::vector<LightData> RenderSystem::lightsFor(const Vector3& eye) const {
 void RenderSystem::render() {
     shareViewWithUi();
     if (!_renderer) return;
+    double start = threadCpuMs();
     _renderer->beginFrame(Screen::width(), Screen::height(), static_cast<float>(world().clock().realTime));
 
     _items.clear();
     for (Renderer* r : _renderers) r->collect(_items);
+    assignRooms(roomBoxes(_rooms));
     std::vector<ParticleBatch> particles;
     for (ParticleSystem* p : _particles) {
         ParticleBatch b = p->batch();
         if (!b.quads.empty()) particles.push_back(std::move(b));
     }
     Environment env = environment();
+    _renderer->stats().cpuPrepareMs += threadCpuMs() - start;
 
     std::vector<Camera*> order = _cameras;
     std::stable_sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
@@ -101,10 +155,17 @@ void RenderSystem::render() {
             });
         }
         ViewSettings view = camera->viewSettings();
-        _renderer->renderView(view, _items, lightsFor(Vector3(view.cameraToWorld[3])), env, particles, effects);
+        double t0 = threadCpuMs();
+        view.visibleRooms = visibleRooms(*camera);
+        for (uint8_t v : view.visibleRooms) _renderer->stats().roomsVisible += v;
+        std::vector<LightData> lights = lightsFor(Vector3(view.cameraToWorld[3]));
+        _renderer->stats().cpuPrepareMs += threadCpuMs() - t0;
+        _renderer->renderView(view, _items, lights, env, particles, effects);
     }
 
     _renderer->endFrame();
+    _renderer->stats().cpuMs = threadCpuMs() - start;
+    Graphics::publishFrameStats(_renderer->stats());
 }
 
 }  // namespace zz

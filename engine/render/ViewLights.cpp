@@ -147,20 +147,30 @@ ShadowPlan planShadows(const ViewSettings& view, const ViewLightTable& table, in
     std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     if (static_cast<int>(wanted.size()) > maxLights) wanted.resize(static_cast<size_t>(std::max(maxLights, 0)));
 
-    // Shelves of square tiles. Lights are placed most important first, so a full atlas costs
-    // the least important ones their resolution, then their shadow.
-    int shelfY = 0, shelfH = 0, x = 0;
+    // Square tiles of power-of-two sizes, split from the free blocks like a quadtree. Lights
+    // are placed most important first, so a full atlas costs the least important ones their
+    // resolution, then their shadow.
+    struct Block {
+        int x, y, size;
+    };
+    std::vector<Block> free{{0, 0, kShadowAtlasSize}};
     auto place = [&](int size, int& px, int& py) {
-        if (x + size > kShadowAtlasSize) {
-            shelfY += shelfH;
-            x = 0;
-            shelfH = 0;
+        int best = -1;
+        for (size_t i = 0; i < free.size(); ++i)
+            if (free[i].size >= size && (best < 0 || free[i].size < free[static_cast<size_t>(best)].size))
+                best = static_cast<int>(i);
+        if (best < 0) return false;
+        Block b = free[static_cast<size_t>(best)];
+        free.erase(free.begin() + best);
+        while (b.size > size) {
+            int h = b.size / 2;
+            free.push_back({b.x + h, b.y, h});
+            free.push_back({b.x, b.y + h, h});
+            free.push_back({b.x + h, b.y + h, h});
+            b.size = h;
         }
-        if (shelfY + size > kShadowAtlasSize) return false;
-        px = x;
-        py = shelfY;
-        x += size;
-        shelfH = std::max(shelfH, size);
+        px = b.x;
+        py = b.y;
         return true;
     };
     for (const auto& [score, index] : wanted) {
@@ -170,7 +180,7 @@ ShadowPlan planShadows(const ViewSettings& view, const ViewLightTable& table, in
         int size = 128;
         while (size * 2 <= std::clamp(l.shadowResolution, 128, 1024)) size *= 2;
         for (; size >= 128; size /= 2) {
-            int sx = x, sy = shelfY, sh = shelfH;
+            std::vector<Block> before = free;
             std::vector<ShadowTile> tiles;
             bool fits = true;
             for (int f = 0; f < faces && fits; ++f) {
@@ -188,7 +198,7 @@ ShadowPlan planShadows(const ViewSettings& view, const ViewLightTable& table, in
                 ++plan.shadowedLights;
                 break;
             }
-            x = sx, shelfY = sy, shelfH = sh;  // take the partial placement back, try smaller
+            free = before;  // take the partial placement back, try smaller
         }
     }
     return plan;
