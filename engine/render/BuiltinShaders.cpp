@@ -149,11 +149,13 @@ float atlasShadow(int tile, vec3 worldPos, vec3 normal, float dist) {
     return texture(zz_ShadowAtlas, vec3(uv, c.z - extra.z));
 }
 
+// Read at the top level of detail: inside the light loop the screen derivatives that pick a
+// mip level are not defined.
 vec3 cookieColor(int slot, vec2 uv) {
-    if (slot == 0) return texture(zz_Cookie0, uv).rgb;
-    if (slot == 1) return texture(zz_Cookie1, uv).rgb;
-    if (slot == 2) return texture(zz_Cookie2, uv).rgb;
-    return texture(zz_Cookie3, uv).rgb;
+    if (slot == 0) return textureLod(zz_Cookie0, uv, 0.0).rgb;
+    if (slot == 1) return textureLod(zz_Cookie1, uv, 0.0).rgb;
+    if (slot == 2) return textureLod(zz_Cookie2, uv, 0.0).rgb;
+    return textureLod(zz_Cookie3, uv, 0.0).rgb;
 }
 
 // One light's diffuse and specular contribution.

@@ -38,6 +38,8 @@ PixelRect pixelRect(const ViewportRect& r, int width, int height) {
     return {px, py, std::max(pw, 0), std::max(ph, 0)};
 }
 
+}  // namespace
+
 // The six planes of a view-projection, for throwing away what a camera cannot see.
 struct Frustum {
     Vector4 planes[6];
@@ -59,6 +61,8 @@ struct Frustum {
         return true;
     }
 };
+
+namespace {
 
 std::string definesFor(const Material& material, bool skinned, bool instanced = false) {
     std::string d;
@@ -350,7 +354,7 @@ void FrameRenderer::prepareLights(const ViewSettings& view, float aspect, const 
     t0 = threadCpuMs();
     ShadowPlan plan = items.empty() ? ShadowPlan{} : planShadows(view, _table, QualitySettings::current().maxShadowedLights());
     _stats.cpuPrepareMs += threadCpuMs() - t0;
-    renderAtlas(plan, items);
+    renderAtlas(plan, items, Frustum(projectionMatrix(view, aspect) * viewMatrix(view)));
 
     t0 = threadCpuMs();
     buildLightTable(view, aspect, plan, cascadeRow, _table);
@@ -359,7 +363,7 @@ void FrameRenderer::prepareLights(const ViewSettings& view, float aspect, const 
     _lightTextures->upload(_table);
 }
 
-void FrameRenderer::renderAtlas(const ShadowPlan& plan, const std::vector<DrawItem>& items) {
+void FrameRenderer::renderAtlas(const ShadowPlan& plan, const std::vector<DrawItem>& items, const Frustum& view) {
     if (plan.tiles.empty()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, _lightTextures->atlasFramebuffer());
     glEnable(GL_DEPTH_TEST);
@@ -372,6 +376,9 @@ void FrameRenderer::renderAtlas(const ShadowPlan& plan, const std::vector<DrawIt
     glPolygonOffset(1.5f, 2.0f);
     glEnable(GL_SCISSOR_TEST);
     for (const ShadowTile& t : plan.tiles) {
+        // A face of a point light that looks away from the view lights nothing seen: its
+        // tile is never read, so it is not drawn.
+        if (!view.sees(t.reach)) continue;
         glViewport(t.x, t.y, t.size, t.size);
         glScissor(t.x, t.y, t.size, t.size);
         glClear(GL_DEPTH_BUFFER_BIT);

@@ -13,6 +13,7 @@
 
 namespace zz {
 
+struct Frustum;
 class LightTextures;
 class Material;
 class Mesh;
@@ -73,7 +74,7 @@ private:
                    const Vector3& cameraForward, const std::vector<DrawItem>& items, const Environment& env);
     void prepareLights(const ViewSettings& view, float aspect, const std::vector<DrawItem>& items,
                        const std::vector<LightData>& lights);
-    void renderAtlas(const ShadowPlan& plan, const std::vector<DrawItem>& items);
+    void renderAtlas(const ShadowPlan& plan, const std::vector<DrawItem>& items, const Frustum& view);
     // Draws the shadow casters seen by `viewProj` into the bound depth target.
     void drawCasters(const Matrix4& viewProj, const std::vector<DrawItem>& items);
     void drawParticles(const ViewSettings& view, const Matrix4& viewProj, const std::vector<ParticleBatch>& batches);

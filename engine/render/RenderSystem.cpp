@@ -49,6 +49,30 @@ std::vector<Bounds> roomBoxes(const std::vector<Room*>& rooms) {
     return boxes;
 }
 
+bool sphereTouches(const Bounds& b, const Vector3& centre, float radius) {
+    Vector3 d = glm::max(glm::abs(centre - b.center) - b.extents, Vector3(0.0f));
+    return glm::dot(d, d) <= radius * radius;
+}
+
+// Lights standing in rooms the camera cannot see, whose reach enters no room it can, light
+// nothing on screen: they need no table row and, above all, no shadow map.
+int dropHiddenRoomLights(std::vector<LightData>& lights, const std::vector<Bounds>& rooms,
+                         const std::vector<uint8_t>& visible) {
+    if (visible.empty()) return 0;
+    size_t before = lights.size();
+    lights.erase(std::remove_if(lights.begin(), lights.end(),
+                                [&](const LightData& l) {
+                                    if (l.type == LightType::Directional) return false;
+                                    int room = roomContaining(rooms, l.position);
+                                    if (room < 0 || visible[static_cast<size_t>(room)]) return false;
+                                    for (size_t i = 0; i < rooms.size(); ++i)
+                                        if (visible[i] && sphereTouches(rooms[i], l.position, l.range)) return false;
+                                    return true;
+                                }),
+                 lights.end());
+    return static_cast<int>(before - lights.size());
+}
+
 }  // namespace
 
 std::vector<uint8_t> RenderSystem::visibleRooms(const Camera& camera) const {
@@ -133,7 +157,8 @@ void RenderSystem::render() {
 
     _items.clear();
     for (Renderer* r : _renderers) r->collect(_items);
-    assignRooms(roomBoxes(_rooms));
+    std::vector<Bounds> rooms = roomBoxes(_rooms);
+    assignRooms(rooms);
     std::vector<ParticleBatch> particles;
     for (ParticleSystem* p : _particles) {
         ParticleBatch b = p->batch();
@@ -159,6 +184,7 @@ void RenderSystem::render() {
         view.visibleRooms = visibleRooms(*camera);
         for (uint8_t v : view.visibleRooms) _renderer->stats().roomsVisible += v;
         std::vector<LightData> lights = lightsFor(Vector3(view.cameraToWorld[3]));
+        _renderer->stats().lightsCulled += dropHiddenRoomLights(lights, rooms, view.visibleRooms);
         _renderer->stats().cpuPrepareMs += threadCpuMs() - t0;
         _renderer->renderView(view, _items, lights, env, particles, effects);
     }

@@ -82,6 +82,19 @@ float importance(const LightData& l, const Vector3& eye) {
     return std::max(l.intensity, 0.0f) * l.range * spread / (d * d);
 }
 
+// The world box around the corners of a view-projection's volume.
+Bounds viewBox(const Matrix4& viewProj) {
+    Matrix4 inv = glm::inverse(viewProj);
+    Vector3 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        Vector4 p = inv * Vector4(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 1.0f);
+        Vector3 w = Vector3(p) / p.w;
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
+    }
+    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
+
 }  // namespace
 
 Matrix4 spotViewProjection(const LightData& l) {
@@ -190,6 +203,7 @@ ShadowPlan planShadows(const ViewSettings& view, const ViewLightTable& table, in
                 float fov = l.type == LightType::Point ? 90.0f : std::clamp(l.spotAngle, 1.0f, 170.0f);
                 t.normalOffset = 2.0f * std::tan(glm::radians(fov) * 0.5f) / static_cast<float>(size) * 1.5f;
                 t.viewProj = l.type == LightType::Point ? pointFaceViewProjection(l, f) : spotViewProjection(l);
+                t.reach = viewBox(t.viewProj);
                 tiles.push_back(t);
             }
             if (fits) {

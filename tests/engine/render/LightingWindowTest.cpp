@@ -270,6 +270,9 @@ Hospital buildRooms(World& w, bool rooms) {
     GameObject* sun = w.createGameObject("Moon");
     sun->transform().setRotation(math::euler(50, 20, 0));
     sun->addComponent<Light>()->setLightType(LightType::Directional);
+    // A flickering tube over the cabinet; its light stays inside the far room.
+    Light* tube = addLight(w, LightType::Point, Vector3(0, 2.5f, 16), Vector3(0.0f), 3.0f);
+    tube->setShadows(true);
     GameObject* cam = w.createGameObject("Main Camera");
     cam->transform().setPosition(Vector3(0, 1.6f, 1));
     h.camera = cam->addComponent<Camera>();
@@ -291,6 +294,10 @@ TEST_P(WindowLighting, RoomsBehindAClosedDoorAreNotDrawn) {
     EXPECT_EQ(closedStats.culledRoom, 1);
     EXPECT_GE(closedStats.culledFrustum, 1);
     EXPECT_EQ(closedStats.roomsVisible, 2);
+    // Its tube neither lights the view nor costs a shadow map.
+    EXPECT_EQ(closedStats.lightsInView, 1);
+    EXPECT_EQ(closedStats.lightsCulled, 1);
+    EXPECT_EQ(closedStats.shadowedLights, 0);
 
     // Without rooms everything in view is drawn, and the picture is the same: culling only
     // leaves out what the door hides anyway.
@@ -308,6 +315,7 @@ TEST_P(WindowLighting, RoomsBehindAClosedDoorAreNotDrawn) {
     });
     EXPECT_EQ(stats.culledRoom, 0);
     EXPECT_EQ(stats.roomsVisible, 3);
+    EXPECT_EQ(stats.shadowedLights, 1);
     glm::ivec3 c = opened.atScreen(h.cabinet);
     EXPECT_GT(c.g, 2 * c.r) << c.r << " " << c.g << " " << c.b;
     glm::ivec3 d = closed.atScreen(h.cabinet);
