@@ -265,10 +265,14 @@ std::string meshFragment(const char* body) { return std::string(kMeshFragmentInp
 
 // The lit surface. Emission is always added ("_EmissionColor" x "_EmissionMap", black by
 // default), so code can raise it at run time for a highlight without switching variants.
-// Keywords: _NORMALMAP ("_BumpMap", "_BumpScale"; the tangent frame comes from the screen
-// derivatives of position and uv, so meshes need no tangents), _METALLICGLOSSMAP
-// ("_MetallicGlossMap": green roughness, blue metal, as glTF stores them), _OCCLUSIONMAP
-// ("_OcclusionMap" red, "_OcclusionStrength"), _ALPHATEST_ON ("_Cutoff"), _DETAIL_MULX2.
+// Metal and smoothness: "_Metallic" and "_Glossiness" (1 - roughness), scaled by
+// "_MetallicGlossMap" (green roughness, blue metal, as glTF stores them; white by default, so
+// a material without one keeps its factors). Keywords: _NORMALMAP ("_BumpMap", "_BumpScale";
+// the tangent frame comes from the screen derivatives of position and uv, so meshes need no
+// tangents; +u is the tangent, +v the bitangent), _OCCLUSIONMAP ("_OcclusionMap" red,
+// "_OcclusionStrength"), _ALPHATEST_ON ("_Cutoff", also in shadow maps), _DETAIL_MULX2.
+// Blending (_ALPHABLEND_ON) and two-sided drawing ("_Cull") are the material's draw state,
+// see Material.h.
 const char* kStandardFragment = R"(
 
 uniform vec4 _Color;
@@ -297,9 +301,7 @@ vec3 perturbNormal(vec3 n, vec3 p, vec2 uv) {
     return normalize(mat3(t * scale, b * scale, n) * m);
 }
 #endif
-#ifdef _METALLICGLOSSMAP
 uniform sampler2D _MetallicGlossMap;
-#endif
 #ifdef _OCCLUSIONMAP
 uniform sampler2D _OcclusionMap;
 uniform float _OcclusionStrength;
@@ -317,13 +319,9 @@ void main() {
 #ifdef _NORMALMAP
     n = perturbNormal(n, v_worldPos, v_uv);
 #endif
-    float gloss = _Glossiness;
-    float metal = _Metallic;
-#ifdef _METALLICGLOSSMAP
     vec4 mr = texture(_MetallicGlossMap, v_uv);
-    gloss *= 1.0 - mr.g;
-    metal *= mr.b;
-#endif
+    float gloss = clamp(1.0 - (1.0 - _Glossiness) * mr.g, 0.0, 1.0);
+    float metal = _Metallic * mr.b;
     float occlusion = 1.0;
 #ifdef _OCCLUSIONMAP
     occlusion = mix(1.0, texture(_OcclusionMap, v_uv).r, _OcclusionStrength);
@@ -523,14 +521,6 @@ std::vector<std::shared_ptr<Shader>> createBuiltinShaders() {
         {"_OcclusionMap", tex("white")},   {"_OcclusionStrength", f(1.0f)}};
     out.push_back(std::make_shared<Shader>(
         "Standard", std::vector<ShaderPass>{{kMeshVertex, lit + meshFragment(kStandardFragment)}}, standardProps));
-    // Glass, fabric edges, fading decals: the same surface blended over what is behind it,
-    // drawn after the opaque queue, farthest first, writing no depth.
-    ShaderPass blended{kMeshVertex, lit + meshFragment(kStandardFragment), CullMode::Back, BlendMode::Alpha, true, false};
-    out.push_back(std::make_shared<Shader>("Standard (Transparent)", std::vector<ShaderPass>{blended}, standardProps,
-                                           Shader::Transparent));
-    // Leaves, fences, thin cloth seen from both sides.
-    ShaderPass twoSided{kMeshVertex, lit + meshFragment(kStandardFragment), CullMode::Off};
-    out.push_back(std::make_shared<Shader>("Standard (Double Sided)", std::vector<ShaderPass>{twoSided}, standardProps));
 
     ShaderPass toonBody{kMeshVertex, lit + meshFragment(kToonFragment)};
     ShaderPass outline{std::string("#define ZZ_OUTLINE 1\n") + kMeshVertex, meshFragment(kOutlineFragment), CullMode::Front};

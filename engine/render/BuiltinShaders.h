@@ -11,7 +11,7 @@ class Shader;
 inline constexpr int kMaxBones = 48;
 inline constexpr int kMaxCascades = 4;
 
-// The shaders every build has: "Standard", "Standard (Transparent)", "Standard (Double Sided)", "Unlit/Color", "Unlit/Texture", "Toon/Basic Outline",
+// The shaders every build has: "Standard", "Unlit/Color", "Unlit/Texture", "Toon/Basic Outline",
 // "Particles/Alpha Blended", "Particles/Additive", the image effects ("Hidden/Blit",
 // "ImageEffects/Blood", "ImageEffects/Blur", "ImageEffects/Noise", "ImageEffects/Glitch",
 // "ImageEffects/NightVision", "ImageEffects/MotionBlur") and "Hidden/ShadowDepth".

@@ -408,23 +408,26 @@ void FrameRenderer::drawCasters(const Matrix4& viewProj, const std::vector<DrawI
         }
         casters.push_back(&item);
     }
-    // Depth only: the mesh is all that differs, so every run of one mesh is one draw.
-    std::sort(casters.begin(), casters.end(), [](const DrawItem* a, const DrawItem* b) {
-        if (isSkinned(*a) != isSkinned(*b)) return isSkinned(*b);
+    // Depth only: the mesh is all that differs, so every run of one mesh is one draw. Cut-out
+    // surfaces (leaves, grilles) need their picture for the holes and go one by one, last.
+    auto cutout = [](const DrawItem& d) { return d.material->isKeywordEnabled("_ALPHATEST_ON"); };
+    auto group = [&](const DrawItem& d) { return cutout(d) ? 2 : (isSkinned(d) ? 1 : 0); };
+    std::sort(casters.begin(), casters.end(), [&](const DrawItem* a, const DrawItem* b) {
+        if (group(*a) != group(*b)) return group(*a) < group(*b);
         return a->mesh < b->mesh;
     });
     _instances.clear();
     for (const DrawItem* c : casters)
-        if (!isSkinned(*c)) _instances.add(c->model);
+        if (group(*c) == 0) _instances.add(c->model);
     _stats.cpuPrepareMs += threadCpuMs() - t0;
     if (_instances.size() > 0) _instances.upload();
 
     const QualitySettings& q = QualitySettings::current();
     size_t i = 0;
     int instance = 0;
-    while (i < casters.size() && !isSkinned(*casters[i])) {
+    while (i < casters.size() && group(*casters[i]) == 0) {
         size_t j = i + 1;
-        while (j < casters.size() && !isSkinned(*casters[j]) && casters[j]->mesh == casters[i]->mesh) ++j;
+        while (j < casters.size() && group(*casters[j]) == 0 && casters[j]->mesh == casters[i]->mesh) ++j;
         int count = static_cast<int>(j - i);
         if (count > 1) {
             instanced->use();
@@ -441,16 +444,32 @@ void FrameRenderer::drawCasters(const Matrix4& viewProj, const std::vector<DrawI
         instance += count;
         i = j;
     }
-    if (i < casters.size()) {
-        skinned->use();
-        skinned->set(skinned->location("zz_ViewProj"), viewProj);
-        skinned->set(skinned->location("zz_BoneWeightCount"), q.blendWeights());
-    }
     for (; i < casters.size(); ++i) {
         const DrawItem& item = *casters[i];
-        skinned->set(skinned->location("zz_Model"), item.model);
-        skinned->set(skinned->location("zz_NormalMatrix"), Matrix4(1.0f));
-        skinned->setArray(skinned->location("zz_Bones"), item.bones, std::min(item.boneCount, kMaxBones));
+        bool skin = isSkinned(item);
+        const ShaderProgram* p = skin ? skinned : plain;
+        if (cutout(item)) {
+            p = shader->program(0, std::string(skin ? "#define ZZ_SKINNED 1\n" : "") + "#define _ALPHATEST_ON 1\n");
+            if (!p) continue;
+            p->use();
+            const Material& m = *item.material;
+            p->set(p->location("_Color"), m.getVector("_Color"));
+            p->set(p->location("_Cutoff"), m.getFloat("_Cutoff"));
+            p->set(p->location("_MainTex_ST"), m.getVector("_MainTex_ST"));
+            std::shared_ptr<Texture> picture = m.getTexture("_MainTex");
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(std::max(p->samplerUnit("_MainTex"), 0)));
+            glBindTexture(GL_TEXTURE_2D, picture ? picture->glTexture() : _white->glTexture());
+            glActiveTexture(GL_TEXTURE0);
+        } else {
+            p->use();
+        }
+        p->set(p->location("zz_ViewProj"), viewProj);
+        p->set(p->location("zz_Model"), item.model);
+        p->set(p->location("zz_NormalMatrix"), Matrix4(1.0f));
+        if (skin) {
+            p->set(p->location("zz_BoneWeightCount"), q.blendWeights());
+            p->setArray(p->location("zz_Bones"), item.bones, std::min(item.boneCount, kMaxBones));
+        }
         drawMesh(*item.mesh);
         ++_stats.shadowDrawCalls;
     }
@@ -522,7 +541,20 @@ bool FrameRenderer::bindMaterial(const Material& material, size_t pass, const st
 }
 
 void FrameRenderer::applyPassState(const Material& material, size_t pass) {
-    const ShaderPass& sp = material.shader()->passes()[pass];
+    const ShaderPass& shaderPass = material.shader()->passes()[pass];
+    struct {
+        CullMode cull;
+        BlendMode blend;
+        bool depthTest, depthWrite;
+    } sp{shaderPass.cull, shaderPass.blend, shaderPass.depthTest, shaderPass.depthWrite};
+    if (sp.blend == BlendMode::Opaque && material.alphaBlended()) {
+        sp.blend = BlendMode::Alpha;
+        sp.depthWrite = false;
+    }
+    if (auto cull = material.floats().find("_Cull"); cull != material.floats().end() && sp.cull == CullMode::Back) {
+        int c = static_cast<int>(std::lround(cull->second));
+        sp.cull = c == 0 ? CullMode::Off : (c == 1 ? CullMode::Front : CullMode::Back);
+    }
     if (sp.cull == CullMode::Off) {
         glDisable(GL_CULL_FACE);
     } else {

@@ -57,6 +57,12 @@ public:
     bool isKeywordEnabled(std::string_view keyword) const;
     const std::set<std::string, std::less<>>& keywords() const { return _keywords; }
 
+    // Draw state a material may change on an opaque shader's passes (models set them):
+    // the keyword "_ALPHABLEND_ON" blends it over what is behind (without writing depth; give
+    // it a queue from Shader::Transparent up so it is drawn after the opaque ones, farthest
+    // first) and the float "_Cull" picks the faces drawn: 0 both, 1 back faces only, 2 front
+    // faces only (the default).
+    bool alphaBlended() const { return isKeywordEnabled("_ALPHABLEND_ON"); }
     // -1 uses the shader's queue.
     int renderQueue() const;
     void setRenderQueue(int queue) { _queue = queue; }

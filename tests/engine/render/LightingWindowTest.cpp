@@ -362,6 +362,105 @@ TEST_P(WindowLighting, CopiesOfAPropAreOneInstancedDrawAndLookTheSame) {
     EXPECT_LT(changed, 2000) << "instanced picture differs";
 }
 
+std::shared_ptr<Texture2D> solidPicture(const Color& c) {
+    auto t = std::make_shared<Texture2D>(4, 4, false);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) t->setPixel(x, y, c);
+    t->apply();
+    return t;
+}
+
+TEST_P(WindowLighting, ModelMaterialsBendLightBlendShowBackFacesAndCutShadows) {
+    // Normal maps: a floor lit from +x and above. A map leaning the normals towards +u (which
+    // runs along +x on the plane) turns them to the light; one leaning towards -u turns them away.
+    auto floorWith = [&](const char* stem, const Color* bump) {
+        Vector3 centre;
+        Picture p = run(stem, [&](World& w) {
+            Camera* camera = darkStage(w, Vector3(0, 6, 0), 4.0f);
+            auto* r = w.find("Floor")->getComponent<MeshRenderer>();
+            if (bump) {
+                r->material()->setTexture("_BumpMap", solidPicture(*bump));
+                r->material()->enableKeyword("_NORMALMAP");
+            }
+            GameObject* sun = w.createGameObject("Moon");
+            sun->transform().setRotation(math::euler(45, -90, 0));
+            sun->addComponent<Light>()->setLightType(LightType::Directional);
+            centre = camera->worldToScreenPoint(Vector3(0.0f));
+        });
+        return brightness(p.atScreen(centre));
+    };
+    Color towards(0.85f, 0.5f, 0.85f, 1), away(0.15f, 0.5f, 0.85f, 1), flatMap(0.5f, 0.5f, 1.0f, 1);
+    int flat = floorWith("normal_map_none", nullptr);
+    EXPECT_NEAR(floorWith("normal_map_flat", &flatMap), flat, 6);
+    EXPECT_GT(floorWith("normal_map_towards", &towards), flat + 40);
+    EXPECT_LT(floorWith("normal_map_away", &away), flat - 40);
+
+    // Blending, two-sided drawing and cut-out shadows, each against its plain twin.
+    struct Case {
+        const char* name;
+        std::function<void(World&, Material&)> set;
+    };
+    Vector3 middle, besideSheet, underHole, underSolid;
+    auto scene = [&](const Case& c, bool below) {
+        return run(c.name, [&](World& w) {
+            Camera* camera = darkStage(w, Vector3(0, below ? -3.0f : 6.0f, 0), 8.0f);
+            if (below) camera->transform().setRotation(math::euler(-90, 0, 0));
+            auto mat = std::make_shared<Material>(Shader::find("Standard"));
+            mat->setColor(Color(1, 0, 0, 1));
+            mat->setFloat("_Glossiness", 0.0f);
+            solid(w, "Sheet", createPlane(2.0f, 1), Vector3(0, 1, 0), mat);
+            Light* l = addLight(w, LightType::Spot, Vector3(0, 3, 0), Vector3(90, 0, 0), 6.0f);
+            l->setSpotAngle(120.0f);
+            l->setShadows(true);
+            c.set(w, *mat);
+            middle = camera->worldToScreenPoint(Vector3(0.5f, 1, 0.5f));
+            besideSheet = camera->worldToScreenPoint(Vector3(1.6f, 0, 0));
+            // Just outside the sheet as the camera sees it, inside its shadow from the spot.
+            underHole = camera->worldToScreenPoint(Vector3(-1.25f, 0, 0));
+            underSolid = camera->worldToScreenPoint(Vector3(1.25f, 0, 0));
+        });
+    };
+    Picture opaque = scene({"sheet_opaque", [](World&, Material&) {}}, false);
+    Picture blended = scene({"sheet_blended", [](World&, Material& m) {
+                                 m.setColor(Color(1, 0, 0, 0.5f));
+                                 m.enableKeyword("_ALPHABLEND_ON");
+                                 m.setRenderQueue(Shader::Transparent);
+                             }},
+                            false);
+    // Half see-through: the white floor under the red sheet shows through in the green channel.
+    EXPECT_LT(opaque.atScreen(middle).g, 20);
+    EXPECT_GT(blended.atScreen(middle).g, 40);
+    EXPECT_GT(blended.atScreen(middle).r, blended.atScreen(middle).g + 40);
+
+    // From below only the sheet's back shows: hidden by default, drawn with "_Cull" 0.
+    Picture oneSided = scene({"sheet_below", [](World&, Material& m) { m.setEmissionColor(Color(0, 0, 1, 1)); }}, true);
+    Picture twoSided = scene({"sheet_below_two_sided",
+                              [](World&, Material& m) {
+                                  m.setEmissionColor(Color(0, 0, 1, 1));
+                                  m.setFloat("_Cull", 0.0f);
+                              }},
+                             true);
+    EXPECT_LT(oneSided.atScreen(middle).b, 30);
+    EXPECT_GT(twoSided.atScreen(middle).b, 200);
+
+    // A cut-out sheet, clear on its -x half: light falls through the hole, not through the rest.
+    Picture cut = scene({"sheet_cutout",
+                         [](World&, Material& m) {
+                             auto t = std::make_shared<Texture2D>(8, 8, false);
+                             for (int y = 0; y < 8; ++y)
+                                 for (int x = 0; x < 8; ++x) t->setPixel(x, y, Color(1, 1, 1, x < 4 ? 0.0f : 1.0f));
+                             t->setFilterMode(FilterMode::Point);
+                             t->apply();
+                             m.setMainTexture(t);
+                             m.enableKeyword("_ALPHATEST_ON");
+                         }},
+                        false);
+    EXPECT_GT(brightness(cut.atScreen(underHole)), 150);
+    EXPECT_LT(brightness(opaque.atScreen(underHole)), 30);
+    EXPECT_LT(brightness(cut.atScreen(underSolid)), 30);
+    EXPECT_GT(brightness(cut.atScreen(besideSheet)), 150);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothContexts, WindowLighting, ::testing::Values(GraphicsApi::OpenGL33, GraphicsApi::OpenGLES30),
                          [](const auto& info) { return info.param == GraphicsApi::OpenGL33 ? "GL33" : "GLES30"; });
 
