@@ -151,6 +151,8 @@ void FrameRenderer::beginFrame(int width, int height, float time) {
     _height = std::max(height, 1);
     _time = time;
     _stats = {};
+    _atlasSignature.clear();
+    _atlasDrawn.clear();
     if (!_frame || _frame->width() != _width || _frame->height() != _height) {
         _frame = std::make_unique<RenderTexture>(_width, _height, true);
         _cameraImage.reset();
@@ -365,29 +367,50 @@ void FrameRenderer::prepareLights(const ViewSettings& view, float aspect, const 
 
 void FrameRenderer::renderAtlas(const ShadowPlan& plan, const std::vector<DrawItem>& items, const Frustum& view) {
     if (plan.tiles.empty()) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, _lightTextures->atlasFramebuffer());
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    // Both faces: walls and floors are often single planes seen from behind by the light.
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    glEnable(GL_SCISSOR_TEST);
+    _stats.shadowedLights += plan.shadowedLights;
+    // A second camera of the frame (the weapon view) usually has the same lights in the same
+    // tiles: the maps drawn for the first one still hold.
+    std::vector<float> signature;
+    signature.reserve(plan.tiles.size() * 19);
     for (const ShadowTile& t : plan.tiles) {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) signature.push_back(t.viewProj[c][r]);
+        signature.insert(signature.end(), {static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.size)});
+    }
+    if (signature != _atlasSignature) {
+        _atlasSignature = std::move(signature);
+        _atlasDrawn.assign(plan.tiles.size(), false);
+    }
+    bool started = false;
+    for (size_t i = 0; i < plan.tiles.size(); ++i) {
+        const ShadowTile& t = plan.tiles[i];
         // A face of a point light that looks away from the view lights nothing seen: its
         // tile is never read, so it is not drawn.
-        if (!view.sees(t.reach)) continue;
+        if (_atlasDrawn[i] || !view.sees(t.reach)) continue;
+        if (!started) {
+            started = true;
+            glBindFramebuffer(GL_FRAMEBUFFER, _lightTextures->atlasFramebuffer());
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+            // Both faces: walls and floors are often single planes seen from behind by the light.
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 2.0f);
+            glEnable(GL_SCISSOR_TEST);
+        }
         glViewport(t.x, t.y, t.size, t.size);
         glScissor(t.x, t.y, t.size, t.size);
         glClear(GL_DEPTH_BUFFER_BIT);
         drawCasters(t.viewProj, items);
+        _atlasDrawn[i] = true;
         ++_stats.shadowMaps;
     }
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    _stats.shadowedLights += plan.shadowedLights;
+    if (started) {
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
 }
 
 void FrameRenderer::drawCasters(const Matrix4& viewProj, const std::vector<DrawItem>& items) {

@@ -115,6 +115,8 @@ private:
     ViewLightTable _table;
     std::unique_ptr<LightTextures> _lightTextures;
     InstanceBuffer _instances;
+    std::vector<float> _atlasSignature;  // the tiles the atlas holds this frame
+    std::vector<bool> _atlasDrawn;       // which of them are drawn already
 };
 
 }  // namespace zz

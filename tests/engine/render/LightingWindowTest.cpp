@@ -104,13 +104,19 @@ TEST_P(WindowLighting, FlashlightBehindAWallLeavesTheFarSideDark) {
             flashlight->setSpotAngle(70.0f);
             flashlight->setIntensity(3.0f);
             flashlight->setShadows(shadows);
+            // A second camera over the first (as the weapon camera is): the spot's map drawn
+            // for the first one serves it too.
+            auto* overlay = w.createGameObject("WeaponCamera", &camera->transform())->addComponent<Camera>();
+            overlay->setDepth(1);
+            overlay->setClearFlags(ClearFlags::Depth);
             nearSpot = camera->worldToScreenPoint(Vector3(0, 0, 2.0f));
             farSpot = camera->worldToScreenPoint(Vector3(0, 0, 6.0f));
         };
     };
     Picture open = run("flashlight_wall_no_shadow", build(false));
     Picture walled = run("flashlight_wall_shadow", build(true));
-    EXPECT_EQ(stats.shadowedLights, 1);
+    EXPECT_EQ(stats.cameras, 2);
+    EXPECT_EQ(stats.shadowedLights, 2);  // once per camera
     EXPECT_EQ(stats.shadowMaps, 1);
     // Before the wall the beam lights the floor either way; behind it only without shadows.
     EXPECT_GT(brightness(open.atScreen(nearSpot)), 150);
