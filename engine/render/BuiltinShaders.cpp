@@ -83,7 +83,7 @@ void main() {
 )";
 
 // Lights, fog and shadows shared by the lit fragment shaders. Every light of the view sits in
-// one row of zz_LightData; directional ones first (zz_GlobalLightCount, they reach every
+// the uniform block ZZLights (four vectors each); directional ones first (zz_GlobalLightCount, they reach every
 // pixel), then the local ones, which a pixel finds through the cluster of the view it lies
 // in: the view is cut into 16 x 8 tiles and 16 depth slices, each cluster lists the lights
 // whose reach touches it. So a corridor with forty lamps costs each pixel only the few near it.
@@ -98,8 +98,20 @@ uniform vec3 zz_CameraForward;
 uniform vec3 zz_Ambient;
 uniform int zz_GlobalLightCount;
 uniform vec4 zz_ClusterViewport;  // x, y, width, height of the view in pixels
-uniform vec4 zz_ClusterDepth;     // near, slices per log unit, far
-uniform highp sampler2D zz_LightData;
+uniform vec4 zz_ClusterDepth;     // near, slices per log unit
+// The draw's own lights when few touch it (count -1: find them through the clusters).
+uniform ivec4 zz_ObjectLights;
+uniform int zz_ObjectLightCount;
+// Per light: xyz position, w type (0 directional, 1 point, 2 spot); xyz direction it shines
+// along, w cos(outer half angle); rgb colour x intensity, w range; x cos(inner half angle),
+// y first shadow tile (-1 none, -2 the cascades), z shadow strength, w cookie (-1 none).
+// Per shadow tile: its view-projection; where it sits in the atlas (scale, offset); x normal
+// offset per metre, y inset. Per cookie: the spot's view-projection.
+layout(std140) uniform ZZLights {
+    vec4 zz_Lights[ZZ_MAX_VIEW_LIGHTS * 4];
+    vec4 zz_Tiles[32 * 6];
+    vec4 zz_CookieMatrices[4 * 4];
+};
 uniform highp usampler2D zz_Clusters;      // (first index, count) per cluster
 uniform highp usampler2D zz_ClusterLights; // light rows, ZZ_INDEX_WIDTH per texture row
 uniform highp sampler2DShadow zz_ShadowAtlas;
@@ -115,7 +127,7 @@ uniform vec4 zz_CascadeSplits;
 uniform float zz_ShadowStrength;
 uniform highp sampler2DArrayShadow zz_ShadowMap;
 
-vec4 zz_lightTexel(int row, int column) { return texelFetch(zz_LightData, ivec2(column, row), 0); }
+vec4 zz_tile(int tile, int k) { return zz_Tiles[tile * 6 + k]; }
 
 float cascadeShadow(vec3 worldPos, vec3 normal, vec3 toLight) {
     if (zz_CascadeCount <= 0) return 1.0;
@@ -137,10 +149,9 @@ float cascadeShadow(vec3 worldPos, vec3 normal, vec3 toLight) {
 // A tile of the shadow atlas: its light's view-projection, where it sits in the atlas, the
 // normal offset per metre of distance and the inset that keeps filtering inside the tile.
 float atlasShadow(int tile, vec3 worldPos, vec3 normal, float dist) {
-    int row = ZZ_MAX_VIEW_LIGHTS + tile;
-    mat4 m = mat4(zz_lightTexel(row, 0), zz_lightTexel(row, 1), zz_lightTexel(row, 2), zz_lightTexel(row, 3));
-    vec4 rect = zz_lightTexel(row, 4);
-    vec4 extra = zz_lightTexel(row, 5);
+    mat4 m = mat4(zz_tile(tile, 0), zz_tile(tile, 1), zz_tile(tile, 2), zz_tile(tile, 3));
+    vec4 rect = zz_tile(tile, 4);
+    vec4 extra = zz_tile(tile, 5);
     vec4 p = m * vec4(worldPos + normal * (extra.x * dist), 1.0);
     if (p.w <= 0.0) return 1.0;
     vec3 c = p.xyz / p.w * 0.5 + 0.5;
@@ -161,10 +172,10 @@ vec3 cookieColor(int slot, vec2 uv) {
 // One light's diffuse and specular contribution.
 vec3 shadeLight(int row, vec3 diffuseColor, vec3 specColor, vec3 worldPos, vec3 n, vec3 viewDir, float gloss,
                 bool toon) {
-    vec4 pt = zz_lightTexel(row, 0);
-    vec4 dc = zz_lightTexel(row, 1);
-    vec4 cr = zz_lightTexel(row, 2);
-    vec4 params = zz_lightTexel(row, 3);  // x cos(inner half angle), y shadow tile (-2 cascades), z strength, w cookie
+    vec4 pt = zz_Lights[row * 4];
+    vec4 dc = zz_Lights[row * 4 + 1];
+    vec4 cr = zz_Lights[row * 4 + 2];
+    vec4 params = zz_Lights[row * 4 + 3];
     vec3 toLight;
     float attenuation = 1.0;
     float dist = 0.0;
@@ -183,18 +194,26 @@ vec3 shadeLight(int row, vec3 diffuseColor, vec3 specColor, vec3 worldPos, vec3 
             float cosAngle = dot(-toLight, dc.xyz);
             if (cosAngle <= dc.w) return vec3(0.0);
             attenuation *= smoothstep(dc.w, params.x, cosAngle);
+#ifdef ZZ_COOKIES
             if (params.w >= 0.0) {
-                mat4 m = mat4(zz_lightTexel(row, 4), zz_lightTexel(row, 5), zz_lightTexel(row, 6), zz_lightTexel(row, 7));
+                int c = int(params.w + 0.5) * 4;
+                mat4 m = mat4(zz_CookieMatrices[c], zz_CookieMatrices[c + 1], zz_CookieMatrices[c + 2],
+                              zz_CookieMatrices[c + 3]);
                 vec4 p = m * vec4(worldPos, 1.0);
                 tint *= cookieColor(int(params.w + 0.5), p.xy / p.w * 0.5 + 0.5);
             }
+#endif
         }
     }
     float diffuse = max(dot(n, toLight), 0.0);
     if (diffuse <= 0.0 && !toon) return vec3(0.0);
-    if (params.y < -1.5) {
-        attenuation *= cascadeShadow(worldPos, n, toLight);
-    } else if (params.y > -0.5) {
+    // The renderer compiles these in only for views that have them: a branch not taken still
+    // costs a software rasteriser (and some small GPUs) its whole body.
+#ifdef ZZ_CASCADES
+    if (params.y < -1.5) attenuation *= cascadeShadow(worldPos, n, toLight);
+#endif
+#ifdef ZZ_ATLAS_SHADOWS
+    if (params.y > -0.5) {
         int tile = int(params.y + 0.5);
         if (pt.w < 1.5) {
             // Point lights: six faces in a row, +x -x +y -y +z -z, picked by the main axis.
@@ -206,6 +225,7 @@ vec3 shadeLight(int row, vec3 diffuseColor, vec3 specColor, vec3 worldPos, vec3 
         }
         attenuation *= mix(1.0, atlasShadow(tile, worldPos, n, dist), params.z);
     }
+#endif
     if (toon) diffuse = diffuse > 0.5 ? 1.0 : (diffuse > 0.1 ? 0.55 : 0.2);
     vec3 h = normalize(toLight + viewDir);
     float spec = gloss > 0.0 ? pow(max(dot(n, h), 0.0), 4.0 + gloss * 124.0) * gloss : 0.0;
@@ -225,12 +245,22 @@ vec3 applyLightsSplit(vec3 diffuseColor, vec3 specColor, vec3 worldPos, vec3 nor
     vec3 n = normalize(normal);
     vec3 viewDir = normalize(zz_CameraPos - worldPos);
     vec3 result = vec3(0.0);
-    for (int i = 0; i < zz_GlobalLightCount; ++i)
-        result += shadeLight(i, diffuseColor, specColor, worldPos, n, viewDir, gloss, toon);
-    uvec2 cluster = clusterOf(worldPos);
-    for (uint k = 0u; k < cluster.y; ++k) {
-        uint at = cluster.x + k;
-        int row = int(texelFetch(zz_ClusterLights, ivec2(int(at % uint(ZZ_INDEX_WIDTH)), int(at / uint(ZZ_INDEX_WIDTH))), 0).r);
+    // One loop over the directional lights, then the draw's own or its cluster's: one copy of
+    // the shading code, which software rasterisers (and small GPUs) run fastest.
+    bool own = zz_ObjectLightCount >= 0;
+    uvec2 cluster = own ? uvec2(0u, uint(zz_ObjectLightCount)) : clusterOf(worldPos);
+    int total = zz_GlobalLightCount + int(cluster.y);
+    for (int k = 0; k < total; ++k) {
+        int row = k;
+        if (k >= zz_GlobalLightCount) {
+            int local = k - zz_GlobalLightCount;
+            if (own) {
+                row = zz_ObjectLights[local];
+            } else {
+                uint at = cluster.x + uint(local);
+                row = int(texelFetch(zz_ClusterLights, ivec2(int(at % uint(ZZ_INDEX_WIDTH)), int(at / uint(ZZ_INDEX_WIDTH))), 0).r);
+            }
+        }
         result += shadeLight(row, diffuseColor, specColor, worldPos, n, viewDir, gloss, toon);
     }
     return result;

@@ -366,6 +366,7 @@ void FrameRenderer::prepareLights(const ViewSettings& view, float aspect, const 
 }
 
 void FrameRenderer::renderAtlas(const ShadowPlan& plan, const std::vector<DrawItem>& items, const Frustum& view) {
+    _atlasInUse = !plan.tiles.empty();
     if (plan.tiles.empty()) return;
     _stats.shadowedLights += plan.shadowedLights;
     // A second camera of the frame (the weapon view) usually has the same lights in the same
@@ -660,6 +661,8 @@ void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj,
         size_t first;
         int count;
         int instance;  // -1: drawn one by one
+        glm::ivec4 lights{-1};
+        int lightCount = -1;  // -1: the clusters
     };
     std::vector<Run> runs;
     std::vector<const DrawItem*> sorted;
@@ -676,13 +679,23 @@ void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj,
                    instanceable(*sorted[j]))
                 ++j;
         }
+        Run run{i, static_cast<int>(j - i), -1};
         if (j - i > 1) {
-            int first = _instances.size();
+            run.instance = _instances.size();
             for (size_t k = i; k < j; ++k) _instances.add(sorted[k]->model);
-            runs.push_back({i, static_cast<int>(j - i), first});
-        } else {
-            runs.push_back({i, 1, -1});
         }
+        // A draw touched by a few lights gets them by name: every pixel of it then reads the
+        // same lights, which GPUs do best; a draw under many (a corridor floor) uses clusters.
+        Bounds box = boundsOf(*sorted[i]);
+        for (size_t k = i + 1; k < j; ++k) {
+            Bounds b = boundsOf(*sorted[k]);
+            Vector3 lo = glm::min(box.min(), b.min()), hi = glm::max(box.max(), b.max());
+            box = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+        }
+        int rows[kObjectLights] = {-1, -1, -1, -1};
+        run.lightCount = lightsTouching(_table, box, rows);
+        run.lights = glm::ivec4(rows[0], rows[1], rows[2], rows[3]);
+        runs.push_back(run);
         i = j;
     }
     _stats.cpuPrepareMs += threadCpuMs() - t0;
@@ -696,6 +709,12 @@ void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj,
     glBindTexture(GL_TEXTURE_2D_ARRAY, _shadow->texture);
     glActiveTexture(GL_TEXTURE0);
 
+    // What this view's lights need of the lit shaders.
+    std::string viewDefines;
+    if (_shadow->cascades > 0) viewDefines += "#define ZZ_CASCADES 1\n";
+    if (_atlasInUse) viewDefines += "#define ZZ_ATLAS_SHADOWS 1\n";
+    if (!_table.cookies.empty()) viewDefines += "#define ZZ_COOKIES 1\n";
+
     const QualitySettings& q = QualitySettings::current();
     const Material* boundMaterial = nullptr;
     const ShaderProgram* boundProgram = nullptr;
@@ -705,7 +724,7 @@ void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj,
         bool skinned = isSkinned(item);
         bool instanced = run.instance >= 0;
         size_t passes = m.shader()->passes().size();
-        std::string defines = definesFor(m, skinned, instanced);
+        std::string defines = definesFor(m, skinned, instanced) + viewDefines;
         for (size_t pass = 0; pass < passes; ++pass) {
             const ShaderProgram* program = m.shader()->program(pass, defines);
             if (!program) continue;
@@ -715,6 +734,8 @@ void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj,
                 boundProgram = program;
             }
             applyPassState(m, pass);
+            program->set(program->location("zz_ObjectLightCount"), run.lightCount);
+            program->set(program->location("zz_ObjectLights"), run.lights);
             if (instanced) {
                 _instances.draw(*item.mesh, run.instance, run.count);
                 ++_stats.instancedDraws;

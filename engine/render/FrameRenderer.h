@@ -117,6 +117,7 @@ private:
     InstanceBuffer _instances;
     std::vector<float> _atlasSignature;  // the tiles the atlas holds this frame
     std::vector<bool> _atlasDrawn;       // which of them are drawn already
+    bool _atlasInUse = false;            // the current view reads spot or point shadows
 };
 
 }  // namespace zz

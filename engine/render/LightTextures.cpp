@@ -23,7 +23,7 @@ unsigned makeTexture() {
     return id;
 }
 
-enum Unit { UnitShadowMap, UnitAtlas, UnitLightData, UnitClusters, UnitClusterLights, UnitCookie0 };
+enum Unit { UnitShadowMap, UnitAtlas, UnitClusters, UnitClusterLights, UnitCookie0 };
 
 void bindAt(int unit, unsigned texture) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(kFirstEngineTextureUnit + unit));
@@ -34,9 +34,11 @@ void bindAt(int unit, unsigned texture) {
 
 LightTextures::LightTextures() : _serial(Window::liveContextSerial()) {
     glActiveTexture(GL_TEXTURE0);
-    _lightData = makeTexture();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kLightTexels, kMaxViewLights + kMaxShadowTiles, 0, GL_RGBA, GL_FLOAT,
-                 nullptr);
+    glGenBuffers(1, &_lightBlock);
+    glBindBuffer(GL_UNIFORM_BUFFER, _lightBlock);
+    glBufferData(GL_UNIFORM_BUFFER, kLightBlockVectors * static_cast<GLsizeiptr>(sizeof(Vector4)), nullptr,
+                 GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
     _clusters = makeTexture();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RG32UI, kClusterX * kClusterY, kClusterZ, 0, GL_RG_INTEGER, GL_UNSIGNED_INT,
                  nullptr);
@@ -64,17 +66,18 @@ LightTextures::LightTextures() : _serial(Window::liveContextSerial()) {
 
 LightTextures::~LightTextures() {
     if (_serial != Window::liveContextSerial()) return;
-    unsigned textures[] = {_lightData, _clusters, _indices, _atlas};
-    glDeleteTextures(4, textures);
+    unsigned textures[] = {_clusters, _indices, _atlas};
+    glDeleteTextures(3, textures);
+    glDeleteBuffers(1, &_lightBlock);
     glDeleteFramebuffers(1, &_atlasFbo);
 }
 
 void LightTextures::upload(const ViewLightTable& t) {
     glActiveTexture(GL_TEXTURE0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, _lightData);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kLightTexels, kMaxViewLights + kMaxShadowTiles, GL_RGBA, GL_FLOAT,
-                    t.texels.data());
+    glBindBuffer(GL_UNIFORM_BUFFER, _lightBlock);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(t.block.size() * sizeof(Vector4)), t.block.data());
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, _clusters);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kClusterX * kClusterY, kClusterZ, GL_RG_INTEGER, GL_UNSIGNED_INT,
                     t.clusters.data());
@@ -95,7 +98,7 @@ void LightTextures::upload(const ViewLightTable& t) {
 
 void LightTextures::bind(const ViewLightTable& t, unsigned fallback) const {
     bindAt(UnitAtlas, _atlas);
-    bindAt(UnitLightData, _lightData);
+    glBindBufferBase(GL_UNIFORM_BUFFER, kLightBlockBinding, _lightBlock);
     bindAt(UnitClusters, _clusters);
     bindAt(UnitClusterLights, _indices);
     for (int i = 0; i < kMaxCookies; ++i) {

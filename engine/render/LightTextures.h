@@ -3,8 +3,8 @@
 
 namespace zz {
 
-// The GPU side of a view's lights: the light table, the clusters and their index list as
-// textures the lit shaders fetch from, and the depth atlas of the spot and point shadows.
+// The GPU side of a view's lights: the light table as a uniform block, the clusters and their
+// index list as integer textures the lit shaders fetch from, and the depth atlas of the spot and point shadows.
 // Made with a current context and used only with it.
 class LightTextures {
 public:
@@ -22,7 +22,7 @@ public:
     unsigned atlasFramebuffer() const { return _atlasFbo; }
 
 private:
-    unsigned _lightData = 0, _clusters = 0, _indices = 0, _atlas = 0, _atlasFbo = 0;
+    unsigned _lightBlock = 0, _clusters = 0, _indices = 0, _atlas = 0, _atlasFbo = 0;
     int _indexRows = 0;
     int _serial = 0;
 };

@@ -38,9 +38,8 @@ bool isSampler(GLenum type) {
 }  // namespace
 
 int engineSamplerUnit(const std::string& name) {
-    static const char* const names[] = {"zz_ShadowMap",     "zz_ShadowAtlas", "zz_LightData", "zz_Clusters",
-                                        "zz_ClusterLights", "zz_Cookie0",     "zz_Cookie1",   "zz_Cookie2",
-                                        "zz_Cookie3"};
+    static const char* const names[] = {"zz_ShadowMap", "zz_ShadowAtlas", "zz_Clusters", "zz_ClusterLights",
+                                        "zz_Cookie0",   "zz_Cookie1",     "zz_Cookie2",  "zz_Cookie3"};
     for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
         if (name == names[i]) return kFirstEngineTextureUnit + i;
     return -1;
@@ -108,6 +107,9 @@ bool ShaderProgram::build(const std::string& header, const std::string& vertexSo
             _samplerUnits[n] = unit;
         }
     }
+    // GLSL 3.30 and ES 3.00 cannot name a block's binding in the source.
+    GLuint lights = glGetUniformBlockIndex(program, "ZZLights");
+    if (lights != GL_INVALID_INDEX) glUniformBlockBinding(program, lights, kLightBlockBinding);
     glUseProgram(0);
     return true;
 }
@@ -129,6 +131,7 @@ void ShaderProgram::set(int l, int v) const { if (l >= 0) glUniform1i(l, v); }
 void ShaderProgram::set(int l, const glm::vec2& v) const { if (l >= 0) glUniform2fv(l, 1, glm::value_ptr(v)); }
 void ShaderProgram::set(int l, const glm::vec3& v) const { if (l >= 0) glUniform3fv(l, 1, glm::value_ptr(v)); }
 void ShaderProgram::set(int l, const glm::vec4& v) const { if (l >= 0) glUniform4fv(l, 1, glm::value_ptr(v)); }
+void ShaderProgram::set(int l, const glm::ivec4& v) const { if (l >= 0) glUniform4iv(l, 1, glm::value_ptr(v)); }
 void ShaderProgram::set(int l, const glm::mat4& v) const {
     if (l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(v));
 }

@@ -218,13 +218,27 @@ ShadowPlan planShadows(const ViewSettings& view, const ViewLightTable& table, in
     return plan;
 }
 
+int lightsTouching(const ViewLightTable& table, const Bounds& box, int rows[kObjectLights]) {
+    int count = 0;
+    for (size_t i = static_cast<size_t>(table.globalCount); i < table.lights.size(); ++i) {
+        Reach r = reachOf(table.lights[i]);
+        Vector3 d = glm::max(glm::abs(r.centre - box.center) - box.extents, Vector3(0.0f));
+        if (glm::dot(d, d) > r.radius * r.radius) continue;
+        if (count == kObjectLights) return -1;
+        rows[count++] = static_cast<int>(i);
+    }
+    return count;
+}
+
 void buildLightTable(const ViewSettings& view, float aspect, const ShadowPlan& shadows, int cascadeLight,
                      ViewLightTable& t) {
-    t.texels.assign(static_cast<size_t>((kMaxViewLights + kMaxShadowTiles) * kLightTexels), Vector4(0.0f));
+    t.block.assign(static_cast<size_t>(kLightBlockVectors), Vector4(0.0f));
+    Vector4* tiles = &t.block[static_cast<size_t>(kMaxViewLights * kLightVectors)];
+    Vector4* cookies = tiles + kMaxShadowTiles * kTileVectors;
     t.cookies.clear();
     for (size_t i = 0; i < t.lights.size(); ++i) {
         const LightData& l = t.lights[i];
-        Vector4* row = &t.texels[i * kLightTexels];
+        Vector4* row = &t.block[i * kLightVectors];
         float outer = glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f);
         float inner = l.innerSpotAngle >= 0.0f ? glm::radians(std::min(l.innerSpotAngle, l.spotAngle) * 0.5f)
                                                : outer * 0.8f;
@@ -243,13 +257,13 @@ void buildLightTable(const ViewSettings& view, float aspect, const ShadowPlan& s
                 cookie = static_cast<float>(t.cookies.size());
                 t.cookies.push_back(l.cookie);
             }
-            if (cookie >= 0.0f) putMatrix(row + 4, spotViewProjection(l));
+            if (cookie >= 0.0f) putMatrix(cookies + static_cast<int>(cookie) * 4, spotViewProjection(l));
         }
         row[3] = Vector4(cosInner, tile, std::clamp(l.shadowStrength, 0.0f, 1.0f), cookie);
     }
     for (size_t k = 0; k < shadows.tiles.size() && k < static_cast<size_t>(kMaxShadowTiles); ++k) {
         const ShadowTile& s = shadows.tiles[k];
-        Vector4* row = &t.texels[(static_cast<size_t>(kMaxViewLights) + k) * kLightTexels];
+        Vector4* row = tiles + k * kTileVectors;
         putMatrix(row, s.viewProj);
         float scale = static_cast<float>(s.size) / static_cast<float>(kShadowAtlasSize);
         row[4] = Vector4(scale, scale, static_cast<float>(s.x) / kShadowAtlasSize, static_cast<float>(s.y) / kShadowAtlasSize);

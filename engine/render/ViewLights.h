@@ -10,11 +10,13 @@ namespace zz {
 // Sizes shared with the lit shaders (kLighting in BuiltinShaders.cpp).
 inline constexpr int kMaxViewLights = 128;  // rows of the light table per view
 inline constexpr int kMaxShadowTiles = 32;  // spot maps and point-light faces in the atlas per view
-inline constexpr int kLightTexels = 8;      // texels per row of the light table
+inline constexpr int kLightVectors = 4;     // vectors per light in the light block
+inline constexpr int kTileVectors = 6;      // vectors per shadow tile
 inline constexpr int kClusterX = 16, kClusterY = 8, kClusterZ = 16;
 inline constexpr int kClusterCount = kClusterX * kClusterY * kClusterZ;
 inline constexpr int kClusterIndexWidth = 1024;
 inline constexpr int kMaxCookies = 4;
+inline constexpr int kLightBlockVectors = kMaxViewLights * kLightVectors + kMaxShadowTiles * kTileVectors + kMaxCookies * 4;
 inline constexpr int kShadowAtlasSize = 2048;
 
 // A tile of the shadow atlas: one spot light's map or one face of a point light's.
@@ -37,8 +39,9 @@ struct ViewLightTable {
     std::vector<LightData> lights;  // directional first, then local ones; at most kMaxViewLights
     int globalCount = 0;            // how many of them are directional
     int culled = 0;                 // enabled lights left out: out of view, or over the cap
-    // kMaxViewLights + kMaxShadowTiles rows of kLightTexels texels (see kLighting for the layout).
-    std::vector<Vector4> texels;
+    // The uniform block of the lit shaders: kMaxViewLights lights of kLightVectors, then
+    // kMaxShadowTiles tiles of kTileVectors, then a matrix per cookie (see kLighting).
+    std::vector<Vector4> block;
     std::vector<uint32_t> clusters;  // (first index, count) per cluster
     std::vector<uint32_t> indices;   // light rows, cluster after cluster
     std::vector<const Texture*> cookies;
@@ -60,7 +63,12 @@ ShadowPlan planShadows(const ViewSettings& view, const ViewLightTable& table, in
 Matrix4 spotViewProjection(const LightData& light);
 Matrix4 pointFaceViewProjection(const LightData& light, int face);
 
-// Fills the texels and clusters. `cascadeLight` is the table row of the directional light
+// The local lights (table rows) whose reach touches a box, for a draw's own light list: the
+// count, or -1 when more than kObjectLights do (the draw then uses the clusters).
+inline constexpr int kObjectLights = 4;
+int lightsTouching(const ViewLightTable& table, const Bounds& box, int rows[kObjectLights]);
+
+// Fills the light block and the clusters. `cascadeLight` is the table row of the directional light
 // that has cascades this frame (-1 none).
 void buildLightTable(const ViewSettings& view, float aspect, const ShadowPlan& shadows, int cascadeLight,
                      ViewLightTable& table);

@@ -66,6 +66,12 @@ TEST_P(RenderBackend, ContextIsTheKindAskedFor) {
             EXPECT_NE(shader->program(pass, "#define ZZ_SKINNED 1\n#define _EMISSION 1\n#define _DETAIL_MULX2 1\n"),
                       nullptr)
                 << name << " pass " << pass << " with keywords";
+            // Every light feature and model keyword at once, and the instanced form.
+            EXPECT_NE(shader->program(pass, "#define ZZ_CASCADES 1\n#define ZZ_ATLAS_SHADOWS 1\n#define ZZ_COOKIES 1\n"
+                                            "#define _NORMALMAP 1\n#define _OCCLUSIONMAP 1\n#define _ALPHATEST_ON 1\n"),
+                      nullptr)
+                << name << " pass " << pass << " with every light feature";
+            EXPECT_NE(shader->program(pass, "#define ZZ_INSTANCED 1\n"), nullptr) << name << " pass " << pass << " instanced";
         }
     }
 }
