@@ -461,6 +461,17 @@ TEST(Headless, ClustersListExactlyTheLightsThatReachThem) {
     }
     // The middle of the screen at the same depth lies between their reaches: no lights.
     EXPECT_EQ(table.clusters[clusterAt(Vector3(0, 0, 8)) * 2 + 1], 0u);
+
+    // A draw's own list: a crate by the left lamp gets it alone; a floor under both gets both;
+    // one far from both gets none.
+    int rows[kObjectLights];
+    ASSERT_EQ(lightsTouching(table, {{-3, 0, 9}, {0.5f, 0.5f, 0.5f}}, rows), 1);
+    EXPECT_EQ(rows[0], 0);
+    EXPECT_EQ(lightsTouching(table, {{0, -0.5f, 8}, {10, 0.1f, 10}}, rows), 2);
+    EXPECT_EQ(lightsTouching(table, {{0, 0, 30}, {1, 1, 1}}, rows), 0);
+    // More lights than a draw can name: it goes to the clusters.
+    for (int i = 0; i < kObjectLights; ++i) table.lights.push_back(left);
+    EXPECT_EQ(lightsTouching(table, {{0, -0.5f, 8}, {10, 0.1f, 10}}, rows), -1);
 }
 
 }  // namespace
