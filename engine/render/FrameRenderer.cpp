@@ -6,6 +6,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/render/RoomVisibility.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
@@ -636,6 +637,12 @@ void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj,
         // Skinned draws without a box of their own are posed far from the bind-pose box: never culled.
         if ((!isSkinned(item) || item.hasBounds) && !frustum.sees(boundsOf(item))) {
             ++_stats.culledFrustum;
+            continue;
+        }
+        // In a room seen through a doorway: only what shows inside the doorway's outline.
+        if (item.room >= 0 && static_cast<size_t>(item.room) < view.roomWindows.size() &&
+            !seenThrough(boundsOf(item), viewProj, view.roomWindows[static_cast<size_t>(item.room)])) {
+            ++_stats.culledRoom;
             continue;
         }
         Vector3 centre = item.hasBounds ? item.bounds.center : Vector3(item.model * Vector4(item.mesh->bounds().center, 1.0f));

@@ -75,7 +75,7 @@ int dropHiddenRoomLights(std::vector<LightData>& lights, const std::vector<Bound
 
 }  // namespace
 
-std::vector<uint8_t> RenderSystem::visibleRooms(const Camera& camera) const {
+std::vector<uint8_t> RenderSystem::visibleRooms(const Camera& camera, std::vector<Vector4>* windows) const {
     if (_rooms.empty()) return {};
     std::vector<Bounds> boxes = roomBoxes(_rooms);
     std::vector<PortalOpening> openings;
@@ -97,7 +97,7 @@ std::vector<uint8_t> RenderSystem::visibleRooms(const Camera& camera) const {
     }
     ViewSettings view = camera.viewSettings();
     Matrix4 viewProj = projectionMatrix(view, camera.aspect()) * viewMatrix(view);
-    return zz::visibleRooms(boxes, openings, viewProj, Vector3(view.cameraToWorld[3]));
+    return zz::visibleRooms(boxes, openings, viewProj, Vector3(view.cameraToWorld[3]), windows);
 }
 
 void RenderSystem::assignRooms(const std::vector<Bounds>& rooms) {
@@ -181,7 +181,7 @@ void RenderSystem::render() {
         }
         ViewSettings view = camera->viewSettings();
         double t0 = threadCpuMs();
-        view.visibleRooms = visibleRooms(*camera);
+        view.visibleRooms = visibleRooms(*camera, &view.roomWindows);
         for (uint8_t v : view.visibleRooms) _renderer->stats().roomsVisible += v;
         std::vector<LightData> lights = lightsFor(Vector3(view.cameraToWorld[3]));
         _renderer->stats().lightsCulled += dropHiddenRoomLights(lights, rooms, view.visibleRooms);

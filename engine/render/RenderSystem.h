@@ -60,7 +60,8 @@ public:
 
     const std::vector<Room*>& rooms() const { return _rooms; }
     // The rooms a camera sees (one flag per entry of rooms()); empty when it is in none.
-    std::vector<uint8_t> visibleRooms(const Camera& camera) const;
+    // `windows` gets the part of the view each is seen through.
+    std::vector<uint8_t> visibleRooms(const Camera& camera, std::vector<Vector4>* windows = nullptr) const;
 
 private:
     void shareViewWithUi();

@@ -85,6 +85,9 @@ struct ViewSettings {
     // One flag per room of the scene: draws whose room is not marked are left out. Empty:
     // the camera is outside every room and nothing is culled by rooms.
     std::vector<uint8_t> visibleRooms;
+    // Per room, the part of the view it is seen through (normalised device x0, y0, x1, y1):
+    // a draw in a room that shows nowhere inside its window is left out too.
+    std::vector<Vector4> roomWindows;
 };
 
 enum class FogMode { Linear = 1, Exponential = 2, ExponentialSquared = 3 };

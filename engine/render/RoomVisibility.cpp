@@ -79,8 +79,20 @@ int roomHolding(const std::vector<Bounds>& rooms, const Bounds& box) {
     return best;
 }
 
+bool seenThrough(const Bounds& box, const Matrix4& viewProj, const Vector4& window) {
+    Rect r{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < 8; ++i) {
+        Vector3 c = box.center + box.extents * Vector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
+        Vector4 h = viewProj * Vector4(c, 1.0f);
+        if (h.w <= 1e-3f) return true;  // reaches round the eye: keep it
+        r = r.unite({h.x / h.w, h.y / h.w, h.x / h.w, h.y / h.w});
+    }
+    return !r.intersect({window.x, window.y, window.z, window.w}).empty();
+}
+
 std::vector<uint8_t> visibleRooms(const std::vector<Bounds>& rooms, const std::vector<PortalOpening>& portals,
-                                  const Matrix4& viewProj, const Vector3& eye) {
+                                  const Matrix4& viewProj, const Vector3& eye, std::vector<Vector4>* windows) {
+    if (windows) windows->clear();
     int start = roomContaining(rooms, eye);
     if (start < 0) return {};
     std::vector<uint8_t> visible(rooms.size(), 0);
@@ -112,6 +124,10 @@ std::vector<uint8_t> visibleRooms(const std::vector<Bounds>& rooms, const std::v
             visible[n] = 1;
             todo.push_back({next, r});
         }
+    }
+    if (windows) {
+        windows->resize(rooms.size());
+        for (size_t i = 0; i < rooms.size(); ++i) (*windows)[i] = {seen[i].x0, seen[i].y0, seen[i].x1, seen[i].y1};
     }
     return visible;
 }

@@ -296,8 +296,9 @@ TEST_P(WindowLighting, RoomsBehindAClosedDoorAreNotDrawn) {
         h.doorBC->setOpen(false);
     });
     FrameStats closedStats = stats;
-    // The cabinet in the far room is left out; so is the trolley behind the camera.
-    EXPECT_EQ(closedStats.culledRoom, 1);
+    // The cabinet in the far room is left out, and the bed in the middle room, which stands
+    // beside the doorway where the wall hides it; so is the trolley behind the camera.
+    EXPECT_EQ(closedStats.culledRoom, 2);
     EXPECT_GE(closedStats.culledFrustum, 1);
     EXPECT_EQ(closedStats.roomsVisible, 2);
     // Its tube neither lights the view nor costs a shadow map.
@@ -309,7 +310,7 @@ TEST_P(WindowLighting, RoomsBehindAClosedDoorAreNotDrawn) {
     // leaves out what the door hides anyway.
     Picture unculled = run("rooms_none", [&](World& w) { h = buildRooms(w, false); });
     EXPECT_EQ(stats.culledRoom, 0);
-    EXPECT_EQ(stats.objectsDrawn, closedStats.objectsDrawn + 1);
+    EXPECT_EQ(stats.objectsDrawn, closedStats.objectsDrawn + 2);
     int64_t changed = 0;
     for (size_t i = 0; i < closed.rgba.size(); ++i) changed += std::abs(int(closed.rgba[i]) - int(unculled.rgba[i]));
     EXPECT_EQ(changed, 0);
@@ -319,7 +320,7 @@ TEST_P(WindowLighting, RoomsBehindAClosedDoorAreNotDrawn) {
         h = buildRooms(w, true);
         h.door->setActive(false);
     });
-    EXPECT_EQ(stats.culledRoom, 0);
+    EXPECT_EQ(stats.culledRoom, 1);  // the bed still
     EXPECT_EQ(stats.roomsVisible, 3);
     EXPECT_EQ(stats.shadowedLights, 1);
     glm::ivec3 c = opened.atScreen(h.cabinet);

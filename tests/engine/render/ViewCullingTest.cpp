@@ -74,6 +74,21 @@ TEST(RoomVisibility, ObjectsBelongToTheRoomThatHoldsThemWhole) {
     EXPECT_EQ(roomContaining(plan.rooms, Vector3(0, 1, -1)), -1);
 }
 
+TEST(RoomVisibility, ARoomIsSeenOnlyThroughItsDoorway) {
+    Plan plan;
+    Vector3 eye(0, 1.6f, 1);
+    Matrix4 viewProj = lookFrom(eye, 0);
+    std::vector<Vector4> windows;
+    auto visible = visibleRooms(plan.rooms, plan.portals, viewProj, eye, &windows);
+    ASSERT_EQ(windows.size(), plan.rooms.size());
+    EXPECT_EQ(windows[0], Vector4(-1, -1, 1, 1));  // the camera's own room: the whole view
+    // In the middle room: a cabinet straight through the doorway shows, a bed beside it not.
+    EXPECT_TRUE(seenThrough({{0, 1, 9}, {0.5f, 1, 0.3f}}, viewProj, windows[1]));
+    EXPECT_FALSE(seenThrough({{3, 0.3f, 7}, {0.5f, 0.3f, 1}}, viewProj, windows[1]));
+    // A box reaching round the eye is always kept.
+    EXPECT_TRUE(seenThrough({eye, Vector3(1.0f)}, viewProj, windows[1]));
+}
+
 TEST(ShadowPlanning, TheMostImportantLightsGetMapsWithinTheCapAndTheAtlas) {
     ViewSettings view;  // at the origin looking along +z
     ViewLightTable table;
