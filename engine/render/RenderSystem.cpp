@@ -54,19 +54,30 @@ bool sphereTouches(const Bounds& b, const Vector3& centre, float radius) {
     return glm::dot(d, d) <= radius * radius;
 }
 
-// Lights standing in rooms the camera cannot see, whose reach enters no room it can, light
-// nothing on screen: they need no table row and, above all, no shadow map.
+// Lights standing in rooms the camera cannot see light nothing on screen when their reach
+// enters no room it can, or when they throw shadows and every way out of their room into a
+// seen room is shut (the door stops their light). They need no table row and, above all, no
+// shadow map. Lights without shadows shine through walls, so only their reach counts.
 int dropHiddenRoomLights(std::vector<LightData>& lights, const std::vector<Bounds>& rooms,
-                         const std::vector<uint8_t>& visible) {
+                         const std::vector<PortalOpening>& portals, const std::vector<uint8_t>& visible) {
     if (visible.empty()) return 0;
+    auto seen = [&](int r) { return r >= 0 && static_cast<size_t>(r) < visible.size() && visible[static_cast<size_t>(r)]; };
     size_t before = lights.size();
     lights.erase(std::remove_if(lights.begin(), lights.end(),
                                 [&](const LightData& l) {
                                     if (l.type == LightType::Directional) return false;
                                     int room = roomContaining(rooms, l.position);
-                                    if (room < 0 || visible[static_cast<size_t>(room)]) return false;
+                                    if (room < 0 || seen(room)) return false;
+                                    bool reaches = false;
                                     for (size_t i = 0; i < rooms.size(); ++i)
-                                        if (visible[i] && sphereTouches(rooms[i], l.position, l.range)) return false;
+                                        if (visible[i] && sphereTouches(rooms[i], l.position, l.range)) reaches = true;
+                                    if (!reaches) return true;
+                                    if (!l.shadows) return false;
+                                    for (const PortalOpening& p : portals) {
+                                        if (!p.open) continue;
+                                        if ((p.roomA == room && seen(p.roomB)) || (p.roomB == room && seen(p.roomA)))
+                                            return false;
+                                    }
                                     return true;
                                 }),
                  lights.end());
@@ -78,6 +89,12 @@ int dropHiddenRoomLights(std::vector<LightData>& lights, const std::vector<Bound
 std::vector<uint8_t> RenderSystem::visibleRooms(const Camera& camera, std::vector<Vector4>* windows) const {
     if (_rooms.empty()) return {};
     std::vector<Bounds> boxes = roomBoxes(_rooms);
+    ViewSettings view = camera.viewSettings();
+    Matrix4 viewProj = projectionMatrix(view, camera.aspect()) * viewMatrix(view);
+    return zz::visibleRooms(boxes, portalOpenings(boxes), viewProj, Vector3(view.cameraToWorld[3]), windows);
+}
+
+std::vector<PortalOpening> RenderSystem::portalOpenings(const std::vector<Bounds>& boxes) const {
     std::vector<PortalOpening> openings;
     openings.reserve(_portals.size());
     for (const Portal* p : _portals) {
@@ -95,9 +112,7 @@ std::vector<uint8_t> RenderSystem::visibleRooms(const Camera& camera, std::vecto
         o.roomB = indexOf(p->roomB(), 1.0f);
         openings.push_back(o);
     }
-    ViewSettings view = camera.viewSettings();
-    Matrix4 viewProj = projectionMatrix(view, camera.aspect()) * viewMatrix(view);
-    return zz::visibleRooms(boxes, openings, viewProj, Vector3(view.cameraToWorld[3]), windows);
+    return openings;
 }
 
 void RenderSystem::assignRooms(const std::vector<Bounds>& rooms) {
@@ -158,6 +173,7 @@ void RenderSystem::render() {
     _items.clear();
     for (Renderer* r : _renderers) r->collect(_items);
     std::vector<Bounds> rooms = roomBoxes(_rooms);
+    std::vector<PortalOpening> portals = rooms.empty() ? std::vector<PortalOpening>{} : portalOpenings(rooms);
     assignRooms(rooms);
     std::vector<ParticleBatch> particles;
     for (ParticleSystem* p : _particles) {
@@ -184,7 +200,7 @@ void RenderSystem::render() {
         view.visibleRooms = visibleRooms(*camera, &view.roomWindows);
         for (uint8_t v : view.visibleRooms) _renderer->stats().roomsVisible += v;
         std::vector<LightData> lights = lightsFor(Vector3(view.cameraToWorld[3]));
-        _renderer->stats().lightsCulled += dropHiddenRoomLights(lights, rooms, view.visibleRooms);
+        _renderer->stats().lightsCulled += dropHiddenRoomLights(lights, rooms, portals, view.visibleRooms);
         _renderer->stats().cpuPrepareMs += threadCpuMs() - t0;
         _renderer->renderView(view, _items, lights, env, particles, effects);
     }

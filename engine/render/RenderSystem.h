@@ -14,6 +14,7 @@ class Portal;
 class Renderer;
 class RenderSettings;
 class Room;
+struct PortalOpening;
 
 // The world's rendering: keeps the live cameras, lights, renderers and particle systems, and
 // at the render point of the frame draws the cameras in depth order, each followed by its
@@ -66,6 +67,7 @@ public:
 private:
     void shareViewWithUi();
     void assignRooms(const std::vector<Bounds>& rooms);
+    std::vector<PortalOpening> portalOpenings(const std::vector<Bounds>& rooms) const;
     FrameRenderer* _renderer = nullptr;
     std::vector<Camera*> _cameras;
     std::vector<Light*> _lights;

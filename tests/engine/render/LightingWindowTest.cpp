@@ -5,6 +5,7 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/ObjectSerializer.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -22,7 +23,9 @@
 #include "engine/render/WindowedRun.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <functional>
 
 namespace zz {
@@ -327,6 +330,31 @@ TEST_P(WindowLighting, RoomsBehindAClosedDoorAreNotDrawn) {
     EXPECT_GT(c.g, 2 * c.r) << c.r << " " << c.g << " " << c.b;
     glm::ivec3 d = closed.atScreen(h.cabinet);
     EXPECT_GT(d.r, d.g) << d.r << " " << d.g << " " << d.b;
+}
+
+TEST_P(WindowLighting, TheRoomsSceneAtNight) {
+    // The committed three-room scene: from the ward the flashlight lights the wall around the
+    // doorway, the store behind its shut door is neither drawn nor lit.
+    Vector3 wall, darkWall;
+    Picture p = run("rooms_scene", [&](World& w) {
+        std::ifstream in(Assets::path("scenes/rooms_test.json"));
+        ObjectSerializer::load(nlohmann::json::parse(in)["objects"], w, nullptr, "rooms_test.json", true);
+        Camera* camera = Camera::main(w);
+        ASSERT_NE(camera, nullptr);
+        Transform& flashlight = w.find("Flashlight")->transform();
+        // Where the beam's axis meets the dividing wall at z = 6 (that is the doorway), and a
+        // metre to its left on the wall; and the wall's far left corner, outside the beam.
+        Vector3 from = flashlight.position(), dir = flashlight.forward();
+        Vector3 axis = from + dir * ((5.9f - from.z) / dir.z);
+        wall = camera->worldToScreenPoint(axis - Vector3(1.0f, 0, 0));
+        darkWall = camera->worldToScreenPoint(Vector3(-3.8f, 2.5f, 5.9f));
+    });
+    EXPECT_GT(brightness(p.atScreen(wall)), 150);
+    EXPECT_LT(brightness(p.atScreen(darkWall)), 40);
+    EXPECT_EQ(stats.roomsVisible, 2);
+    EXPECT_GT(stats.culledRoom, 0);
+    EXPECT_EQ(stats.shadowedLights, 3);  // the flashlight and the tubes of the two rooms in view
+    EXPECT_GE(stats.lightsCulled, 1);    // the store's tube, behind the shut door
 }
 
 TEST_P(WindowLighting, CopiesOfAPropAreOneInstancedDrawAndLookTheSame) {

@@ -16,6 +16,9 @@
 #include "engine/render/RenderAssets.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/core/ObjectSerializer.h"
+#include "engine/render/Room.h"
+#include "engine/render/Portal.h"
 #include "engine/render/ViewLights.h"
 #include "engine/render/Shader.h"
 #include "engine/render/SkinnedMeshRenderer.h"
@@ -23,6 +26,10 @@
 #include "engine/render/WindowedRun.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
 
 namespace zz {
 namespace {
@@ -430,6 +437,29 @@ TEST(Headless, ViewKeepsTheLightsItCanSeeAndTheNearestWhenThereAreTooMany) {
         EXPECT_GT(table.lights[i].position.z, 0.0f);
         EXPECT_LT(table.lights[i].position.z, 5.0f + static_cast<float>(kMaxViewLights));
     }
+}
+
+TEST(Headless, TheRoomsSceneHidesTheStoreBehindItsShutDoor) {
+    std::ifstream in(Assets::path("scenes/rooms_test.json"));
+    ASSERT_TRUE(in) << Assets::path("scenes/rooms_test.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+    World world;
+    ObjectSerializer::load(scene["objects"], world, nullptr, "rooms_test.json", true);
+    world.runFrame(1.0f / 60.0f);
+    RenderSystem& rs = world.system<RenderSystem>();
+    ASSERT_EQ(rs.rooms().size(), 3u);
+    Camera* camera = Camera::main(world);
+    ASSERT_NE(camera, nullptr);
+    std::vector<uint8_t> seen = rs.visibleRooms(*camera);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i]) names.push_back(rs.rooms()[i]->gameObject().name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ward", "Corridor"}));
+    // Opening the door lets the view through to the store.
+    for (Portal* p : world.findObjectsOfType<Portal>()) p->setOpen(true);
+    world.find("Corridor Door")->setActive(false);
+    seen = rs.visibleRooms(*camera);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 3);
 }
 
 TEST(Headless, ClustersListExactlyTheLightsThatReachThem) {
