@@ -3,9 +3,12 @@
 for looking at the renderer's rooms, portals, spot and point shadows at night. The camera in
 the first room carries a flashlight; the doorway into the second room is open, the door into
 the third is shut (its portal closed), so from the first room the third is never drawn. Red
-emergency lamps and a tube light each room. Run from this folder: python3 rooms_test.py.
+emergency lamps and a tube light each room. Run: python3 rooms_test.py [--out FOLDER]
+(default: this script's folder).
 """
+import argparse
 import json
+import os
 
 WALL = "materials/arena_wall.material.json"
 FLOOR = "materials/arena_floor.material.json"
@@ -58,6 +61,10 @@ def divider(z, name, door_open):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=os.path.dirname(os.path.abspath(__file__)),
+                        help="folder to write rooms_test.json into")
+    args = parser.parse_args()
     objects = [
         {"name": "Render Settings", "components": [{"type": "RenderSettings", "fields": {
             "fog": True, "fogColor": [0.02, 0.02, 0.03, 1], "fogDensity": 0.04,
@@ -80,7 +87,7 @@ def main():
     objects += divider(DEPTH, "Ward", True)
     objects += divider(DEPTH * 2, "Corridor", False)
     scene = {"name": "RoomsTest", "settings": {}, "objects": objects}
-    with open("rooms_test.json", "w") as f:
+    with open(os.path.join(args.out, "rooms_test.json"), "w") as f:
         json.dump(scene, f, indent=1)
         f.write("\n")
 

@@ -45,7 +45,7 @@ struct DrawItem {
     bool castShadows = true;
     // World box around the draw for culling; when not set it is the mesh's box carried by
     // the model matrix (skinned renderers set it from their bones).
-    Bounds bounds;
+    Bounds bounds{};
     bool hasBounds = false;
     int room = -1;  // index into the view's room list, -1 outside every room (never room-culled)
 };

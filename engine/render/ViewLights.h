@@ -24,7 +24,7 @@ struct ShadowTile {
     Matrix4 viewProj{1.0f};
     int x = 0, y = 0, size = 0;  // pixels in the atlas
     float normalOffset = 0.0f;   // world offset along the normal per metre from the light
-    Bounds reach;                // world box around what the tile's view covers
+    Bounds reach{};              // world box around what the tile's view covers
 };
 
 // The shadows of spot and point lights for one view: which lights, and where their maps go.

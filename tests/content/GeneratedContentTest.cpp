@@ -62,7 +62,8 @@ TEST_P(GeneratedContent, TheCommittedFilesAreWhatTheScriptWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
                          ::testing::Values(Generator{"Arena", "scenes/arena.py", {"scenes/arena.json"}},
-                                           Generator{"ZombieTest", "scenes/ai_test.py", {"scenes/ai_test.json"}}),
+                                           Generator{"ZombieTest", "scenes/ai_test.py", {"scenes/ai_test.json"}},
+                                           Generator{"RoomsTest", "scenes/rooms_test.py", {"scenes/rooms_test.json"}}),
                          [](const ::testing::TestParamInfo<Generator>& info) { return std::string(info.param.name); });
 
 }  // namespace
