@@ -345,7 +345,8 @@ void main() {
 #ifdef _DETAIL_MULX2
     albedo.rgb *= texture(_DetailAlbedoMap, v_uv).rgb * 2.0;
 #endif
-    vec3 n = normalize(v_normal);
+    // A two-sided surface seen from behind is lit as its back.
+    vec3 n = gl_FrontFacing ? normalize(v_normal) : -normalize(v_normal);
 #ifdef _NORMALMAP
     n = perturbNormal(n, v_worldPos, v_uv);
 #endif

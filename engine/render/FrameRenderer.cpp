@@ -79,17 +79,6 @@ Bounds boundsOf(const DrawItem& item) {
 
 bool isSkinned(const DrawItem& item) { return item.bones && item.boneCount > 0; }
 
-// Only shaders written for it read the instance matrices; others get one draw per object.
-bool supportsInstancing(const Shader& shader) {
-    static std::unordered_map<const Shader*, bool> known;
-    auto [it, added] = known.try_emplace(&shader, false);
-    if (added) {
-        it->second = shader.passes().size() == 1 &&
-                     shader.passes()[0].vertex.find("ZZ_INSTANCED") != std::string::npos;
-    }
-    return it->second;
-}
-
 }  // namespace
 
 Matrix4 viewMatrix(const ViewSettings& view) {
@@ -677,7 +666,7 @@ void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj,
     for (const auto& o : order) sorted.push_back(o.first);
     _instances.clear();
     auto instanceable = [](const DrawItem& d) {
-        return !isSkinned(d) && d.material->renderQueue() < Shader::Transparent && supportsInstancing(*d.material->shader());
+        return !isSkinned(d) && d.material->renderQueue() < Shader::Transparent && d.material->shader()->instanced();
     };
     for (size_t i = 0; i < sorted.size();) {
         size_t j = i + 1;

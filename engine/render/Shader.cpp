@@ -37,7 +37,8 @@ std::string glslHeader() {
 Shader::Shader(std::string name, std::vector<ShaderPass> passes, std::map<std::string, ShaderProperty> properties,
                int queue, bool lit)
     : _name(std::move(name)), _passes(std::move(passes)), _properties(std::move(properties)), _queue(queue),
-      _lit(lit) {}
+      _lit(lit),
+      _instanced(_passes.size() == 1 && _passes[0].vertex.find("ZZ_INSTANCED") != std::string::npos) {}
 
 Shader::~Shader() = default;
 

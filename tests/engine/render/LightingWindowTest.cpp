@@ -477,6 +477,8 @@ TEST_P(WindowLighting, ModelMaterialsBendLightBlendShowBackFacesAndCutShadows) {
                              true);
     EXPECT_LT(oneSided.atScreen(middle).b, 30);
     EXPECT_GT(twoSided.atScreen(middle).b, 200);
+    // Its back faces away from the spot above it: no red light on it, only its glow.
+    EXPECT_LT(twoSided.atScreen(middle).r, 40);
 
     // A cut-out sheet, clear on its -x half: light falls through the hole, not through the rest.
     Picture cut = scene({"sheet_cutout",
