@@ -1,6 +1,7 @@
 #include "engine/render/BuiltinShaders.h"
 
 #include "engine/render/Shader.h"
+#include "engine/render/ViewLights.h"
 
 #include <string>
 
@@ -88,11 +89,6 @@ void main() {
 // in: the view is cut into 16 x 8 tiles and 16 depth slices, each cluster lists the lights
 // whose reach touches it. So a corridor with forty lamps costs each pixel only the few near it.
 const char* kLighting = R"(
-#define ZZ_MAX_VIEW_LIGHTS 128
-#define ZZ_CLUSTER_X 16
-#define ZZ_CLUSTER_Y 8
-#define ZZ_CLUSTER_Z 16
-#define ZZ_INDEX_WIDTH 1024
 uniform vec3 zz_CameraPos;
 uniform vec3 zz_CameraForward;
 uniform vec3 zz_Ambient;
@@ -109,8 +105,8 @@ uniform int zz_ObjectLightCount;
 // offset per metre, y inset. Per cookie: the spot's view-projection.
 layout(std140) uniform ZZLights {
     vec4 zz_Lights[ZZ_MAX_VIEW_LIGHTS * 4];
-    vec4 zz_Tiles[32 * 6];
-    vec4 zz_CookieMatrices[4 * 4];
+    vec4 zz_Tiles[ZZ_MAX_SHADOW_TILES * 6];
+    vec4 zz_CookieMatrices[ZZ_MAX_COOKIES * 4];
 };
 uniform highp usampler2D zz_Clusters;      // (first index, count) per cluster
 uniform highp usampler2D zz_ClusterLights; // light rows, ZZ_INDEX_WIDTH per texture row
@@ -292,6 +288,15 @@ layout(location = 0) out vec4 fragColor;
 )";
 
 std::string meshFragment(const char* body) { return std::string(kMeshFragmentInputs) + body; }
+
+// The sizes the lighting code shares with the renderer, from the renderer's own constants.
+std::string lightingSizes() {
+    static_assert(kLightVectors == 4 && kTileVectors == 6, "the light block layout in kLighting");
+    auto define = [](const char* name, int value) { return "#define " + std::string(name) + " " + std::to_string(value) + "\n"; };
+    return define("ZZ_MAX_VIEW_LIGHTS", kMaxViewLights) + define("ZZ_MAX_SHADOW_TILES", kMaxShadowTiles) +
+           define("ZZ_MAX_COOKIES", kMaxCookies) + define("ZZ_CLUSTER_X", kClusterX) + define("ZZ_CLUSTER_Y", kClusterY) +
+           define("ZZ_CLUSTER_Z", kClusterZ) + define("ZZ_INDEX_WIDTH", kClusterIndexWidth);
+}
 
 // The lit surface. Emission is always added ("_EmissionColor" x "_EmissionMap", black by
 // default), so code can raise it at run time for a highlight without switching variants.
@@ -543,7 +548,7 @@ std::shared_ptr<Shader> effect(const char* name, const char* fragment, std::map<
 
 std::vector<std::shared_ptr<Shader>> createBuiltinShaders() {
     std::vector<std::shared_ptr<Shader>> out;
-    const std::string lit = kLighting;
+    const std::string lit = lightingSizes() + kLighting;
     std::map<std::string, ShaderProperty> standardProps = {
         {"_Color", v4(1, 1, 1, 1)},       {"_MainTex", tex("white")},         {"_EmissionColor", v4(0, 0, 0, 1)},
         {"_EmissionMap", tex("white")},   {"_Glossiness", f(0.3f)},          {"_Cutoff", f(0.5f)},
