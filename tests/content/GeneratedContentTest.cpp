@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
                                                       "animation/weapons/rifle_reload.clip.json"}},
                                            Generator{"WeaponSounds",
                                                      "audio/weapon_sounds.py",
-                                                     {"audio/pistol_fire.wav", "audio/weapon_reload.wav"}}),
+                                                     {"audio/pistol_fire.wav", "audio/weapon_reload.wav"}},
+                                           Generator{"RoomsTest", "scenes/rooms_test.py", {"scenes/rooms_test.json"}}),
                          [](const ::testing::TestParamInfo<Generator>& info) { return std::string(info.param.name); });
 
 }  // namespace
