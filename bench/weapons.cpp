@@ -5,9 +5,9 @@
 //                          through the registry to TakeDamage and its hit reaction, the blood
 //                          effect from its pool (goal: well under 0.1 ms)
 //   BM_ShotAtAWall         the same at a metal wall: "Damage" by name and an attached mark
-//   BM_Frame/0, /1         one whole frame without and with every mark and case of the guns
-//                          at their caps (24 marks per impact kind, 12 cases): the difference
-//                          is what the effects cost a frame
+//   BM_Frame/0, /1         one whole frame without and with the marks and cases of the guns
+//                          at their caps (24 metal and 24 blood marks with their particles, 12
+//                          cases): the difference is what the effects cost a frame
 #include "engine/audio/Audio.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Log.h"
@@ -126,7 +126,12 @@ void BM_Frame(benchmark::State& state) {
             range.pistol->startEjectShell(0.0f);
             range.world.runFrame(0.02f);
         }
-        range.aim(range.chest->transform().position());
+        // Blood marks from a box that bleeds, so that no zombie is left in a hit reaction.
+        zz::GameObject* flesh = range.world.createGameObject("Flesh");
+        flesh->setTag("flesh");
+        flesh->transform().setPosition({6.0f, 1.5f, 0.0f});
+        flesh->addComponent<zz::BoxCollider>()->setSize({1.0f, 3.0f, 8.0f});
+        range.aim(flesh->transform().position());
         for (int i = 0; i < 40; ++i) {
             range.firer->castRay();
             range.firer->fire();
