@@ -198,7 +198,7 @@ def gun(name, slot, kind, numbers, sounds):
 # centre line.
 def pistol():
     numbers = {"_maxAmmo": 60, "_ammo": 24, "_currentAmmo": 12, "_clipSize": 12,
-               "normalposition": [0.0, 0.0, 0.0], "aimposition": [-0.12, 0.04, -0.06],
+               "normalposition": [0.05, -0.035, 0.0], "aimposition": [-0.12, 0.04, -0.06],
                "retractPos": [0.0, -0.3, -0.1], "runposition": [0.0, -0.03, 0.0], "runXrotation": 12,
                "damage": 34, "range": 100, "spreadNormal": 0.04, "spreadAim": 0.008, "fireAnimSpeed": 1.1,
                "aimFOV": 50, "normalFOV": 60}
@@ -207,7 +207,7 @@ def pistol():
 
 def rifle():
     numbers = {"_maxAmmo": 150, "_ammo": 60, "_currentAmmo": 30, "_clipSize": 30,
-               "normalposition": [0.0, 0.0, 0.0], "aimposition": [-0.12, 0.035, -0.1],
+               "normalposition": [0.05, -0.035, 0.0], "aimposition": [-0.12, 0.035, -0.1],
                "retractPos": [0.0, -0.3, -0.1], "runposition": [0.0, -0.03, 0.0], "runXrotation": 12,
                "damage": 28, "range": 150, "spreadNormal": 0.06, "spreadAim": 0.012, "fireAnimSpeed": 1.1,
                "aimFOV": 40, "normalFOV": 60}
