@@ -2,6 +2,7 @@
 // fire, running, the empty gun, and a reload interrupted by a switch.
 #include "tests/game/weapons/WeaponRig.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Rigidbody.h"
 #include <gtest/gtest.h>
 
 using weapontest::set;
@@ -162,6 +163,37 @@ TEST(Firearm, ASwitchInTheMiddleOfAReloadRunsTheReloadAgainWhenTheGunComesBack) 
     EXPECT_EQ(rig.pistol->currentammo(), 12);
     EXPECT_EQ(rig.pistol->ammo(), 10);
     EXPECT_TRUE(rig.selector->canswitch) << "switching by input works again";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Firearm, EachShotThrowsACaseOutOfThePortThatVanishesLaterAndIsReused) {
+    WeaponRig rig;
+    game::EffectPool& shells = rig.pistol->shellPool();
+    rig.load(rig.pistol, 12, 60);
+    rig.pistol->fire();
+    rig.frames(5);  // the fire clip's event ejects the case
+    ASSERT_EQ(shells.activeCount(), 1);
+    zz::GameObject* spent = nullptr;
+    rig.world.forEachObject([&](zz::GameObject& o) {
+        if (!spent && o.name() == "Shell" && o.activeSelf()) spent = &o;
+        return !spent;
+    });
+    ASSERT_NE(spent, nullptr);
+    const zz::Vector3 port = rig.child("Main Camera/Weapons/Pistol")->transform().position();
+    EXPECT_LT(glm::distance(spent->transform().position(), port), 1.0f) << "out of the gun";
+    EXPECT_GT(glm::length(spent->getComponent<zz::Rigidbody>()->velocity()), 0.1f) << "thrown";
+    rig.frames(static_cast<int>(7.0f / WeaponRig::kFrame));
+    EXPECT_EQ(shells.activeCount(), 0) << "gone after a while";
+
+    // Held fire: never more cases than the pool holds.
+    rig.input().setButton("Fire1", true);
+    rig.frames(200);
+    rig.input().setButton("Fire1", false);
+    EXPECT_LE(shells.size(), rig.pistol->maxShells);
+    EXPECT_GT(shells.activeCount(), 3);
 }
 
 }  // namespace
