@@ -2,6 +2,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/SoundSet.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -55,12 +56,20 @@ VoiceParams AudioSource::params(float volumeScale) const {
     return p;
 }
 
+std::shared_ptr<AudioClip> AudioSource::take(const std::shared_ptr<AudioClip>& clip) {
+    const auto* set = dynamic_cast<const SoundSet*>(clip.get());
+    if (!set) return clip;
+    std::shared_ptr<AudioClip> t = set->pick(_lastTake);
+    _lastTake = t.get();
+    return t;
+}
+
 void AudioSource::play() {
     AudioDevice* d = device();
     if (!d || !_clip) return;
     _paused = false;
     _main.reset();  // a new play starts from the beginning
-    _main = std::make_unique<AudioVoice>(*d, _clip, params(1.0f));
+    _main = std::make_unique<AudioVoice>(*d, take(_clip), params(1.0f));
     if (world().system<Audio>().paused()) _main->pause();
 }
 
@@ -85,7 +94,7 @@ void AudioSource::playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     if (!d || !clip) return;
     VoiceParams p = params(std::max(0.0f, volumeScale));
     p.loop = false;
-    OneShot shot{std::make_unique<AudioVoice>(*d, std::move(clip), p), std::max(0.0f, volumeScale)};
+    OneShot shot{std::make_unique<AudioVoice>(*d, take(clip), p), std::max(0.0f, volumeScale)};
     if (world().system<Audio>().paused()) shot.voice->pause();
     _oneShots.push_back(std::move(shot));
 }

@@ -38,6 +38,7 @@ class AudioSource : public Behaviour {
     void setMaxDistance(float d);
 
     // Plays the main clip from its start (nothing when the source is off or has no clip).
+    // A sound set plays one of its takes, another one each time where it has several.
     void play();
     void stop();  // the main clip and every one-shot
     void pause();
@@ -62,6 +63,7 @@ protected:
 
 private:
     VoiceParams params(float volumeScale) const;
+    std::shared_ptr<AudioClip> take(const std::shared_ptr<AudioClip>& clip);
     AudioDevice* device() const;
 
     std::shared_ptr<AudioClip> _clip;
@@ -82,6 +84,7 @@ private:
     std::vector<OneShot> _oneShots;
     bool _paused = false;
     bool _destroyWhenDone = false;
+    const AudioClip* _lastTake = nullptr;  // of a sound set; compared only, never read
 };
 
 }  // namespace zz
