@@ -66,12 +66,8 @@ void AudioStream::refill(bool loop) {
     ALint state = AL_STOPPED;
     alGetSourcei(_source, AL_SOURCE_STATE, &state);
     // Ran dry (the game stalled longer than the ring lasts): carry on from what is queued.
-    if (state == AL_STOPPED && !_queue.empty()) {
-        ALint queued = 0;
-        alGetSourcei(_source, AL_BUFFERS_QUEUED, &queued);
-        alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
-        if (queued > processed) alSourcePlay(_source);
-    }
+    // (A stopped source counts its whole queue as processed, so what is queued now is unheard.)
+    if (state == AL_STOPPED && !_queue.empty()) alSourcePlay(_source);
 }
 
 float AudioStream::time() const {
