@@ -18,6 +18,8 @@ find_package(SDL2 REQUIRED CONFIG)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+# FreeType rasterises the UI's TrueType faces (libimgui.a carries the builder, not the library).
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 find_package(OpenAL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(glm REQUIRED)

@@ -6,7 +6,8 @@
 
 namespace zz {
 
-// A string drawn in its element's rectangle.
+// A string drawn in its element's rectangle, in a TrueType face at a pixel size (scaled by
+// the canvas), rasterised for the size it has on screen.
 class Text : public Graphic {
     ZZ_COMPONENT(Text, Graphic)
 
@@ -20,6 +21,9 @@ class Text : public Graphic {
     void setAlignment(TextAnchor a) { _alignment = a; }
     bool wrap() const { return _wrap; }
     void setWrap(bool wrap) { _wrap = wrap; }
+    // The face: a font file under content/ ("fonts/DejaVuSansMono.ttf"); empty is DejaVu Sans.
+    const std::string& font() const { return _font; }
+    void setFont(std::string face) { _font = std::move(face); }
 
     void draw(UiPainter& painter, const UiRect& rect, float alpha) const override;
 
@@ -29,6 +33,7 @@ private:
     FontStyle _fontStyle = FontStyle::Normal;
     TextAnchor _alignment = TextAnchor::UpperLeft;
     bool _wrap = true;
+    std::string _font;
 };
 
 }  // namespace zz

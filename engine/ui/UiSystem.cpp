@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScreenOverlay.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/FontAtlas.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Sprite.h"
 
@@ -56,13 +57,7 @@ UiSystem::UiSystem(World& world) : WorldSystem(world) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    _fonts.small = io.Fonts->AddFontDefault();
-    ImFontConfig large;
-    large.SizePixels = 26.0f;
-    _fonts.large = io.Fonts->AddFontDefault(&large);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // builds the atlas; the GPU copy comes with enableGpu
+    _fonts = std::make_unique<FontAtlas>(*io.Fonts);  // built on the CPU; the GPU copy comes with enableGpu
     if (previous) ImGui::SetCurrentContext(previous);
 }
 
@@ -96,6 +91,7 @@ void UiSystem::disableGpu() {
     ContextScope scope(_context);
     ImGui_ImplOpenGL3_Shutdown();
     _gpu = false;
+    _gpuFramed = false;
     _glContext = nullptr;
     Sprite::setGpuAlive(false);
 }
@@ -167,12 +163,20 @@ void UiSystem::beginGui() {
     io.MousePos = ImVec2(_pointer.position.x, _pointer.position.y);
     io.MouseDown[0] = _pointer.held || _pointer.pressed;
     followGlContext();
-    if (_gpu) ImGui_ImplOpenGL3_NewFrame();
+    // Sizes text asked for last frame join the atlas now, outside ImGui's frame.
+    if (_fonts->update() && _gpuFramed) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    if (_gpu) {
+        ImGui_ImplOpenGL3_NewFrame();
+        _gpuFramed = true;
+    }
     ImGui::NewFrame();
     _frameOpen = true;
     GUI::setColor(Color::white());  // every pass starts untinted
 
-    _canvasPainter = std::make_unique<UiPainter>(ImGui::GetBackgroundDrawList(), _fonts, _gpu);
+    _canvasPainter = std::make_unique<UiPainter>(ImGui::GetBackgroundDrawList(), *_fonts, _gpu);
     visitCanvases(false);
     dispatchPointer();
     _canvasPainter->setScreenMapping(1.0f, screen.y);
@@ -188,8 +192,8 @@ void UiSystem::beginGui() {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-    _guiPainter = std::make_unique<UiPainter>(ImGui::GetWindowDrawList(), _fonts, _gpu);
-    _overlayPainter = std::make_unique<UiPainter>(ImGui::GetForegroundDrawList(), _fonts, _gpu);
+    _guiPainter = std::make_unique<UiPainter>(ImGui::GetWindowDrawList(), *_fonts, _gpu);
+    _overlayPainter = std::make_unique<UiPainter>(ImGui::GetForegroundDrawList(), *_fonts, _gpu);
 }
 
 void UiSystem::endGui() {
