@@ -106,6 +106,10 @@ bool AudioSource::isPlaying() const {
 
 float AudioSource::time() const { return _main ? _main->time() : 0.0f; }
 
+std::shared_ptr<AudioClip> AudioSource::playingClip() const {
+    return _main && !_main->finished() ? _main->clip() : nullptr;
+}
+
 void AudioSource::playClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position, float volume) {
     World* w = World::current();
     if (!w || !clip) return;

@@ -48,6 +48,8 @@ class AudioSource : public Behaviour {
     // True while the main clip or any one-shot started on this source is audible.
     bool isPlaying() const;
     float time() const;  // seconds into the main clip
+    // What the main clip plays now: the clip itself, or the take a sound set chose; null when silent.
+    std::shared_ptr<AudioClip> playingClip() const;
 
     // A one-shot at a world point on a temporary object that goes away when done.
     static void playClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position, float volume = 1.0f);
