@@ -27,6 +27,8 @@ class Text : public Graphic {
 
     void draw(UiPainter& painter, const UiRect& rect, float alpha) const override;
 
+    bool drawsText() const override { return true; }
+
 private:
     std::string _text;
     int _fontSize = 14;

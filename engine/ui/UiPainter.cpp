@@ -56,7 +56,7 @@ void UiPainter::fill(const UiRect& r, Color c) {
 }
 
 void UiPainter::fan(const std::vector<Image::Vertex>& shape, const Sprite* sprite, Color c) {
-    if (shape.size() < 3 || c.a <= 0.0f) return;
+    if (!_list || shape.size() < 3 || c.a <= 0.0f) return;
     const TextureRef tex = sprite ? sprite->texture(_gpu) : TextureRef{};
     const ImU32 col = packColor(c);
     if (tex) _list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(tex.glName)));
@@ -87,7 +87,7 @@ void UiPainter::text(const UiRect& r, std::string_view text, float size, FontSty
 }
 
 void UiPainter::pixelFill(const Rect& r, Color c, const Sprite* sprite, TextureRef texture) {
-    if (c.a <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return;
+    if (!_list || c.a <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return;
     if (sprite) texture = sprite->texture(_gpu);
     if (texture) {
         _list->AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture.glName)), {r.x, r.y},
@@ -102,7 +102,7 @@ void UiPainter::pixelText(const Rect& r, std::string_view text, float size, Font
     if (text.empty() || c.a <= 0.0f || size < 1.0f) return;
     const int pixels = FontAtlas::pixelsFor(size, _world);
     ImFont* font = _fonts.font(face, style, pixels);
-    if (!font) return;
+    if (!font || !_list) return;  // without a list the pass only tells the atlas what it needs
     // Screen text is drawn at the whole pixel size its font was made for, so each glyph
     // texel is one screen pixel; world panels and outsized text scale smoothly instead.
     const bool exact = !_world && size <= static_cast<float>(FontAtlas::kMaxPixels);

@@ -21,7 +21,8 @@ class FontAtlas;
 
 // Draws canvas shapes into an ImGui draw list: maps canvas units to screen pixels
 // (top-left origin) either by a scale (screen-space canvases) or through the camera
-// (world-space canvases). Also draws pixel-space text for the immediate GUI.
+// (world-space canvases). Also draws pixel-space text for the immediate GUI. Without a draw
+// list it draws nothing and only asks the font atlas for the sizes its text would need.
 class UiPainter {
 public:
     UiPainter(ImDrawList* list, FontAtlas& fonts, bool gpu);

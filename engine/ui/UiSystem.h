@@ -96,8 +96,9 @@ private:
     };
     struct Layout;
     void updatePointer();
-    void visitCanvases(bool draw);
-    void visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, bool draw,
+    enum class Pass { Layout, Fonts, Draw };
+    void visitCanvases(Pass pass);
+    void visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, Pass pass,
                UiPainter& painter, Selectable* control);
     void dispatchPointer();
     PointerEvent eventFor(const Selectable* control) const;

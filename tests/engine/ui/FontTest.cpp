@@ -57,13 +57,14 @@ TEST(Fonts, TextFollowsTheWindowScaleIntoTheAtlasAndOldSizesLeaveIt) {
     t->setText("HEALTH 100");
     t->setFontSize(20);
     ui.frame();
-    ui.frame();
     const float small = tallestGlyph(ui, Color::white());
     ui.world.system<Input>().state().setScreenSize(1600, 1200);  // twice the window
-    ui.frame();
-    ui.frame();
+    ui.frame();  // canvas text has its new size in the first frame
     const float large = tallestGlyph(ui, Color::white());
     EXPECT_NEAR(large / small, 2.0f, 0.15f);
+    ImFont* font = ui.world.system<UiSystem>().fonts().font({}, FontStyle::Normal, 40);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->FontSize, 40.0f);
     auto sizes = [&] {
         std::vector<int> out;
         for (const FontAtlas::Key& k : ui.world.system<UiSystem>().fonts().built()) out.push_back(k.pixels);
@@ -192,12 +193,11 @@ TEST(FontWindow, AccentedTextIsCrispAtTwoWindowSizes) {
         auto* small = ui.element("note", {20, 60}, {600, 40})->addComponent<Text>();
         small->setText("Note : l'\xC3\xA9" "lectricit\xC3\xA9 revient \xC3\xA0 minuit.");
         small->setFontSize(14);
-        for (int i = 0; i < 3; ++i) {
-            glViewport(0, 0, w, h);
-            glClearColor(0.02f, 0.02f, 0.03f, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ui.frame();
-        }
+        // The first frame: the window's first picture is already crisp.
+        glViewport(0, 0, w, h);
+        glClearColor(0.02f, 0.02f, 0.03f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ui.frame();
         const std::vector<uint8_t> grey = window.grey();
         std::vector<uint8_t> rgb(grey.size() * 3);
         for (size_t i = 0; i < grey.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey[i];
