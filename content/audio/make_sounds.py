@@ -32,8 +32,17 @@ def quality(name):
     return 3
 
 
+def existing():
+    """Every .ogg under this folder: all of them are made here."""
+    found = set()
+    for folder, _, files in os.walk(HERE):
+        found.update(os.path.relpath(os.path.join(folder, f), HERE) for f in files if f.endswith(".ogg"))
+    return found
+
+
 def main():
     tmp = tempfile.mkdtemp(prefix="zz-sounds-")
+    stale = existing()
     try:
         for module in (player_sounds, zombie_sounds, hospital_ambience, test_sounds):
             print("%s ..." % module.__name__, flush=True)
@@ -41,9 +50,14 @@ def main():
                 ogg = os.path.join(HERE, name)
                 os.makedirs(os.path.dirname(ogg), exist_ok=True)
                 encode_ogg(wav, ogg, quality(name))
+                stale.discard(name)
                 print("  %-32s %8d bytes" % (name, os.path.getsize(ogg)), flush=True)
     finally:
         shutil.rmtree(tmp)
+    # A take a script no longer makes would still join its set ("zombie_groan_*.ogg").
+    for name in sorted(stale):
+        os.remove(os.path.join(HERE, name))
+        print("  removed %s" % name)
 
 
 if __name__ == "__main__":
