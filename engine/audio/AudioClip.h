@@ -51,7 +51,9 @@ public:
     std::vector<uint8_t> encodeWav() const;
 
     // The asset loader. Names are content files ("audio/door.ogg", "audio/step.wav") or
-    // generated sounds: "tone:FREQUENCY:SECONDS", "noise:SECONDS", "silence:SECONDS".
+    // generated sounds: "tone:FREQUENCY:SECONDS", "noise:SECONDS", "silence:SECONDS". The
+    // audio system's loader also takes "stream:audio/x.ogg" (streamed whatever its length)
+    // and sound-set patterns ("audio/zombie_groan_*.ogg", see SoundSet).
     static std::shared_ptr<AudioClip> fromAssetName(const std::string& name, std::string& error);
 
 private:
