@@ -64,8 +64,13 @@ protected:
     void onDisable() override;
 
 private:
-    VoiceParams params(float volumeScale) const;
-    std::shared_ptr<AudioClip> take(const std::shared_ptr<AudioClip>& clip);
+    VoiceParams params(float volumeScale, float pitchScale = 1.0f) const;
+    // What one play of `clip` sounds: the clip, or a take of a sound set at its own pitch.
+    struct Take {
+        std::shared_ptr<AudioClip> clip;
+        float pitch = 1.0f;
+    };
+    Take take(const std::shared_ptr<AudioClip>& clip);
     AudioDevice* device() const;
 
     std::shared_ptr<AudioClip> _clip;
@@ -79,9 +84,11 @@ private:
     float _maxDistance = 500.0f;
 
     std::unique_ptr<AudioVoice> _main;
+    float _mainPitchScale = 1.0f;
     struct OneShot {
         std::unique_ptr<AudioVoice> voice;
         float volumeScale;
+        float pitchScale;
     };
     std::vector<OneShot> _oneShots;
     bool _paused = false;

@@ -34,6 +34,10 @@ std::shared_ptr<AudioClip> SoundSet::pick(const AudioClip* last) const {
     return _takes[static_cast<size_t>(i)];
 }
 
+float SoundSet::pickPitch() const {
+    return 1.0f + pitchSpread() * static_cast<float>(Random::variation(-1000, 1001)) / 1000.0f;
+}
+
 bool SoundSet::isPattern(const std::string& name) {
     const size_t slash = name.rfind('/');
     return name.find('*', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;

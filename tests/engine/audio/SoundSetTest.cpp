@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -42,38 +43,48 @@ TEST(SoundSet, TheZombieVoicesAreSetsOfTakesThatDiffer) {
     }
 }
 
-TEST(SoundSet, ASourcePlaysEveryTakeButNeverTheSameOneTwiceRunning) {
+TEST(SoundSet, ASourcePlaysEveryTakeButNeverTheSameOneTwiceRunningAndEachAtItsOwnPitch) {
     World world;
     world.system<Audio>().setOutput(AudioOutput::Silent);
     auto set = load("audio/zombie_groan_*.ogg");
     ASSERT_TRUE(set);
+    struct Play {
+        const AudioClip* take;
+        float seconds;  // how long it was heard: its length over its pitch
+        bool operator==(const Play&) const = default;
+    };
     auto run = [&](uint64_t seed) {
         auto* source = world.createGameObject("zombie")->addComponent<AudioSource>();
         source->setPlayOnAwake(false);
         source->setClip(set);
         Random::seed(seed);
-        std::vector<float> lengths;
+        std::vector<Play> plays;
         for (int i = 0; i < 40; ++i) {
             source->play();
             EXPECT_EQ(source->clip(), set) << "the source keeps the set as its clip";
-            // What plays is told by how long it lasts.
-            float t = 0;
-            while (source->isPlaying() && t < 10.0f) {
-                world.runFrame(0.05f);
-                t += 0.05f;
+            Play p{source->playingClip().get(), 0.0f};
+            while (source->isPlaying() && p.seconds < 10.0f) {
+                world.runFrame(0.01f);
+                p.seconds += 0.01f;
             }
-            lengths.push_back(t);
+            plays.push_back(p);
         }
-        return lengths;
+        return plays;
     };
-    std::vector<float> a = run(7);
-    std::map<int, int> counts;
+    const std::vector<Play> a = run(7);
+    std::set<const AudioClip*> takes;
+    std::set<int> pitches;
     for (size_t i = 0; i < a.size(); ++i) {
-        ++counts[int(a[i] * 20 + 0.5f)];
-        if (i > 0) EXPECT_NE(a[i], a[i - 1]) << "play " << i << " repeats the take before";
+        ASSERT_TRUE(a[i].take);
+        takes.insert(a[i].take);
+        if (i > 0) EXPECT_NE(a[i].take, a[i - 1].take) << "play " << i << " repeats the take before";
+        const float pitch = a[i].take->length() / a[i].seconds;
+        EXPECT_NEAR(pitch, 1.0f, SoundSet::pitchSpread() + 0.01f) << "play " << i;
+        pitches.insert(int(std::lround(pitch * 100)));
     }
-    EXPECT_EQ(counts.size(), set->takes().size()) << "every take comes up";
-    EXPECT_EQ(run(7), a) << "the same seed picks the same takes";
+    EXPECT_EQ(takes.size(), set->takes().size()) << "every take comes up";
+    EXPECT_GE(pitches.size(), 5u) << "not every play at the take's own pitch";
+    EXPECT_EQ(run(7), a) << "the same seed picks the same takes at the same pitches";
 }
 
 TEST(SoundSet, PickingTakesLeavesTheGamesRandomDrawsAlone) {
