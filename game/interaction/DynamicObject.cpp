@@ -5,6 +5,7 @@
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/navigation/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/interaction/KeyManager.h"
 #include "game/interaction/UITextController.h"
@@ -42,6 +43,7 @@ void DynamicObject::findReferences() {
     if (!_infoText.bound()) _infoText = HudLine::named(world(), "t_door");
     if (!_Player.get()) _Player = world().find("Player");
     if (!_TextManager.get()) _TextManager = UITextController::ofPlayer(world());
+    if (!_obstacle.get()) _obstacle = gameObject().getComponentInChildren<zz::NavMeshObstacle>(true);
 }
 
 zz::Animation* DynamicObject::animation() const {
@@ -56,6 +58,8 @@ bool DynamicObject::moving() const {
 
 void DynamicObject::update() {
     findReferences();
+    if (zz::NavMeshObstacle* doorway = _obstacle.get(); doorway && doorway->enabled() == doorOpen)
+        doorway->setEnabled(!doorOpen);
     if (!isDoor) return;
     zz::GameObject* part = animPrefab.get();
     if (zz::BoxCollider* box = part ? part->getComponent<zz::BoxCollider>() : nullptr) box->setEnabled(!moving());

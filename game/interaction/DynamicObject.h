@@ -1,7 +1,8 @@
 #pragma once
 // A door or drawer the player uses: locked until its key is picked up, jammed for good, or
 // free to open and close. Its moving part plays named clips of the legacy animation player;
-// a door's collider is off while it moves, so it never shuts a body inside it.
+// a door's collider is off while it moves, so it never shuts a body inside it. A door with a
+// navigation obstacle keeps its doorway shut to the zombies exactly while it is closed.
 #include "engine/core/Behaviour.h"
 #include "game/interaction/HudLine.h"
 #include "game/core/InteractableObject.h"
@@ -11,6 +12,7 @@
 namespace zz {
 class Animation;
 class AudioClip;
+class NavMeshObstacle;
 class AudioSource;
 }  // namespace zz
 
@@ -62,6 +64,7 @@ private:
     HudLine _infoText;
     zz::Handle<zz::GameObject> _Player;
     zz::Handle<UITextController> _TextManager;
+    zz::Handle<zz::NavMeshObstacle> _obstacle;
 };
 
 }  // namespace game

@@ -1,4 +1,5 @@
 #include "InteractionRig.h"
+#include "engine/navigation/NavMeshObstacle.h"
 #include "game/interaction/DynamicObject.h"
 #include <gtest/gtest.h>
 
@@ -140,6 +141,21 @@ TEST(Door, OpeningTellsTheWaveEveryTimeClosingNever) {
         rig.waitForLeaf();
     }
     EXPECT_EQ(rig.waveCounter->count, 2);
+}
+
+TEST(Door, ItsDoorwayIsShutToZombiesExactlyWhileItIsClosed) {
+    DoorRig rig;
+    auto* doorway = rig.door->gameObject().addComponent<zz::NavMeshObstacle>();
+    rig.door->Free = true;
+    rig.frame();
+    EXPECT_TRUE(doorway->enabled());
+    rig.use();
+    rig.frame();
+    EXPECT_FALSE(doorway->enabled()) << "open from the moment it starts to swing";
+    rig.waitForLeaf();
+    rig.use();
+    rig.frame();
+    EXPECT_TRUE(doorway->enabled());
 }
 
 }  // namespace
