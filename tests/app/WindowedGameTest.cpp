@@ -1,10 +1,13 @@
 // The game in a window (SDL's offscreen driver): the main menu as it is drawn, its Quit button
 // ending the window loop, and the loading screen shown for a scene change and a navigation bake.
 #include "app/runner/WindowedGame.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/core/WorldSystem.h"
 #include "engine/input/Input.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -215,6 +218,49 @@ TEST_P(WindowedGame, PlayShowsTheLoadingScreenForTheArenaAndItsNavigationBake) {
     EXPECT_EQ(driver.labels, expected);
     EXPECT_TRUE(world.system<zz::NavigationSystem>().lastBake().ok);
     EXPECT_FALSE(world.system<zz::NavigationSystem>().lastBake().fromCache);
+}
+
+// Up close to the Arena's idle zombie, through a camera of the test's own: the skinned model
+// is drawn (the picture differs from the same view with the zombie's renderers switched off).
+TEST_P(WindowedGame, ArenaZombieCloseUpShowsTheSkinnedModel) {
+    constexpr int kW = 320, kH = 240;
+    auto shoot = [&](const std::string& stem, bool drawZombie) {
+        zz::World world;
+        FrameDriver& driver = world.system<FrameDriver>();
+        driver.onFrame = [drawZombie](zz::World& w, int frame) {
+            if (frame != 2) return;
+            if (zz::GameObject* player = w.find("Player")) player->setActive(false);
+            zz::GameObject* cam = w.createGameObject("Shot Camera");
+            // Zombie Idle stands at (0, 0, 8) facing -z: look at it from 2.2 m in front.
+            cam->transform().setPosition({0.3f, 1.35f, 5.8f});
+            cam->transform().setRotation(zz::math::euler(8.0f, -8.0f, 0.0f));
+            cam->addComponent<zz::Camera>()->setMainCamera(true);
+            zz::GameObject* zombie = w.find("Zombie Idle");
+            for (auto* r : zombie->getComponentsInChildren<zz::SkinnedMeshRenderer>()) r->setEnabled(drawZombie);
+        };
+        zz::WindowedRunOptions o = options(kW, kH, 6);
+        o.screenshotPath = shotPath(stem);
+        EXPECT_EQ(zz::app::runWindowedGame(world, o, [](zz::World& w) {
+            zz::SceneManager& scenes = w.system<zz::SceneManager>();
+            scenes.loadBuildList(zz::BuildList::defaultPath());
+            scenes.loadNow("Arena");
+        }), 0);
+        Shot shot;
+        EXPECT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+        return shot;
+    };
+    const Shot with = shoot("arena_zombie_close", true);
+    const Shot without = shoot("arena_zombie_hidden", false);
+    ASSERT_EQ(with.width, kW);
+    ASSERT_EQ(without.width, kW);
+    int differ = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const glm::ivec3 d = with.at(x, y) - without.at(x, y);
+            if (std::abs(d.r) + std::abs(d.g) + std::abs(d.b) > 24) ++differ;
+        }
+    // A body 1.8 m tall at 2.2 m fills a good part of a 60-degree view.
+    EXPECT_GT(differ, kW * kH / 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, WindowedGame, ::testing::Values(zz::GraphicsApi::OpenGL33, zz::GraphicsApi::OpenGLES30),
