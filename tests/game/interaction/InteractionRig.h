@@ -1,7 +1,7 @@
 #pragma once
-// The real player prefab in a small level, with the interaction components a level's player
-// carries (text table, key and flashlight managers, the look-and-use controller on the camera)
-// and the HUD lines they write to, found by name as in a level.
+// The real player prefab in a small level, with the interaction components it carries (text
+// table, key and flashlight managers, the look-and-use controller on the camera) and the HUD
+// lines they write to, found by name as in a level.
 #include "../core/PlayerRig.h"
 #include "engine/animation/Animation.h"
 #include "engine/animation/AnimationClip.h"
@@ -47,21 +47,15 @@ inline std::shared_ptr<zz::AudioClip> beep(float seconds = 0.2f) { return zz::Au
 
 struct InteractionRig : playertest::PlayerRig {
     InteractionRig() {
-        keyPicked = makeLine(world, "key_picked");
-        doorLine = makeLine(world, "t_door");
-        itemName = makeLine(world, "itemName");
-        makeLine(world, "examineControls");
-        makeLine(world, "icon_examining");
-        interact = makeLine(world, "Interact Text");
-        texts = player->addComponent<game::UITextController>();
-        keys = player->addComponent<game::KeyManager>();
-        flashlight = player->addComponent<game::FlashlightManager>();
-        flashlight->InteractText = interact;
-        zz::GameObject* camera = child("Main Camera");
-        zz::GameObject* look = world.createGameObject("Look", &camera->transform());
-        look->addComponent<zz::AudioSource>();
-        look->transform().setLocalPosition({0.0f, 0.0f, 0.1f});
-        ray = look->addComponent<game::RaycastController>();
+        keyPicked = world.find("key_picked");
+        doorLine = world.find("t_door");
+        itemName = world.find("itemName");
+        interact = world.find("Interact Text");
+        texts = player->getComponent<game::UITextController>();
+        keys = player->getComponent<game::KeyManager>();
+        flashlight = player->getComponent<game::FlashlightManager>();
+        ray = player->getComponentInChildren<game::RaycastController>();
+        // Pick-ups in these tests lie on the default layer, like the level's.
         ray->layerMaskInteract = zz::LayerMask(1u << 0);
         frame();
     }
