@@ -187,4 +187,43 @@ TEST(WardScenario, TheExitIsJammedAndTheLiftWantsItsCard) {
     EXPECT_EQ(rig.component<game::Elevator>("Lift Car")->CurrentFloor(), 0);
 }
 
+TEST(WardScenario, WithTheCardTheLiftCarriesThePlayerDownAndUpStandingOnItsFloor) {
+    WardRig rig;
+    // The card lies in the car for this ride (in the level it waits on a bed in ward A).
+    rig.world.find("Lift Card")->transform().setPosition({13.2f, 1.0f, -0.5f});
+    ASSERT_TRUE(rig.walkTo(12.9f, 0.2f));
+    rig.lookAt({13.2f, 1.01f, -0.5f});
+    rig.press("Hand");
+    ASSERT_TRUE(rig.player->getComponentInChildren<game::RaycastController>()->isHaveCard());
+    EXPECT_EQ(rig.line("key_picked"), "Picked up a Elevator Card!");
+
+    auto* car = rig.component<game::Elevator>("Lift Car");
+    const zz::Transform& carTransform = car->transform();
+    auto ride = [&](int expectedFloor, float expectedY) {
+        rig.lookAt(rig.world.find("Car Switch")->transform().position());
+        rig.press("Hand");
+        EXPECT_EQ(car->CurrentFloor(), expectedFloor);
+        float lowest = 1e9f, highest = -1e9f;
+        for (int i = 0; i < 250; ++i) {
+            rig.frame();
+            const float above = rig.player->transform().position().y - carTransform.position().y;
+            lowest = std::min(lowest, above);
+            highest = std::max(highest, above);
+        }
+        EXPECT_NEAR(carTransform.position().y, expectedY, 1e-3f);
+        // Standing on the floor all the way: neither left behind nor pushed through.
+        EXPECT_GT(lowest, 0.8f);
+        EXPECT_LT(highest, 1.0f);
+        EXPECT_LT(highest - lowest, 0.08f) << "no jolts on the ride";
+    };
+    ride(-1, -4.0f);
+    ride(0, 0.0f);
+    // Out in the corridor, the call button where the car already is does nothing.
+    ASSERT_TRUE(rig.walkTo(11.3f, 0.6f));
+    rig.lookAt({12.1f, 1.2f, 1.38f});
+    rig.press("Hand");
+    EXPECT_EQ(car->CurrentFloor(), 0);
+    EXPECT_FALSE(car->moving());
+}
+
 }  // namespace
