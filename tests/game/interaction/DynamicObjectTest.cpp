@@ -1,5 +1,7 @@
 #include "InteractionRig.h"
 #include "engine/navigation/NavMeshObstacle.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/interaction/DynamicObject.h"
 #include <gtest/gtest.h>
 
@@ -156,6 +158,57 @@ TEST(Door, ItsDoorwayIsShutToZombiesExactlyWhileItIsClosed) {
     rig.use();
     rig.frame();
     EXPECT_TRUE(doorway->enabled());
+}
+
+TEST(Door, APlayerStandingInTheSwingIsNeitherPushedNorShutInAndWalksAway) {
+    InteractionRig rig;
+    // A door 3 m ahead whose leaf swings towards the player, onto where he stands.
+    zz::GameObject* frameObject = rig.world.createGameObject("Swing Door");
+    frameObject->transform().setPosition({0.0f, 0.0f, 1.6f});
+    frameObject->transform().setRotation(zz::math::euler({0.0f, 180.0f, 0.0f}));
+    auto* door = frameObject->addComponent<game::DynamicObject>();
+    zz::GameObject* leaf = rig.world.createGameObject("Leaf", &frameObject->transform());
+    leaf->transform().setLocalPosition({-0.5f, 0.0f, 0.0f});
+    auto* box = leaf->addComponent<zz::BoxCollider>();
+    box->setCenter({0.5f, 1.05f, 0.0f});
+    box->setSize({1.0f, 2.1f, 0.06f});
+    leaf->addComponent<zz::Rigidbody>()->setIsKinematic(true);
+    auto* anim = leaf->addComponent<zz::Animation>();
+    auto open = std::make_shared<zz::AnimationClip>();
+    open->name = "open";
+    open->length = 0.8f;
+    zz::BoneTrack turn;
+    turn.bone = ".";
+    turn.rotation.keys = {{0.0f, zz::math::euler({0, 0, 0})}, {0.8f, zz::math::euler({0, -95, 0})}};
+    open->tracks.push_back(turn);
+    open->finish("swing test");
+    anim->addClip(open, "open");
+    door->isDoor = true;
+    door->animPrefab = leaf;
+    door->OpenAnimation = "open";
+    door->Free = true;
+    // The player stands where the open leaf will be.
+    rig.player->transform().setPosition({0.5f, 0.92f, 1.1f});
+    rig.frames(5);
+    door->doorOpenClose();
+    rig.frames(60);
+    ASSERT_FALSE(door->moving());
+    ASSERT_TRUE(box->enabled());
+    auto& physics = rig.world.system<zz::PhysicsWorld>();
+    const auto overlapping = [&] {
+        const zz::Vector3 at = rig.player->transform().position();
+        for (zz::Collider* c : physics.overlapSphere(at, 0.3f))
+            if (c == box) return true;
+        return false;
+    };
+    EXPECT_FALSE(overlapping()) << "the leaf put him beside it, not inside it";
+    // He faces +z; the open leaf lies along z at x = 0.5, on one side of him or the other.
+    const float pushedTo = rig.player->transform().position().x;
+    const float away = pushedTo < 0.5f ? -1.0f : 1.0f;
+    rig.input().setAxis("Horizontal", away);
+    rig.frames(40);
+    rig.input().setAxis("Horizontal", 0.0f);
+    EXPECT_GT(std::abs(rig.player->transform().position().x - pushedTo), 0.6f) << "he walked away";
 }
 
 }  // namespace
