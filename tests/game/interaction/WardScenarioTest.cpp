@@ -1,6 +1,8 @@
 // The Ward played through the input layer only: the rig turns the view with "Mouse X" and
 // "Mouse Y", walks with "Vertical" and uses with "Hand", as a player with a pad would, and the
 // tests read what the level's objects and HUD lines then say.
+#include "app/runner/Runner.h"
+#include "app/runner/RunnerOptions.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -20,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 namespace {
@@ -224,6 +228,32 @@ TEST(WardScenario, WithTheCardTheLiftCarriesThePlayerDownAndUpStandingOnItsFloor
     rig.press("Hand");
     EXPECT_EQ(car->CurrentFloor(), 0);
     EXPECT_FALSE(car->moving());
+}
+
+TEST(WardScenario, ThroughTheRunnerAnInputScriptTurnsToTheExitAndIsRefused) {
+    const fs::path dir = fs::temp_directory_path() / ("zz_ward_runner_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // From the start, facing the lift: turn round to the exit door behind, look a little down, use.
+    std::ofstream(dir / "input.json") << R"([
+      {"time": 0.3, "mouse": "Mouse X", "value": -93.8}, {"time": 0.3, "mouse": "Mouse Y", "value": -7.4},
+      {"time": 0.6, "button": "Hand", "state": "down"}, {"time": 0.7, "button": "Hand", "state": "up"}])";
+    zz::app::Runner runner(zz::app::RunnerOptions::parse(
+        {"--headless", "--scene", "Ward", "--seconds", "2", "--dt", "0.02", "--seed", "1", "--prefs",
+         (dir / "prefs.json").string(), "--input", (dir / "input.json").string(), "--dump", "Exit Door", "--dump",
+         "t_door"}));
+    runner.prepare();
+    ASSERT_EQ(runner.runHeadless(), 0);
+    const nlohmann::json report = runner.report();
+    fs::remove_all(dir);
+    auto object = [&](const std::string& name) {
+        for (const auto& o : report["objects"])
+            if (o["name"] == name) return o;
+        return nlohmann::json();
+    };
+    const nlohmann::json door = object("Exit Door")["components"]["DynamicObject"];
+    EXPECT_EQ(door["Jammed"], true);
+    EXPECT_EQ(door["doorOpen"], false);
+    EXPECT_EQ(object("t_door")["components"]["Text"]["text"], "It is jammed. It will not move.") << object("t_door").dump(1);
 }
 
 }  // namespace
