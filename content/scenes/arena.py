@@ -4,12 +4,14 @@ network of four points, three zombies and the player, for trying the zombies' be
 
 Each zombie is a prefab entry of one of the model variants (prefabs/zombie_a.json, _b, _c) with
 the few values it changes by path: its name and its state machine's initial state, hunger and
-waypoint network. Run from this folder after adding a variant: python3 arena.py.
+waypoint network. Run after adding a variant: python3 content/scenes/arena.py [--out DIR].
 """
+import argparse
 import json
 import os
 
-CONTENT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONTENT = os.path.dirname(HERE)
 FLOOR = "materials/arena_floor.material.json"
 WALL = "materials/arena_wall.material.json"
 CRATE = "materials/arena_crate.material.json"
@@ -117,7 +119,18 @@ def arena():
     return {"name": "Arena", "settings": {"navigation": {}}, "objects": objects}
 
 
-if __name__ == "__main__":
-    with open("arena.json", "w") as f:
-        json.dump(arena(), f, indent=1)
+def write_json(path, doc):
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
         f.write("\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=HERE, help="folder to write arena.json into (default: this one)")
+    args = parser.parse_args()
+    write_json(os.path.join(args.out, "arena.json"), arena())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,6 +1,9 @@
 // The game in a window (SDL's offscreen driver): the main menu as it is drawn, its Quit button
 // ending the window loop, and the loading screen shown for a scene change and a navigation bake.
+#include "app/runner/Runner.h"
 #include "app/runner/WindowedGame.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/core/WorldSystem.h"
@@ -9,13 +12,16 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Application.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -261,6 +267,90 @@ TEST_P(WindowedGame, ArenaZombieCloseUpShowsTheSkinnedModel) {
         }
     // A body 1.8 m tall at 2.2 m fills a good part of a 60-degree view.
     EXPECT_GT(differ, kW * kH / 20);
+}
+
+// The three zombie models side by side, idling under a lamp: three figures, and no two alike.
+TEST_P(WindowedGame, ZombieVariantsStandSideBySideEachInItsOwnLook) {
+    constexpr int kW = 480, kH = 270;
+    zz::World world;
+    zz::WindowedRunOptions o = options(kW, kH, 8);
+    o.screenshotPath = shotPath("zombie_variants");
+    EXPECT_EQ(zz::app::runWindowedGame(world, o, [](zz::World& w) {
+        nlohmann::json objects = nlohmann::json::array();
+        const char* variants[] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i)
+            objects.push_back({{"name", std::string("Zombie ") + variants[i]},
+                               {"model", std::string("models/zombie_") + variants[i] + ".glb"},
+                               {"position", {0.8 * (i - 1), 0, 3.0}},
+                               {"rotation", {0, 180, 0}},
+                               {"children", {{{"name", "Zombie"}, {"components", {{{"type", "Animator"}, {"fields",
+                                   {{"controller", "animation/zombie/zombie.controller.json"}}}}}}}}}});
+        objects.push_back({{"name", "Camera"}, {"position", {0, 1.0, 0.8}}, {"rotation", {4, 0, 0}},
+                           {"components", {{{"type", "Camera"}, {"fields", {{"mainCamera", true}}}}}}});
+        objects.push_back({{"name", "Sun"}, {"rotation", {35, 160, 0}}, {"components", {{{"type", "Light"}}}}});
+        w.system<zz::SceneManager>().loadNow(zz::SceneFile::fromJson(
+            {{"name", "Variants"}, {"objects", objects}}, "zombie variants"));
+    }), 0);
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+    // Each third holds a figure: pixels unlike the background colour of the top-left corner.
+    const glm::ivec3 sky = shot.at(2, 2);
+    auto figure = [&](glm::ivec3 c) { return std::abs(c.r - sky.r) + std::abs(c.g - sky.g) + std::abs(c.b - sky.b) > 40; };
+    std::vector<glm::vec3> mean;
+    for (int k = 0; k < 3; ++k) {
+        const int x0 = k * kW / 3, x1 = (k + 1) * kW / 3;
+        EXPECT_GT(shot.count(x0, 0, x1, kH, figure), kW * kH / 50) << "third " << k;
+        glm::vec3 sum(0.0f);
+        int n = 0;
+        for (int y = kH / 3; y < 2 * kH / 3; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (figure(shot.at(x, y))) sum += glm::vec3(shot.at(x, y)), ++n;
+        mean.push_back(n ? sum / static_cast<float>(n) : sum);
+    }
+    // Their clothes differ: the mean colour of each figure's middle is its own.
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b)
+            EXPECT_GT(glm::length(mean[static_cast<size_t>(a)] - mean[static_cast<size_t>(b)]), 8.0f) << a << " and " << b;
+}
+
+// --input plays in a window as it does headless: here the player presses "Pause" half a
+// second in, and the capture shows the panel with its first button lit for a pad to take.
+TEST_P(WindowedGame, ScriptedInputPlaysInAWindowAndOpensThePausePanel) {
+    const fs::path dir = fs::temp_directory_path() / ("zz_app_window_input_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } cleanup{dir};
+    const fs::path script = dir / "pause.input.json";
+    std::ofstream(script) << R"([{"time": 0.5, "button": "Pause", "state": "down"},
+                                  {"time": 0.55, "button": "Pause", "state": "up"}])";
+    zz::app::Runner runner(zz::app::RunnerOptions::parse(
+        {"--scene", "PlayerArena", "--input", script.string(), "--prefs", (dir / "prefs.json").string()}));
+    runner.prepare();
+    constexpr int kW = 640, kH = 360;
+    zz::WindowedRunOptions o = options(kW, kH, 60);
+    o.screenshotPath = shotPath("player_arena_paused");
+    o.beforeFrame = [&runner](zz::World&, float dt) { runner.applyInput(dt); };
+    ASSERT_EQ(zz::app::runWindowedGame(runner.world(), o), 0);
+    EXPECT_FLOAT_EQ(zz::Time::timeScale(), 0.0f);
+    zz::GameObject* panel = runner.world().find("Pause Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->activeSelf());
+    zz::Time::setTimeScale(1.0f);
+
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+    const float s = kH / 720.0f;
+    auto sx = [&](float u) { return static_cast<int>(kW / 2 + u * s); };
+    auto sy = [&](float u) { return static_cast<int>(kH / 2 - u * s); };
+    // Resume (focused, lit) above Menu (dark).
+    const glm::ivec3 resume = shot.at(sx(-90), sy(0)), menu = shot.at(sx(-90), sy(-64));
+    EXPECT_TRUE(red(resume)) << resume.r << " " << resume.g << " " << resume.b;
+    EXPECT_GT(resume.r, menu.r + 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, WindowedGame, ::testing::Values(zz::GraphicsApi::OpenGL33, zz::GraphicsApi::OpenGLES30),

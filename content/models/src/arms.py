@@ -19,7 +19,14 @@ import guns as GUNS  # noqa: E402
 import zombie_clips as Q  # noqa: E402  (quaternion helpers)
 
 UPPER, LOWER = 0.3, 0.27
-SHOULDER = {"Right": (0.19, -0.28, 0.05), "Left": (-0.19, -0.28, 0.05)}
+SHOULDER = {"Right": (0.2, -0.34, -0.08), "Left": (-0.2, -0.34, -0.08)}
+# The rifle brings the body into the gun: the right shoulder back under the stock, the left one
+# forward to reach the handguard. Clips may move the shoulder joints; their rest stays identity.
+SHOULDERS = {"pistol": SHOULDER, None: SHOULDER,
+             "rifle": {"Right": (0.2, -0.33, -0.02), "Left": (-0.16, -0.3, 0.1)}}
+POLES = {"pistol": {"Right": (0.5, -1.0, -0.3), "Left": (-0.5, -1.0, -0.3)},
+         None: {"Right": (0.6, -1.0, -0.2), "Left": (-0.6, -1.0, -0.2)},
+         "rifle": {"Right": (1.0, -0.6, -0.2), "Left": (-0.4, -1.0, 0.0)}}
 MOUNT = (0.0, 0.045, 0.06)       # WeaponMount in the right hand's frame
 LIGHT_MOUNT = (0.0, 0.03, 0.06)  # FlashlightMount in the left hand's frame
 FPS = 30
@@ -98,7 +105,7 @@ def solve(shoulder, target, pole):
     return add(shoulder, add(mul(u, UPPER * cos_a), mul(v, UPPER * math.sqrt(1 - cos_a * cos_a))))
 
 
-POLE = {"Right": (0.6, -1.0, -0.2), "Left": (-0.6, -1.0, -0.2)}
+POLE = POLES["pistol"]
 
 
 def hold(kind, aim=0.0):
@@ -107,8 +114,8 @@ def hold(kind, aim=0.0):
         hip = ((0.12, -0.118, 0.36), (0, -5, 0))
         sights = ((0.0, -0.088, 0.36), (0, 0, 0))
     elif kind == "rifle":
-        hip = ((0.1, -0.14, 0.2), (0, -3, 0))
-        sights = ((0.0, -0.112, 0.16), (0, 0, 0))
+        hip = ((0.1, -0.16, 0.26), (0, -3, 0))
+        sights = ((0.0, -0.112, 0.2), (0, 0, 0))
     else:  # empty hands: a relaxed fist low at the right
         return (0.15, -0.2, 0.36), (-25, -10, 15)
     pos = tuple(hip[0][i] + (sights[0][i] - hip[0][i]) * aim for i in range(3))
@@ -153,7 +160,7 @@ REST = rest_pose()
 REST_LOCAL = {j: (sub(REST[j], REST[PARENT[j]]) if PARENT[j] else REST[j]) for j in JOINTS}
 
 
-def pose(root_off, root_rot, right, left):
+def pose(root_off, root_rot, right, left, kind="pistol"):
     """Local joint transforms from a root sway and two hand targets (wrist, rotation quaternion),
     all in the camera's frame."""
     rq = euler(*root_rot)
@@ -163,13 +170,14 @@ def pose(root_off, root_rot, right, left):
         inv = qconj(rq)
         w = qrot(inv, sub(wrist, root_off))
         hq = Q.quat_mul(inv, hand_q)
-        s = REST[side + "UpperArm"]
+        s0 = REST[side + "UpperArm"]
+        s = SHOULDERS[kind][side]
         e0, h0 = REST[side + "LowerArm"], REST[side + "Hand"]
-        elbow = solve(s, w, POLE[side])
-        qu = qbetween(sub(e0, s), sub(elbow, s))
+        elbow = solve(s, w, POLES[kind][side])
+        qu = qbetween(sub(e0, s0), sub(elbow, s))
         lower_rest_dir = qrot(qu, sub(h0, e0))
         ql_world = Q.quat_mul(qbetween(lower_rest_dir, sub(w, elbow)), qu)
-        out[side + "UpperArm"] = (REST_LOCAL[side + "UpperArm"], qu)
+        out[side + "UpperArm"] = (sub(s, REST["ArmsRoot"]), qu)
         out[side + "LowerArm"] = (REST_LOCAL[side + "LowerArm"], Q.quat_mul(qconj(qu), ql_world))
         out[side + "Hand"] = (REST_LOCAL[side + "Hand"], Q.quat_mul(qconj(ql_world), hq))
     out["WeaponMount"] = (REST_LOCAL["WeaponMount"], (1.0, 0.0, 0.0, 0.0))
@@ -191,7 +199,7 @@ def sway(p, amount, bob, cycles=1):
 
 
 def weapon_clip(kind, mode):
-    length = {"draw": 0.5, "idle": 2.0, "walk": 1.0, "run": 0.6, "fire": GUNS.PISTOL["fire"] if kind == "pistol"
+    length = {"draw": 0.5, "hide": 0.4, "idle": 2.0, "walk": 1.0, "run": 0.6, "fire": GUNS.PISTOL["fire"] if kind == "pistol"
               else GUNS.RIFLE["fire"], "aim": 2.0, "reload": GUNS.PISTOL["reload"] if kind == "pistol"
               else GUNS.RIFLE["reload"]}[mode]
 
@@ -209,12 +217,13 @@ def weapon_clip(kind, mode):
             off, rot = sway(p, 0.012, 0.012, 2)
         elif mode == "run":
             off, rot = sway(p, 0.03, 0.03, 2)
-            extra_r = (15, -25, 20)
-            extra_p = (0.02, -0.04, -0.04)
-        elif mode == "draw":
-            k = 1 - smooth(p, 0.0, 1.0)
-            extra_r = (60 * k, -20 * k, 25 * k)
-            extra_p = (0.05 * k, -0.3 * k, -0.12 * k)
+            extra_r = (10, -25, 20)
+            extra_p = (0.02, -0.015, -0.03)
+        elif mode in ("draw", "hide"):
+            # The draw comes up fast and settles into the hold; putting away is the reverse.
+            k = (1 - p) ** 2 if mode == "draw" else p * p
+            extra_r = (55 * k, -20 * k, 25 * k)
+            extra_p = (0.04 * k, -0.22 * k, -0.08 * k)
         elif mode == "fire":
             k = smooth(p, 0.0, 0.12) * (1 - smooth(p, 0.25, 1.0))
             strength = 1.0 if kind == "pistol" else 0.45
@@ -244,8 +253,8 @@ def weapon_clip(kind, mode):
             low = add(off, qrot(rq, (-0.12, -0.45, 0.2)))
             lw = tuple(lw[i] + (low[i] - lw[i]) * left_free for i in range(3))
             lq = Q.slerp(lq, euler(-40, 10, -20), left_free)
-        return pose(off, rot, (r_pos_w, r_q_w), (lw, lq))
-    return length, mode not in ("draw", "fire", "reload"), fn
+        return pose(off, rot, (r_pos_w, r_q_w), (lw, lq), kind)
+    return length, mode not in ("draw", "hide", "fire", "reload"), fn
 
 
 def empty_clip(mode):
@@ -270,14 +279,14 @@ def empty_clip(mode):
         rq = euler(*rot)
         right = (add(off, qrot(rq, wr)), Q.quat_mul(rq, euler(*rr)))
         left = (add(off, qrot(rq, lw)), Q.quat_mul(rq, euler(*lr)))
-        return pose(off, rot, right, left)
+        return pose(off, rot, right, left, None)
     return length, True, fn
 
 
 def clips():
     out = {m: empty_clip(m) for m in ("idle", "walk", "run")}
     for kind in ("pistol", "rifle"):
-        for mode in ("draw", "idle", "walk", "run", "fire", "aim", "reload"):
+        for mode in ("draw", "hide", "idle", "walk", "run", "fire", "aim", "reload"):
             out[kind + "_" + mode] = weapon_clip(kind, mode)
     return out
 

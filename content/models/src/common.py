@@ -356,8 +356,22 @@ def push_nla(obj, actions):
     ad.action = None
 
 
+def triangulate_all():
+    """Fixed triangles before export: Blender's own split of bent quads is not repeatable."""
+    for obj in bpy.context.scene.objects:
+        if obj.type != "MESH":
+            continue
+        bm = bmesh.new()
+        bm.from_mesh(obj.data)
+        bmesh.ops.triangulate(bm, faces=bm.faces[:], quad_method="FIXED", ngon_method="EAR_CLIP")
+        bm.to_mesh(obj.data)
+        bm.free()
+        obj.data.update()
+
+
 def export_glb(path, animations=False):
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    triangulate_all()
     kwargs = dict(filepath=path, export_format="GLB", export_yup=True, export_apply=False,
                   export_colors=True, export_normals=True, export_texcoords=True,
                   export_materials="EXPORT", export_cameras=False, export_lights=False,
@@ -367,6 +381,8 @@ def export_glb(path, animations=False):
                       export_skins=True, export_all_influences=False, export_frame_range=False,
                       export_optimize_animation_size=False)
     bpy.ops.export_scene.gltf(**kwargs)
+    import canonical
+    canonical.canonicalize(path)
     print("wrote", path, os.path.getsize(path), "bytes")
 
 

@@ -21,7 +21,7 @@ import common as C  # noqa: E402
 # cups the first under the grip, the rifle's holds the handguard.
 PISTOL = {"support": (-0.028, -0.045, 0.02), "fire": 0.25, "reload": 1.6, "mag_drop": (0.15, 0.45),
           "mag_in": (0.85, 1.05)}
-RIFLE = {"support": (-0.01, -0.02, 0.25), "fire": 0.12, "reload": 2.2, "mag_drop": (0.25, 0.6),
+RIFLE = {"support": (-0.01, -0.02, 0.22), "fire": 0.12, "reload": 2.2, "mag_drop": (0.25, 0.6),
          "mag_in": (1.3, 1.55)}
 
 GUNMETAL = (0.09, 0.09, 0.1, 1)

@@ -22,14 +22,15 @@ COLS = 4
 
 argv = sys.argv[sys.argv.index("--") + 1:]
 out, model, specs = argv[0], argv[1], argv[2:]
+SIZE = [int(v) for v in os.environ.get("PREVIEW_SIZE", "320x400").split("x")]
 
 
 def setup():
     bpy.ops.wm.read_factory_settings(use_empty=True)
     scene = bpy.context.scene
     scene.render.engine = os.environ.get("PREVIEW_ENGINE", "CYCLES")
-    scene.cycles.samples = 12
-    scene.cycles.use_denoising = False
+    scene.cycles.samples = int(os.environ.get("PREVIEW_SAMPLES", "32"))
+    scene.cycles.use_denoising = False  # Debian's Blender has no denoiser
     scene.cycles.device = "CPU"
     scene.render.threads_mode = "FIXED"
     scene.render.threads = 4
@@ -38,8 +39,7 @@ def setup():
     scene.display.shading.color_type = "VERTEX"
     scene.display.shading.show_cavity = True
     scene.display.shading.show_object_outline = False
-    scene.render.resolution_x = 320
-    scene.render.resolution_y = 400
+    scene.render.resolution_x, scene.render.resolution_y = SIZE
     scene.render.film_transparent = False
     scene.world = bpy.data.worlds.new("w")
     scene.world.use_nodes = True
@@ -90,7 +90,7 @@ def main():
             ATTACHED.extend((o, bone) for o in tops)
         objs += more
     vertex_colour_or_material(objs)
-    if os.environ.get("PREVIEW_FLOOR", "1") == "1" and rig is not None and rig.name != "Arms":
+    if os.environ.get("PREVIEW_FLOOR", "0") == "1" and rig is not None and rig.name != "Arms":
         me = bpy.data.meshes.new("floor")
         me.from_pydata([(-3, -3, 0), (3, -3, 0), (3, 3, 0), (-3, 3, 0)], [], [(0, 1, 2, 3)])
         floor = bpy.data.objects.new("floor", me)
@@ -101,7 +101,7 @@ def main():
         fm.node_tree.nodes["Principled BSDF"].inputs["Base Color"].default_value = (0.02, 0.02, 0.022, 1)
         floor.data.materials.append(fm)
     if all(sp.endswith(":fp") for sp in specs):
-        scene.render.resolution_x, scene.render.resolution_y = 560, 315
+        scene.render.resolution_x, scene.render.resolution_y = SIZE if "PREVIEW_SIZE" in os.environ else (560, 315)
         global COLS
         COLS = 2
     cam = bpy.data.objects.new("cam", bpy.data.cameras.new("cam"))
@@ -164,10 +164,48 @@ def place_camera(cam, view, objs):
         cam.rotation_euler = Euler((math.radians(90), 0, math.pi))  # looking along Blender -Y (glTF +Z)
         cam.data.clip_start = 0.01
         return
+    if view == "night":
+        # Seen by the player's flashlight in a dark corridor: 4 m ahead, from eye height.
+        cam.data.type = "PERSP"
+        cam.data.sensor_fit = "VERTICAL"
+        cam.data.angle = math.radians(60)
+        cam.location = (0.3, -4.0, 1.6)
+        target = Vector((0, 0, 1.0))
+        cam.rotation_euler = (target - cam.location).to_track_quat("-Z", "Y").to_euler()
+        scene = bpy.context.scene
+        for o in scene.objects:
+            if o.type == "LIGHT" and o.data.type == "SUN":
+                o.data.energy = 0.0
+        scene.world.node_tree.nodes["Background"].inputs["Color"].default_value = (0.004, 0.004, 0.006, 1)
+        if "flashlight" not in bpy.data.objects:
+            spot = bpy.data.objects.new("flashlight", bpy.data.lights.new("flashlight", "SPOT"))
+            spot.data.energy = 120
+            spot.data.spot_size = math.radians(38)
+            spot.data.spot_blend = 0.5
+            spot.data.color = (1.0, 0.93, 0.8)
+            scene.collection.objects.link(spot)
+            me = bpy.data.meshes.new("floor")
+            me.from_pydata([(-6, -6, 0), (6, -6, 0), (6, 6, 0), (-6, 6, 0)], [], [(0, 1, 2, 3)])
+            floor = bpy.data.objects.new("floor", me)
+            fm = bpy.data.materials.new("floor")
+            fm.use_nodes = True
+            fm.node_tree.nodes["Principled BSDF"].inputs["Base Color"].default_value = (0.2, 0.2, 0.19, 1)
+            me.materials.append(fm)
+            scene.collection.objects.link(floor)
+        spot = bpy.data.objects["flashlight"]
+        spot.location = cam.location + Vector((0.25, 0, -0.3))
+        spot.rotation_euler = (target - spot.location).to_track_quat("-Z", "Y").to_euler()
+        return
     lo, hi = bounds(objs)
     c = (lo + hi) / 2
     size = max(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z)
-    if view.startswith("face"):
+    if view.startswith("focus"):  # focus<Bone>-<view>: a close look at one joint
+        bone, _, view = view[5:].partition("-")
+        rig = next(o for o in objs if o.type == "ARMATURE")
+        c = rig.matrix_world @ rig.pose.bones[bone].head
+        size = float(os.environ.get("PREVIEW_FOCUS", "0.3"))
+        view = view or "three"
+    elif view.startswith("face"):
         rig = next(o for o in objs if o.type == "ARMATURE")
         c = rig.matrix_world @ rig.pose.bones["Head"].head + Vector((0, 0, 0.1))
         size = 0.3
@@ -182,7 +220,7 @@ def place_camera(cam, view, objs):
     cam.rotation_euler = (-v).to_track_quat("-Z", "Y").to_euler()
 
 
-def stitch(paths, out):
+def stitch(paths, out, keep=False):
     imgs = []
     for p in paths:
         im = bpy.data.images.load(p)
@@ -190,15 +228,18 @@ def stitch(paths, out):
         a = np.array(im.pixels[:], dtype=np.float32).reshape(h, w, 4)
         imgs.append(a)
         bpy.data.images.remove(im)
-        os.remove(p)
+        if not keep:
+            os.remove(p)
     cols = min(len(imgs), COLS)
     rows = (len(imgs) + cols - 1) // cols
-    h, w = imgs[0].shape[:2]
+    h = max(a.shape[0] for a in imgs)
+    w = max(a.shape[1] for a in imgs)
     sheet = np.zeros((rows * h, cols * w, 4), dtype=np.float32)
     sheet[..., 3] = 1
     for i, a in enumerate(imgs):
         r, c = divmod(i, cols)
-        sheet[(rows - 1 - r) * h:(rows - r) * h, c * w:(c + 1) * w] = a
+        ah, aw = a.shape[:2]
+        sheet[(rows - 1 - r) * h:(rows - 1 - r) * h + ah, c * w:c * w + aw] = a
     im = bpy.data.images.new("sheet", cols * w, rows * h)
     im.pixels = sheet.ravel()
     im.filepath_raw = out
@@ -207,4 +248,14 @@ def stitch(paths, out):
     print("preview", out)
 
 
-main()
+def join(out, paths, cols):
+    """Lays finished sheets side by side: preview.py -- OUT.png --join COLS A.png B.png ..."""
+    global COLS
+    COLS = cols
+    stitch(paths, out, keep=True)
+
+
+if model == "--join":
+    join(out, specs[1:], int(specs[0]))
+else:
+    main()

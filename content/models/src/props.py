@@ -191,6 +191,45 @@ def elevator():
     export("elevator")
 
 
+def elevator_landing():
+    """The shaft's doorway on a floor: a steel frame round a 1.0 x 2.1 m opening in the wall
+    plane z = 0, two leaves `DoorLeft`/`DoorRight` that slide apart along x, the floor number
+    light `Indicator` above."""
+    reset()
+    steel = mat("BrushedSteel", (0.6, 0.61, 0.62), 0.3, 1.0)
+    lit = mat("IndicatorLight", (1.0, 0.45, 0.1), 0.3, emit=(1.0, 0.45, 0.1), strength=2.0)
+    frame = empty("Frame")
+    ebox("JambLeft", (0.1, 2.2, 0.08), (-0.55, 1.1, 0.0), steel, frame)
+    ebox("JambRight", (0.1, 2.2, 0.08), (0.55, 1.1, 0.0), steel, frame)
+    ebox("Header", (1.2, 0.1, 0.08), (0, 2.15, 0.0), steel, frame)
+    ebox("Sill", (1.2, 0.01, 0.12), (0, 0.005, 0.0), steel, frame)
+    ind = ebox("Indicator", (0.16, 0.05, 0.01), (0, 2.32, 0.01), lit)
+    pivot(ind, (0, 2.32, 0.01))
+    for nm, x in (("DoorLeft", -0.25), ("DoorRight", 0.25)):
+        leaf = ebox(nm, (0.5, 2.1, 0.03), (x, 1.05, -0.05), steel, bevel=0.003)
+        pivot(leaf, (x, 0, -0.05))
+    export("elevator_landing")
+
+
+def door_double():
+    """A ward's double door: frame round a 1.6 x 2.1 m opening, leaves `LeafLeft` and
+    `LeafRight` hinged at the outer jambs (turn them about y), round windows."""
+    reset()
+    s = std()
+    frame = empty("Frame")
+    for nm, size, c in (("JambLeft", (0.08, 2.18, 0.16), (-0.84, 1.09, 0)),
+                        ("JambRight", (0.08, 2.18, 0.16), (0.84, 1.09, 0)),
+                        ("Header", (1.76, 0.08, 0.16), (0, 2.14, 0))):
+        ebox(nm, size, c, s["paint"], frame, bevel=0.005)
+    for nm, side in (("LeafLeft", -1), ("LeafRight", 1)):
+        leaf = ebox(nm, (0.79, 2.08, 0.045), (side * 0.4, 1.045, 0), s["wood"], bevel=0.004)
+        pivot(leaf, (side * 0.8, 0, 0))
+        ecyl("Window", 0.14, 0.05, (side * 0.4, 1.5, 0), "z", s["glass"], leaf, seg=16)
+        ebox("PushPlate", (0.1, 0.3, 0.05), (side * 0.1, 1.1, 0), s["steel"], leaf)
+        ebox("KickPlate", (0.77, 0.25, 0.05), (side * 0.4, 0.15, 0), s["steel"], leaf)
+    export("door_double")
+
+
 def call_button():
     reset()
     s = std()
@@ -224,8 +263,9 @@ def health_box():
     white = mat("White", (0.9, 0.9, 0.88), 0.5)
     ebox("Box", (0.3, 0.2, 0.12), (0, 0.1, 0), white, bevel=0.01)
     for side in (1, -1):
+        # The two bars at slightly different depths, so their overlap never flickers.
         ebox("CrossV", (0.04, 0.12, 0.004), (0, 0.1, side * 0.061), red)
-        ebox("CrossH", (0.12, 0.04, 0.004), (0, 0.1, side * 0.061), red)
+        ebox("CrossH", (0.12, 0.04, 0.004), (0, 0.1, side * 0.0615), red)
     ebox("Handle", (0.12, 0.02, 0.03), (0, 0.21, 0), mat("DarkPlastic", (0.07, 0.07, 0.075), 0.6))
     ebox("Hinge", (0.3, 0.012, 0.012), (0, 0.2, -0.06), red)
     export("health_box")
@@ -441,10 +481,116 @@ def lamp():
     export("lamp")
 
 
+def monitor():
+    """A security monitor on its foot; `Screen` is the glass the camera picture goes on (a quad
+    0.3 x 0.22 facing +z, with UVs from its corners)."""
+    reset()
+    s = std()
+    glow = mat("ScreenGlow", (0.1, 0.16, 0.12), 0.2, emit=(0.1, 0.25, 0.15), strength=1.0)
+    root = empty("Monitor")
+    ebox("Case", (0.38, 0.3, 0.3), (0, 0.2, -0.05), s["dark"], root, bevel=0.01)
+    ebox("Back", (0.26, 0.2, 0.12), (0, 0.2, -0.24), s["dark"], root, bevel=0.01)
+    ebox("Foot", (0.22, 0.03, 0.2), (0, 0.015, -0.08), s["dark"], root)
+    bm = __import__("bmesh").new()
+    q = [bm.verts.new(C.b(p)) for p in ((0.15, 0.09, 0.101), (-0.15, 0.09, 0.101), (-0.15, 0.31, 0.101),
+                                          (0.15, 0.31, 0.101))]
+    face = bm.faces.new(q)
+    uv = bm.loops.layers.uv.new("UVMap")
+    for loop, t in zip(face.loops, ((0, 0), (1, 0), (1, 1), (0, 1))):
+        loop[uv].uv = t
+    screen = C.mesh_object("Screen", bm, glow)
+    ecyl("Knob", 0.01, 0.01, (0.15, 0.07, 0.1), "z", s["steel"], root, seg=8)
+    ebox("PowerLight", (0.01, 0.01, 0.005), (0.12, 0.07, 0.1), mat("PowerLed", (0.2, 1.0, 0.2), 0.3,
+                                                                   emit=(0.2, 1.0, 0.2), strength=3.0), root)
+    export("monitor")
+
+
+def note():
+    """A sheet of paper lying flat, text lines pencilled in grey, a stain in one corner."""
+    reset()
+    paper = mat("Paper", (0.85, 0.82, 0.72), 0.9)
+    ink = mat("Ink", (0.2, 0.2, 0.25), 0.9)
+    ebox("Sheet", (0.21, 0.001, 0.297), (0, 0.0005, 0), paper)
+    for i in range(12):
+        w = 0.16 if i % 4 != 3 else 0.09
+        ebox("Line%d" % i, (w, 0.0004, 0.004), (-0.08 + w / 2 + 0.005, 0.0011, 0.12 - i * 0.02), ink)
+    ebox("Stain", (0.05, 0.0004, 0.04), (0.07, 0.0011, -0.12), mat("DriedBlood", (0.3, 0.05, 0.03), 0.7))
+    export("note")
+
+
+def tape_recorder():
+    """A pocket cassette recorder (an audio log), lying on its back; `PlayLight` glows while it plays."""
+    reset()
+    s = std()
+    root = empty("Recorder")
+    ebox("Body", (0.07, 0.022, 0.11), (0, 0.011, 0), s["dark"], root, bevel=0.004)
+    ebox("Window", (0.05, 0.002, 0.035), (0, 0.0225, 0.02), s["glass"], root)
+    for x in (-0.012, 0.012):
+        ecyl("Spool", 0.006, 0.002, (x, 0.0235, 0.02), "y", s["white"], root, seg=10)
+    for i, x in enumerate((-0.024, -0.008, 0.008, 0.024)):
+        ebox("Key%d" % i, (0.012, 0.006, 0.012), (x, 0.012, -0.058), s["steel"], root)
+    ebox("Speaker", (0.05, 0.002, 0.03), (0, 0.0225, -0.03), mat("Grille", (0.15, 0.15, 0.16), 0.8), root)
+    light = ebox("PlayLight", (0.006, 0.003, 0.006), (0.026, 0.0235, 0.045),
+                 mat("PlayLed", (1.0, 0.15, 0.1), 0.3, emit=(1.0, 0.15, 0.1), strength=3.0), root)
+    export("tape_recorder")
+
+
+def iv_stand():
+    reset()
+    s = std()
+    root = empty("IVStand")
+    ecyl("Pole", 0.012, 1.9, (0, 1.0, 0), "y", s["steel"], root, seg=8)
+    for k in range(5):
+        a = 2 * math.pi * k / 5
+        ebox("Leg%d" % k, (0.03, 0.02, 0.3), (0.15 * math.sin(a), 0.05, 0.15 * math.cos(a)), s["steel"], root,
+             rot=(0, math.degrees(a), 0))
+        wheel("Caster%d" % k, 0.025, (0.29 * math.sin(a), 0.025, 0.29 * math.cos(a)), "x", root, s)
+    ebox("Hook", (0.25, 0.012, 0.012), (0, 1.93, 0), s["steel"], root)
+    bag = ebox("Bag", (0.1, 0.16, 0.03), (0.1, 1.8, 0), mat("BagPlastic", (0.75, 0.8, 0.7), 0.2), root, bevel=0.01)
+    ebox("Blood", (0.08, 0.06, 0.032), (0.1, 1.75, 0), mat("BagBlood", (0.4, 0.03, 0.02), 0.2), root)
+    ecyl("Line", 0.002, 0.9, (0.1, 1.25, 0), "y", mat("Tube", (0.8, 0.8, 0.75), 0.3), root, seg=6)
+    export("iv_stand")
+
+
+def chair():
+    reset()
+    s = std()
+    seat = mat("SeatVinyl", (0.1, 0.12, 0.2), 0.7)
+    root = empty("Chair")
+    ebox("Seat", (0.45, 0.05, 0.44), (0, 0.46, 0), seat, root, bevel=0.01)
+    ebox("Back", (0.45, 0.36, 0.04), (0, 0.72, -0.22), seat, root, bevel=0.01, rot=(-6, 0, 0))
+    for sx in (-1, 1):
+        for sz in (-1, 1):
+            ecyl("Leg", 0.012, 0.44, (sx * 0.2, 0.22, sz * 0.19), "y", s["steel"], root, seg=8)
+        ecyl("BackPost", 0.012, 0.4, (sx * 0.2, 0.66, -0.21), "y", s["steel"], root, seg=8)
+    export("chair")
+
+
+def desk():
+    """A nurses' station desk: a top, a modesty panel, a drawer block with a drawer that opens."""
+    reset()
+    s = std()
+    top_m = mat("DeskTop", (0.55, 0.5, 0.42), 0.5)
+    root = empty("Desk")
+    ebox("Top", (1.4, 0.04, 0.7), (0, 0.74, 0), top_m, root, bevel=0.005)
+    ebox("Panel", (1.36, 0.5, 0.02), (0, 0.47, -0.33), s["paint"], root)
+    ebox("SideLeft", (0.03, 0.72, 0.66), (-0.68, 0.36, 0), s["paint"], root)
+    ebox("Block", (0.42, 0.7, 0.64), (0.47, 0.36, 0), s["paint"], root)
+    for i in range(3):
+        d = ebox("Drawer%d" % i, (0.4, 0.2, 0.02), (0.47, 0.6 - 0.22 * i, 0.325), s["white"], bevel=0.004)
+        pivot(d, (0.47, 0.6 - 0.22 * i, 0.32))
+        ebox("Handle%d" % i, (0.12, 0.012, 0.015), (0.47, 0.62 - 0.22 * i, 0.34), s["steel"], d)
+    ebox("Folder", (0.24, 0.02, 0.32), (-0.3, 0.77, 0.05), mat("FolderRed", (0.55, 0.1, 0.08), 0.7), root,
+         rot=(0, 12, 0))
+    export("desk")
+
+
 if __name__ == "__main__":
     door()
     elevator()
     call_button()
+    elevator_landing()
+    door_double()
     ammo_box()
     health_box()
     food()
@@ -462,3 +608,9 @@ if __name__ == "__main__":
         sign("sign_ward_%d" % k, "WARD %d" % k, (0.12, 0.25, 0.5), (0.95, 0.95, 0.95), size=(0.5, 0.16),
              glow=False, letter=0.08)
     lamp()
+    monitor()
+    note()
+    tape_recorder()
+    iv_stand()
+    chair()
+    desk()

@@ -105,21 +105,25 @@ def leg_island(side, v):
 def head_island(v):
     """A skull shape: narrow jaw hanging slack, deep eye sockets, a brow ridge."""
     centre = WORLD["Head"][0], WORLD["Head"][1] + 0.1, 0.03
-    obj = C.sphere("head", 1.0, segments=26, rings=18)
+    obj = C.sphere("head", 1.0, segments=32, rings=22)
     hx, hy, hz = 0.085 * (1.05 if v["girth"] > 1.1 else 1.0), 0.11, 0.1
     g = lambda d2, w: math.exp(-d2 / w)
     for vert in obj.data.vertices:
         x, y, z = e(vert.co)  # unit sphere, engine axes
         f = max(0.0, z)  # how much this point faces forward
         sx = hx * (1 - 0.3 * max(0.0, -y) ** 1.5)  # the jaw narrows
-        sx *= 1 - 0.1 * g((y + 0.15) ** 2, 0.03) * f  # hollow cheeks
-        py = hy * y - 0.03 * max(0.0, -y - 0.3)  # the slack jaw hangs
-        pz = hz * z + 0.03 * max(0.0, -y) ** 1.5 * f  # chin thrust forward
+        sx *= 1 - 0.12 * g((y + 0.15) ** 2, 0.02) * f  # hollow cheeks
+        sx *= 1 + 0.07 * g((y - 0.05) ** 2, 0.01) * f  # cheekbones standing out
+        sx *= 1 - 0.06 * g((y - 0.35) ** 2, 0.02) * f  # sunken temples
+        py = hy * y - 0.045 * max(0.0, -y - 0.3)  # the slack jaw hangs
+        if z < 0:
+            pz_back = 1.0 + 0.1 * max(0.0, y + 0.2)  # the skull's back rounds out
+        pz = hz * z * (pz_back if z < 0 else 1.0) + 0.03 * max(0.0, -y) ** 1.5 * f  # chin thrust forward
         for ex in (-0.36, 0.36):  # deep eye sockets
             pz -= 0.018 * g((x - ex) ** 2 + (y - 0.1) ** 2, 0.05) * f
         pz += 0.014 * g((y - 0.33) ** 2, 0.008) * f * f  # brow ridge
         pz += 0.012 * g(x * x / 0.02 + (y + 0.05) ** 2 / 0.04, 1.0) * f ** 4  # nose
-        pz -= 0.014 * g(x * x / 0.06 + (y + 0.45) ** 2 / 0.02, 1.0) * f * f  # the open mouth
+        pz -= 0.02 * g(x * x / 0.06 + (y + 0.47) ** 2 / 0.015, 1.0) * f * f  # the open mouth
         vert.co = C.b((centre[0] + sx * x, centre[1] + py, centre[2] + pz))
     C.shade_smooth(obj)
     return obj, [("Head", J("Head"), J("Head", dy=0.25))], centre
@@ -146,10 +150,12 @@ def skin_colour(p, seed, head_centre=None, part=""):
             d = math.sqrt((x - ex) ** 2 + (y - 0.011) ** 2)
             if z > 0.03 and d < 0.03:
                 c = C.mix(c, (0.03, 0.01, 0.01), 1.3 - d / 0.03)
-            if z > 0.03 and d < 0.008:
+            if z > 0.03 and d < 0.0065:
                 c = (0.7, 0.68, 0.45)
-        if z > 0.03 and -0.075 < y < -0.035 and abs(x) < 0.032:  # the open mouth and its teeth
-            c = (0.12, 0.01, 0.01) if y < -0.045 else (0.62, 0.58, 0.38)
+        if z > 0.03 and -0.08 < y < -0.036 and abs(x) < 0.034 - 0.3 * max(0.0, -0.06 - y):
+            # the open mouth, a broken row of teeth along its top
+            teeth = y > -0.046 and math.sin(x * 260) > -0.2
+            c = (0.46, 0.42, 0.3) if teeth else (0.08, 0.0, 0.0)
         if z > 0.02 and y < -0.06:  # blood down the chin
             c = C.mix(c, WOUND, 0.6 * max(0.0, C.noise3(p, 40, 9) + 0.3))
     return c
@@ -157,7 +163,8 @@ def skin_colour(p, seed, head_centre=None, part=""):
 
 def hair(c, p, head_centre, colour, cover):
     x, y, z = p[0] - head_centre[0], p[1] - head_centre[1], p[2] - head_centre[2]
-    if y > 0.04 - (0.06 if z < 0 else 0) and C.noise3(p, 30, 5) < cover:
+    line = 0.075 if z > 0.045 else (0.03 if z > -0.02 else -0.04)  # the hairline, high in front
+    if y > line and C.noise3(p, 30, 5) < cover:
         return C.mix(c, colour, 0.9)
     return c
 
