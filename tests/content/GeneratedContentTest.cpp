@@ -88,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
                                            Generator{"WeaponSounds",
                                                      "audio/weapon_sounds.py",
                                                      {"audio/pistol_fire.wav", "audio/weapon_reload.wav"}},
-                                           Generator{"RoomsTest", "scenes/rooms_test.py", {"scenes/rooms_test.json"}}),
+                                           Generator{"RoomsTest", "scenes/rooms_test.py", {"scenes/rooms_test.json"}},
+                                           Generator{"Ward", "scenes/ward.py",
+                                                     {"scenes/ward.json", "animation/props/ward_lift_down.clip.json",
+                                                      "animation/props/ward_lift_up.clip.json"}}),
                          [](const ::testing::TestParamInfo<Generator>& info) { return std::string(info.param.name); });
 
 }  // namespace
