@@ -89,6 +89,7 @@ struct Prefs {
     ~Prefs() {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
+        std::filesystem::remove(std::filesystem::path(path).parent_path(), ignored);  // once empty
     }
 };
 
