@@ -252,7 +252,7 @@ void weaponselector::PickAmmo(int weaponNumber, int amountAmmo) {
 }
 
 void weaponselector::InitCurrentWeaponAmmo(int amountAmmo, int clipSize) {
-    if (WeaponsAmmo.empty()) WeaponsAmmo.assign(_weapons.size(), 0);
+    if (WeaponsAmmo.empty()) WeaponsAmmo.assign(HaveWeapons.size(), 0);
     if (currentWeapon >= 0 && currentWeapon < static_cast<int>(WeaponsAmmo.size()))
         WeaponsAmmo[static_cast<size_t>(currentWeapon)] += amountAmmo;
     startRoutine(UpdateClipSize(clipSize), "UpdateClipSize");
@@ -265,7 +265,7 @@ zz::Routine weaponselector::UpdateClipSize(int clipSize) {
 }
 
 void weaponselector::UpdateIcon(const std::shared_ptr<zz::Sprite>& sprite) {
-    if (weaponsIcon.empty()) weaponsIcon.assign(_weapons.size(), nullptr);
+    if (weaponsIcon.empty()) weaponsIcon.assign(HaveWeapons.size(), nullptr);
     if (currentWeapon >= 0 && currentWeapon < static_cast<int>(weaponsIcon.size()))
         weaponsIcon[static_cast<size_t>(currentWeapon)] = sprite;
     if (zz::Image* icon = _weaponIcon.get()) icon->setSprite(sprite);

@@ -81,10 +81,11 @@ class weaponselector : public zz::Behaviour {
 protected:
     void start() override;
     void update() override;
+    // Previous slot := current, current := target, and the switch when the two differ.
+    void switchTo(int target);
 
 private:
     void refreshAmmoBar();
-    void switchTo(int target);
     int nextOwnedAbove(int slot) const;
     int previousOwnedBelow(int slot) const;
     void takeCategory(int& slot, const char* key, int id);

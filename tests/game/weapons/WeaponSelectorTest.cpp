@@ -3,6 +3,7 @@
 #include "tests/game/weapons/WeaponRig.h"
 #include "engine/core/ObjectSerializer.h"
 #include "engine/input/Input.h"
+#include "game/weapons/WeaponSelector.h"
 #include <gtest/gtest.h>
 #include <fstream>
 
@@ -263,6 +264,54 @@ TEST(Selector, PickingWritesItsKeysBesideTheOtherStoredValuesEvenAfterADamagedFi
             std::filesystem::remove(entry.path());
         }
     EXPECT_TRUE(keptAside);
+}
+
+// The simpler selector: a list of weapon transforms, no categories and nothing stored.
+struct SimpleSelectorWorld {
+    explicit SimpleSelectorWorld(const std::string& prefs) {
+        zz::PlayerPrefs::open(prefs);
+        world.makeCurrent();
+        nlohmann::json weapons = nlohmann::json::array(), paths = nlohmann::json::array();
+        for (int i = 0; i < 3; ++i) {
+            weapons.push_back({{"name", "Gun " + std::to_string(i)},
+                               {"components", {{{"type", "genericShooter"},
+                                                {"fields", {{"_id", i}, {"_player", "Player"}, {"_clipSize", 5}}}}}}});
+            paths.push_back("Player/Gun " + std::to_string(i));
+        }
+        const nlohmann::json objects = {{{"name", "Player"}, {"tag", "Player"},
+                                         {"components", {{{"type", "WeaponSelector"}, {"fields", {{"Weapons", paths}}}}}},
+                                         {"children", weapons}}};
+        auto made = zz::ObjectSerializer::load(objects, world, nullptr, "simple selector test", true);
+        selector = made[0]->getComponent<game::WeaponSelector>();
+        frames(30);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world.runFrame(0.02f);
+    }
+    zz::World world;
+    game::WeaponSelector* selector = nullptr;
+};
+
+TEST(SimpleSelector, APickUpOwnsAndSelectsItsSlotButARestartOwnsOnlyTheFirst) {
+    Prefs prefs;
+    {
+        SimpleSelectorWorld w(prefs.path);
+        ASSERT_NE(w.selector->CurrentWeapon(), nullptr);
+        EXPECT_EQ(w.selector->CurrentWeapon()->id(), 0);
+        EXPECT_TRUE(w.world.find("Player")->transform().find("Gun 0")->gameObject().activeSelf());
+        EXPECT_FALSE(w.world.find("Player")->transform().find("Gun 2")->gameObject().activeSelf());
+        w.selector->PickWeapon(2);
+        w.frames(30);
+        EXPECT_EQ(w.selector->CurrentWeapon()->id(), 2);
+        EXPECT_TRUE(w.selector->owns(2));
+        w.selector->PickWeapon(7);  // no such slot
+        w.frames(30);
+        EXPECT_EQ(w.selector->CurrentWeapon()->id(), 2);
+        EXPECT_FALSE(zz::PlayerPrefs::hasKey("Weapon2"));
+    }
+    SimpleSelectorWorld again(prefs.path);
+    EXPECT_TRUE(again.selector->owns(0));
+    EXPECT_FALSE(again.selector->owns(2));
 }
 
 }  // namespace
