@@ -6,6 +6,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
+#include "engine/core/Profiler.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneFile.h"
@@ -14,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -94,12 +97,17 @@ void arenaHorde(benchmark::State& state) {
         world->system<zz::SceneManager>().loadNow(zz::SceneFile::fromJson(scene, "arena horde"));
         world->runFrame(kFrame);  // start-up and the navigation bake are not part of the figure
         zombies = static_cast<int>(world->findObjectsOfType<game::AIZombieStateMachine>().size());
+        // ZZ_PROFILE=1 prints where the time went (the timers cost a little themselves).
+        const bool profile = std::getenv("ZZ_PROFILE") != nullptr;
+        zz::Profiler::setEnabled(profile);
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         const double end = world->clock().time + kGameSeconds;
         while (world->clock().time + 1e-6 < end) world->runFrame(kFrame);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.PauseTiming();
+        if (profile) std::fputs(zz::Profiler::table().c_str(), stderr);
+        zz::Profiler::setEnabled(false);
         world.reset();
         state.ResumeTiming();
     }

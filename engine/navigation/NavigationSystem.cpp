@@ -1,4 +1,5 @@
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/core/Profiler.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshCache.h"
@@ -145,6 +146,7 @@ void NavigationSystem::beginFrame() {
 }
 
 void NavigationSystem::animate(float dt) {
+    ZZ_PROFILE_SCOPE("Navigation");
     NavMesh* mesh = navMesh();
     _cores.clear();
     for (NavMeshAgent* a : _agents) {

@@ -1,4 +1,5 @@
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/core/Profiler.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
@@ -753,6 +754,12 @@ void sendCollision(Collider& self, const Collision& collision) {
 }  // namespace
 
 void PhysicsWorld::simulate(float step) {
+    simulateOnly(step);
+    deliverContacts();
+}
+
+void PhysicsWorld::simulateOnly(float step) {
+    ZZ_PROFILE_SCOPE("Physics simulation");
     synchronize();
     for (Rigidbody* b : _bodies)
         if (b->_body->inWorld) b->_body->velocityBeforeStep = b->_body->body->getLinearVelocity();
@@ -761,20 +768,26 @@ void PhysicsWorld::simulate(float step) {
     writeBack();
     breakJoints();
     collectContacts();
+}
 
-    // Handlers may add, disable or destroy anything: Bullet is not touched while delivering,
-    // and destruction waits for the end of the frame.
-    _impl->triggers.finishStep([this](PairChange change, const PairBook<TriggerPair>::Entry& e) {
-        Collider* a = e.data.a;
-        Collider* b = e.data.b;
-        if (change == PairChange::Left) {
-            a = e.data.ha.get();
-            b = e.data.hb.get();
-            if (!a || !b) return;  // a destroyed collider's contacts end silently
-        }
-        sendTrigger(*a, *b, change);
-        sendTrigger(*b, *a, change);
-    });
+void PhysicsWorld::deliverContacts() {
+    {
+        ZZ_PROFILE_SCOPE("Trigger callbacks");
+        // Handlers may add, disable or destroy anything: Bullet is not touched while delivering,
+        // and destruction waits for the end of the frame.
+        _impl->triggers.finishStep([this](PairChange change, const PairBook<TriggerPair>::Entry& e) {
+            Collider* a = e.data.a;
+            Collider* b = e.data.b;
+            if (change == PairChange::Left) {
+                a = e.data.ha.get();
+                b = e.data.hb.get();
+                if (!a || !b) return;  // a destroyed collider's contacts end silently
+            }
+            sendTrigger(*a, *b, change);
+            sendTrigger(*b, *a, change);
+        });
+    }
+    ZZ_PROFILE_SCOPE("Collision callbacks");
     const auto collisionEvents = std::move(_impl->collisionEvents);
     for (const auto& e : collisionEvents) {
         Collider* a = e.a.get();

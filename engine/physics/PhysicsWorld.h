@@ -121,6 +121,8 @@ public:
     static Collider* colliderOf(const ShapePart* part);
 
 private:
+    void simulateOnly(float step);
+    void deliverContacts();
     void refreshStructure();
     void prepareQuery();
     void resolveAttachment(Collider& c);
