@@ -300,6 +300,43 @@ private:
     bool _sphereFirst;
 };
 
+// Where the step in progress lists its quick trigger touches (null outside a step).
+thread_local std::vector<BulletWorld::Touch>* g_touches = nullptr;
+
+// A trigger pair of two plain spheres or a sphere and a capsule, answered as Bullet's own
+// tests for these shapes decide (sphere and sphere: the centres' distance against the radii;
+// sphere and capsule: as TriggerSphereCapsule), in the same arithmetic: touching when the
+// distance between the surfaces is 0 or less. False when the pair is of other shapes.
+bool quickTrigger(const btCollisionObject& a, const btCollisionObject& b, bool& touching) {
+    const btCollisionShape* sa = a.getCollisionShape();
+    const btCollisionShape* sb = b.getCollisionShape();
+    const int ta = sa->getShapeType(), tb = sb->getShapeType();
+    if (ta == SPHERE_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) {
+        const btVector3 diff = a.getWorldTransform().getOrigin() - b.getWorldTransform().getOrigin();
+        const btScalar len = diff.length();
+        const btScalar r0 = static_cast<const btSphereShape*>(sa)->getRadius();
+        const btScalar r1 = static_cast<const btSphereShape*>(sb)->getRadius();
+        touching = len - (r0 + r1) <= btScalar(0);
+        return true;
+    }
+    const btCollisionObject* so = nullptr;
+    const btCollisionObject* co = nullptr;
+    if (ta == SPHERE_SHAPE_PROXYTYPE && tb == CAPSULE_SHAPE_PROXYTYPE) so = &a, co = &b;
+    else if (ta == CAPSULE_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) so = &b, co = &a;
+    else return false;
+    const auto* sphere = static_cast<const btSphereShape*>(so->getCollisionShape());
+    const auto* capsule = static_cast<const btCapsuleShape*>(co->getCollisionShape());
+    const btTransform& cx = co->getWorldTransform();
+    const btVector3 p = so->getWorldTransform().getOrigin();
+    const btVector3 axis = cx.getBasis().getColumn(capsule->getUpAxis());
+    const btScalar half = capsule->getHalfHeight();
+    const btScalar t = btClamped((p - cx.getOrigin()).dot(axis), -half, half);
+    const btVector3 q = cx.getOrigin() + axis * t;
+    const btScalar length = (p - q).length();
+    touching = length - sphere->getRadius() - capsule->getRadius() <= btScalar(0);
+    return true;
+}
+
 // Bullet keeps contact points from step to step and drops one only once it has moved away
 // along its normal or sideways; a point made as something entered a trigger and then carried
 // straight on through it keeps reading "inside" as long as the pair lasts. Triggers need no
@@ -327,6 +364,16 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
                               pair.m_pProxy1->m_aabbMax))
         return;
+    // Most trigger pairs (sensor spheres around capsules) need no contact manifold at all.
+    if (g_touches && !pair.m_algorithm) {
+        const BodyProxy* pa = BodyProxy::of(a);
+        const BodyProxy* pb = BodyProxy::of(b);
+        bool touching = false;
+        if (pa && pb && pa->parts.size() == 1 && pb->parts.size() == 1 && quickTrigger(*a, *b, touching)) {
+            if (touching && dispatcher.needsCollision(a, b)) g_touches->push_back({pa->parts[0], pb->parts[0]});
+            return;
+        }
+    }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -360,6 +407,13 @@ BulletWorld::~BulletWorld() {
     for (int i = _world->getNumConstraints() - 1; i >= 0; --i) _world->removeConstraint(_world->getConstraint(i));
     auto& objects = _world->getCollisionObjectArray();
     for (int i = objects.size() - 1; i >= 0; --i) _world->removeCollisionObject(objects[i]);
+}
+
+void BulletWorld::step(float seconds) {
+    _touches.clear();
+    g_touches = &_touches;
+    _world->stepSimulation(seconds, 0, seconds);
+    g_touches = nullptr;
 }
 
 void BulletWorld::add(BodyProxy& proxy) {

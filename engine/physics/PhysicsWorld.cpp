@@ -669,6 +669,13 @@ void PhysicsWorld::collectContacts() {
         }
     }
 
+    for (const BulletWorld::Touch& t : _bullet->touches()) {
+        ShapePart* a = t.a;
+        ShapePart* b = t.b;
+        if (a->order > b->order) std::swap(a, b);
+        _impl->triggers.add(a->order, b->order, {colliderOf(a), colliderOf(b), a->handle, b->handle});
+    }
+
     _impl->collisionEvents.clear();
     _impl->collisions.finishStep([&](PairChange change, const PairBook<CollisionPair>::Entry& e) {
         if (change != PairChange::Entered) return;
