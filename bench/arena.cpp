@@ -140,6 +140,7 @@ void arenaHorde(benchmark::State& state) {
     state.counters["wall_s_per_game_s"] = wall / (kGameSeconds * static_cast<double>(state.iterations()));
 }
 
-BENCHMARK(arenaHorde)->Arg(97)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// 97 more: the horde of 100; 5 more: a wave-sized group of 8, all awake.
+BENCHMARK(arenaHorde)->Arg(97)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
