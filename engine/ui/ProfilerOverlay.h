@@ -1,8 +1,8 @@
 #pragma once
 // The profiler on screen: a panel in the top-right corner with each stage of the frame, its
 // mean and 99th percentile over the last couple of seconds and its share of the frame. A key
-// (F4 by default) or the virtual button "Profiler" (which the touch layout can carry) shows and
-// hides it; showing it switches the profiler on, hiding it switches it off again unless
+// (F4 by default) or the virtual button "Profiler" (bound to F4 in the shipped bindings and
+// carried by the player's touch layout as a small "ms" button) shows and hides it; showing it switches the profiler on, hiding it switches it off again unless
 // something else (the runner's --profile) had it on. Reach it with
 // `world.system<ProfilerOverlay>()`; a world without it has no toggle at all.
 #include "engine/core/WorldSystem.h"

@@ -4,6 +4,7 @@
 #include "UiTestWorld.h"
 #include "engine/core/Profiler.h"
 #include "engine/ui/ProfilerOverlay.h"
+#include "engine/ui/TouchControls.h"
 #include <gtest/gtest.h>
 
 namespace zz::test {
@@ -53,6 +54,27 @@ TEST(ProfilerOverlay, HidingItLeavesAProfilerThatWasAlreadyOnRunning) {
     overlay.setVisible(false);
     EXPECT_TRUE(Profiler::enabled());
     Profiler::setEnabled(false);
+}
+
+// On a phone the touch layout carries a button holding the virtual button "Profiler".
+TEST(ProfilerOverlay, ATapOnTheTouchLayoutsProfilerButtonShowsIt) {
+    Profiler::setEnabled(false);
+    UiTestWorld ui;
+    ProfilerOverlay& overlay = ui.world.system<ProfilerOverlay>();
+    auto* controls = ui.world.createGameObject("Touch")->addComponent<TouchControls>();
+    controls->setButtons({TouchButton{ProfilerOverlay::kButton, "Prof", Vector4(0.01f, 0.03f, 0.07f, 0.08f)}});
+    InputState& input = ui.world.system<Input>().state();
+    const float x = 0.04f * 800, y = 0.07f * 600;
+    input.feedTouch(1, TouchPhase::Began, x, y);
+    input.feedTouch(1, TouchPhase::Ended, x, y);
+    ui.frame();
+    EXPECT_TRUE(input.getButtonDown(ProfilerOverlay::kButton));
+    EXPECT_TRUE(overlay.visible());
+    input.feedTouch(2, TouchPhase::Began, x, y);
+    input.feedTouch(2, TouchPhase::Ended, x, y);
+    ui.frame();
+    EXPECT_FALSE(overlay.visible());
+    EXPECT_FALSE(Profiler::enabled());
 }
 
 }  // namespace
