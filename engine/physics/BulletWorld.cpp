@@ -300,6 +300,22 @@ private:
     bool _sphereFirst;
 };
 
+// Bullet refreshes the bounds of every awake object at each step. Ours that code moves
+// (kinematic bodies, moving colliders of their own: a zombie's animated bones, its capsule and
+// sensors) get theirs refreshed where they are moved, just before the step, so the step is
+// left with the bodies it simulates itself.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (o->isStaticOrKinematicObject()) continue;
+            if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+        }
+    }
+};
+
 // Where the step in progress lists its quick trigger touches (null outside a step).
 thread_local std::vector<BulletWorld::Touch>* g_touches = nullptr;
 
@@ -384,7 +400,7 @@ BulletWorld::BulletWorld()
       _dispatcher(std::make_unique<btCollisionDispatcher>(_config.get())),
       _broadphase(std::make_unique<LayerBroadphase>()),
       _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      _world(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+      _world(std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
                                                        _config.get())) {
     _world->setGravity(btVector3(0, -9.81f, 0));
     _world->getPairCache()->setOverlapFilterCallback(&_pairFilter);

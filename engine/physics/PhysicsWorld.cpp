@@ -547,13 +547,13 @@ void PhysicsWorld::synchronize() {
     refreshStructure();
 }
 
-void PhysicsWorld::placeStandalone(Collider& c, bool beforeStep) {
+void PhysicsWorld::placeStandalone(Collider& c) {
     ColliderBody& cb = *c._body;
     if (!cb.inWorld || !cb.object) return;
     cb.object->setWorldTransform(poseOf(c.transform()) * cb.built.offset);
     cb.object->setInterpolationWorldTransform(cb.object->getWorldTransform());
-    // The step refreshes the bounds of moving things itself; queries before then need them now.
-    if (!beforeStep || !cb.moving) _bullet->dynamics().updateSingleAabb(cb.object.get());
+    // The step refreshes only the bounds of what it simulates (see BulletWorld).
+    _bullet->dynamics().updateSingleAabb(cb.object.get());
     cb.version = c.transform().version();
 }
 
@@ -577,7 +577,7 @@ void PhysicsWorld::pushMoved() {
             colliderChanged(*c);
             continue;
         }
-        placeStandalone(*c, true);
+        placeStandalone(*c);
     }
     for (Rigidbody* b : _bodies) {
         RigidbodyBody& rb = *b->_body;
