@@ -2,6 +2,7 @@
 #include "engine/physics/CollisionShapes.h"
 #include "engine/physics/LayerBroadphase.h"
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <algorithm>
 
@@ -319,10 +320,11 @@ public:
 // Where the step in progress lists its quick trigger touches (null outside a step).
 thread_local std::vector<BulletWorld::Touch>* g_touches = nullptr;
 
-// A trigger pair of two plain spheres or a sphere and a capsule, answered as Bullet's own
-// tests for these shapes decide (sphere and sphere: the centres' distance against the radii;
-// sphere and capsule: as TriggerSphereCapsule), in the same arithmetic: touching when the
-// distance between the surfaces is 0 or less. False when the pair is of other shapes.
+// A trigger pair of two plain spheres, a sphere and a capsule or a sphere and a box, answered
+// by the distance between the surfaces as Bullet's own tests for these shapes measure it
+// (sphere and sphere: the centres' distance against the radii; sphere and capsule: as
+// TriggerSphereCapsule; sphere and box: exactly, where Bullet's convex test comes within its
+// tolerance): touching when it is 0 or less. False when the pair is of other shapes.
 bool quickTrigger(const btCollisionObject& a, const btCollisionObject& b, bool& touching) {
     const btCollisionShape* sa = a.getCollisionShape();
     const btCollisionShape* sb = b.getCollisionShape();
@@ -336,6 +338,21 @@ bool quickTrigger(const btCollisionObject& a, const btCollisionObject& b, bool& 
         return true;
     }
     const btCollisionObject* so = nullptr;
+    const btCollisionObject* bo = nullptr;
+    if (ta == SPHERE_SHAPE_PROXYTYPE && tb == BOX_SHAPE_PROXYTYPE) so = &a, bo = &b;
+    else if (ta == BOX_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) so = &b, bo = &a;
+    if (so) {
+        // Bullet's box is its inner box grown by the margin all round (rounded edges); the
+        // convex test measures from the sphere's centre to that inner box, less the margin.
+        const auto* box = static_cast<const btBoxShape*>(bo->getCollisionShape());
+        const btVector3 local = bo->getWorldTransform().invXform(so->getWorldTransform().getOrigin());
+        const btVector3 inner = box->getHalfExtentsWithoutMargin();
+        const btVector3 nearest(btClamped(local.x(), -inner.x(), inner.x()), btClamped(local.y(), -inner.y(), inner.y()),
+                                btClamped(local.z(), -inner.z(), inner.z()));
+        const btScalar radius = static_cast<const btSphereShape*>(so->getCollisionShape())->getRadius();
+        touching = (local - nearest).length() - box->getMargin() - radius <= btScalar(0);
+        return true;
+    }
     const btCollisionObject* co = nullptr;
     if (ta == SPHERE_SHAPE_PROXYTYPE && tb == CAPSULE_SHAPE_PROXYTYPE) so = &a, co = &b;
     else if (ta == CAPSULE_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) so = &b, co = &a;

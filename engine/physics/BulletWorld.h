@@ -90,7 +90,7 @@ public:
     void remove(BodyProxy& proxy);
     void setGravity(const btVector3& g) { _world->setGravity(g); }
     void step(float seconds);
-    // Trigger pairs of spheres and capsules found touching in the last step. They are
+    // Trigger pairs of spheres with spheres, capsules and boxes found touching in the last step. They are
     // answered by the distance between the shapes alone, without a contact manifold, and
     // are listed here instead of among the dispatcher's manifolds.
     struct Touch {

@@ -541,3 +541,45 @@ TEST_F(PhysicsScene, ASensorMeetsEveryKindOfShapeAroundIt) {
     for (const char* name : {"capsule", "ball", "box", "part", "other part"})
         EXPECT_EQ(log->count(std::string("exit:") + name), 1) << name;
 }
+
+// A sensor sphere against a box, rotated or not: inside while the sphere reaches the box's
+// faces, its edges and its corners (which Bullet rounds by the box's margin of 4 cm).
+TEST(TriggerSphereBox, OverlapFollowsTheDistanceToTheBox) {
+    struct Case {
+        const char* name;
+        Vector3 sphere;  // the sensor's centre; the box (2 x 2 x 2) sits at the origin
+        float yaw;       // of the box, degrees
+        bool inside;
+    };
+    // Radius 0.5: a face at 1 m is reached from 1.5 m.
+    const Case cases[] = {
+        {"face, just inside", {1.45f, 0, 0}, 0, true},
+        {"face, just outside", {1.55f, 0, 0}, 0, false},
+        {"top face", {0, 1.45f, 0}, 0, true},
+        {"edge, inside", {1.3f, 1.3f, 0}, 0, true},  // 0.42 from the edge
+        {"edge, outside", {1.4f, 1.4f, 0}, 0, false},  // 0.57 from the edge
+        {"corner, inside", {1.25f, 1.25f, 1.25f}, 0, true},  // 0.43 from the corner
+        {"corner, outside", {1.32f, 1.32f, 1.32f}, 0, false},  // 0.55 from the corner
+        {"turned box, its corner reaches", {1.85f, 0, 0}, 45, true},  // the corner is at 1.414
+        {"turned box, short of its corner", {1.97f, 0, 0}, 45, false},
+    };
+    for (const bool sphereIsTrigger : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (sphereIsTrigger ? ", sphere trigger" : ", box trigger"));
+            World world;
+            GameObject* s = world.createGameObject("sphere");
+            s->transform().setPosition(c.sphere);
+            auto* sphere = s->addComponent<SphereCollider>();
+            sphere->setRadius(0.5f);
+            s->addComponent<Rigidbody>()->setIsKinematic(true);
+            GameObject* b = world.createGameObject("box");
+            b->transform().setEulerAngles({0, c.yaw, 0});
+            auto* box = b->addComponent<BoxCollider>();
+            box->setSize({2, 2, 2});
+            (sphereIsTrigger ? static_cast<Collider*>(sphere) : box)->setIsTrigger(true);
+            auto* log = s->addComponent<TriggerLog>();
+            world.runFrame(kStep);
+            world.runFrame(kStep);
+            EXPECT_EQ(log->count("enter:box"), c.inside ? 1 : 0);
+        }
+}
