@@ -24,7 +24,8 @@ function(zz_tests name)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wpedantic)
   target_compile_definitions(${name} PRIVATE ZZ_CONTENT_DIR="${ZZ_CONTENT_DIR}"
     ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # The case names come from each suite's name generator, not from printing its values.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;ZZ_CONTENT_DIR=${ZZ_CONTENT_DIR}")
 endfunction()
 

@@ -72,6 +72,9 @@ Runner::~Runner() = default;
 
 void Runner::prepare() {
     Log::setEcho(true);
+    // The headless report lists the whole log; a windowed game, which may run for hours, keeps
+    // a window of it (every line still goes to standard output).
+    Log::setKeptLines(_options.headless ? 0 : kWindowedLogLines);
     if (_options.headless) Audio::setDefaultOutput(AudioOutput::Silent);
     if (!_options.prefsFile.empty()) {
         std::error_code ec;
@@ -150,18 +153,20 @@ bool Runner::finished() const {
     return _frames >= _options.frames.value_or(RunnerOptions::kDefaultFrames);
 }
 
+void Runner::applyInput(float dt) {
+    if (!_script) return;
+    const Clock& c = _world->clock();
+    // The game time the coming frame will have (the world clamps a frame as it does here).
+    const double frameTime = c.time + std::min(dt * std::max(c.timeScale, 0.0f), FixedStepClock::kMaxFrameTime);
+    _script->apply(frameTime, _world->system<Input>().state());
+}
+
 int Runner::runHeadless() {
-    Input& input = _world->system<Input>();
     const float dt = static_cast<float>(_options.dt);
     // The scene's load is not a frame; the profile covers the frames run.
     if (_options.profile) Profiler::setEnabled(true);
     while (!finished()) {
-        if (_script) {
-            const Clock& c = _world->clock();
-            // The game time the coming frame will have (the world clamps a frame as it does here).
-            const double frameTime = c.time + std::min(dt * std::max(c.timeScale, 0.0f), FixedStepClock::kMaxFrameTime);
-            _script->apply(frameTime, input.state());
-        }
+        applyInput(dt);
         _world->runFrame(dt);
         ++_frames;
     }

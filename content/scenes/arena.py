@@ -4,12 +4,15 @@ network of four points, three zombies and the player, for trying the zombies' be
 
 The zombies are full copies of prefabs/zombie.json, because each one needs its own name and
 its own settings on the state machine (initial state, hunger, waypoint network), which a
-prefab entry can only change on the prefab's root. Run from this folder after changing the
-zombie prefab: python3 arena.py.
+prefab entry can only change on the prefab's root. Run after changing the zombie prefab:
+python3 content/scenes/arena.py [--out DIR].
 """
+import argparse
 import copy
 import json
+import os
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 PREFAB = "../prefabs/zombie.json"
 FLOOR = "materials/arena_floor.material.json"
 WALL = "materials/arena_wall.material.json"
@@ -91,7 +94,7 @@ def zombie(prefab, name, position, yaw, machine_fields):
 
 
 def arena():
-    with open(PREFAB) as f:
+    with open(os.path.join(HERE, PREFAB)) as f:
         prefab = json.load(f)
     objects = [
         {"name": "GameSceneManager",
@@ -151,7 +154,18 @@ def arena():
     return {"name": "Arena", "settings": {"navigation": {}}, "objects": objects}
 
 
-if __name__ == "__main__":
-    with open("arena.json", "w") as f:
-        json.dump(arena(), f, indent=1)
+def write_json(path, doc):
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
         f.write("\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=HERE, help="folder to write arena.json into (default: this one)")
+    args = parser.parse_args()
+    write_json(os.path.join(args.out, "arena.json"), arena())
+
+
+if __name__ == "__main__":
+    main()

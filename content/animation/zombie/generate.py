@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the zombie's keyframed clips, its animator controller and its prefab.
+"""Writes the zombie's keyframed clips, its animator controller and its prefab (the scenes
+that copy the prefab are written by content/scenes/arena.py and ai_test.py).
 
 Run from anywhere: python3 content/animation/zombie/generate.py
 The skeleton stands on the origin facing +z (left-handed, y up). Bones are named after their
@@ -574,30 +575,9 @@ def make_prefab():
     write("prefabs/zombie_skin.material.json", {"shader": "Standard", "colors": {"_Color": [0.42, 0.5, 0.38, 1]}})
 
 
-def make_test_scene():
-    """One zombie on a floor with a square of four waypoints around it."""
-    waypoints = [(6, 0, 6), (6, 0, -6), (-6, 0, -6), (-6, 0, 6)]
-    scene = {
-        "name": "ZombieTest",
-        "settings": {"navigation": {}},
-        "objects": [
-            {"name": "GameSceneManager", "components": [{"type": "GameSceneManager"}]},
-            {"name": "Floor", "position": [0, -0.5, 0], "scale": [30, 1, 30],
-             "components": [{"type": "BoxCollider"}, {"type": "MeshFilter", "fields": {"mesh": "Box"}},
-                            {"type": "MeshRenderer"}]},
-            {"name": "Waypoints",
-             "components": [{"type": "AIWaypointNetwork", "fields": {
-                 "Waypoints": ["Waypoints/Waypoint %d" % i for i in range(len(waypoints))]}}],
-             "children": [{"name": "Waypoint %d" % i, "position": list(p)} for i, p in enumerate(waypoints)]},
-            # The base-machine tests drive this zombie without behaviour states.
-            zombie_group("Zombie Group/", machine={"_waypointNetwork": "Waypoints"}, states=False),
-        ],
-    }
-    write("scenes/ai_test.json", scene)
-
-
 if __name__ == "__main__":
     make_clips()
     make_controller()
     make_prefab()
-    make_test_scene()
+    # The scenes built from the prefab (content/scenes/arena.py, ai_test.py) are written by
+    # their own scripts.
