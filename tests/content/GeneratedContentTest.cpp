@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
                                                       "animation/zombie/get_up_back.clip.json",
                                                       "animation/zombie/hit1.clip.json", "prefabs/zombie.json",
                                                       "prefabs/zombie_a.json", "prefabs/zombie_b.json",
-                                                      "prefabs/zombie_c.json"}}),
+                                                      "prefabs/zombie_c.json"}},
+                                           Generator{"RoomsTest", "scenes/rooms_test.py", {"scenes/rooms_test.json"}}),
                          [](const ::testing::TestParamInfo<Generator>& info) { return std::string(info.param.name); });
 
 }  // namespace
