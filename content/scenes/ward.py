@@ -6,8 +6,10 @@ and its batteries, a health box, an ammunition box and food. Behind the locked d
 waits and hears it open; in the other room a hungry one smells the food.
 
 Corridor along x at z = 0 (3 m wide), ward A to the north, ward B to the south, the lift shaft
-at the east end and the store room 4 m below it. Run from this folder: python3 ward.py.
+at the east end and the store room 4 m below it. Run after changing it:
+python3 content/scenes/ward.py [--out DIR] (DIR gets the scene and the lift's two clips).
 """
+import argparse
 import json
 import os
 
@@ -131,11 +133,14 @@ def zombie(letter, name, position, yaw, machine_fields, **states):
             "rotation": [0, yaw, 0], "set": {"Zombie": overrides}}
 
 
+CLIP_DIR = os.path.join(CONTENT, "animation", "props")
+
+
 def lift_clip(name, y0, y1):
     clip = {"name": name, "length": 4.0, "bones": {".": {"position": [
         [0, LIFT_X, y0, 0], [0.6, LIFT_X, y0 + (y1 - y0) * 0.075, 0], [3.4, LIFT_X, y1 - (y1 - y0) * 0.075, 0],
         [4.0, LIFT_X, y1, 0]]}}}
-    path = os.path.join(CONTENT, "animation", "props", "ward_%s.clip.json" % name)
+    path = os.path.join(CLIP_DIR, "ward_%s.clip.json" % name)
     with open(path, "w") as f:
         json.dump(clip, f)
         f.write("\n")
@@ -314,6 +319,12 @@ def ward():
 
 
 if __name__ == "__main__":
-    with open(os.path.join(HERE, "ward.json"), "w") as f:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--out", help="folder to write ward.json and the lift's clips into (default: their places)")
+    args = parser.parse_args()
+    scene_dir = HERE
+    if args.out:
+        scene_dir = CLIP_DIR = args.out
+    with open(os.path.join(scene_dir, "ward.json"), "w") as f:
         json.dump(ward(), f, indent=1)
         f.write("\n")
