@@ -50,9 +50,15 @@ void ProfilerOverlay::endGui() {
     const std::vector<std::string> text = lines();
     constexpr float kLine = 16.0f, kWidth = 430.0f;
     const float x = GUI::screenWidth() - kWidth - 10.0f, y = 10.0f;
+    // The columns are lined up with spaces: a face whose letters are all one width.
+    static const GUIStyle mono = [] {
+        GUIStyle s = GUIStyle::label();
+        s.font = "fonts/DejaVuSansMono.ttf";
+        return s;
+    }();
     GUI::box(Rect{x, y, kWidth, kLine * static_cast<float>(text.size()) + 8.0f});
     for (size_t i = 0; i < text.size(); ++i)
-        GUI::label(Rect{x + 6.0f, y + 4.0f + kLine * static_cast<float>(i), kWidth - 12.0f, kLine}, text[i]);
+        GUI::label(Rect{x + 6.0f, y + 4.0f + kLine * static_cast<float>(i), kWidth - 12.0f, kLine}, text[i], mono);
 }
 
 }  // namespace zz
