@@ -3,14 +3,14 @@
 // carried category it fills. The look-and-use controller hands it to the weapon selector when
 // the player takes it; the selector also keeps one template of it per droppable weapon.
 // It sits with the weapons rather than the other usable objects because the selector, which
-// the usable objects already depend on, needs it.
-#include "engine/core/Behaviour.h"
+// the usable objects already depend on, needs it; like them it is an interactable object.
+#include "game/core/InteractableObject.h"
 #include "game/weapons/WeaponType.h"
 
 namespace game {
 
-class WeaponPickable : public zz::Behaviour {
-    ZZ_COMPONENT(WeaponPickable, zz::Behaviour)
+class WeaponPickable : public InteractableObject {
+    ZZ_COMPONENT(WeaponPickable, InteractableObject)
 
     int id() const { return _id; }
     // The design calls it `type`, which every component already answers with its class.
