@@ -697,7 +697,8 @@ def zombie_group(rig, ref="", position=None, machine=None, group="Zombie Group",
     the "Zombie" entry gives its AI and its bones their ragdoll. `ref` prefixes references when
     the group is written into a scene rather than a prefab."""
     fields = {"_rootBone": ref + "Zombie/" + rig.path["Hips"], "_rootBoneAlignment": 2, "_targetTrigger": ref + "Target Trigger",
-              "_sensorTrigger": ref + "Zombie/Sensor", "_audioSource": ref + "Zombie", "_geometryLayers": ["Default"],
+              "_sensorTrigger": ref + "Zombie/Sensor", "_audioSource": ref + "Zombie",
+              "_hitSound": "audio/zombie_hit_*.ogg", "_geometryLayers": ["Default"],
               "_stoppingDistance": 1.0}
     fields.update(machine or {})
     zombie = {
