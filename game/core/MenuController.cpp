@@ -44,7 +44,7 @@ void MenuController::start() {
     _normalColors.clear();
     for (const auto& b : buttons) _normalColors.push_back(b ? b->color() : zz::Color::white());
     _lastAxis = zz::Input::getAxis(navigationAxis);
-    focus(buttons.empty() ? -1 : 0);
+    focusFirstUsable();
 }
 
 void MenuController::onEnable() {
@@ -53,6 +53,17 @@ void MenuController::onEnable() {
     _lastHovered = -1;
     zz::Cursor::setLocked(false);
     zz::Cursor::setVisible(true);
+    focusFirstUsable();
+}
+
+// A control the scene keeps hidden (a continue button with nothing to continue) is not
+// where the focus starts.
+void MenuController::focusFirstUsable() {
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (const zz::Button* b = buttons[i].get(); b && b->isActiveAndEnabled() && b->interactable()) {
+            focus(static_cast<int>(i));
+            return;
+        }
     focus(buttons.empty() ? -1 : 0);
 }
 

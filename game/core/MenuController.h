@@ -35,6 +35,7 @@ protected:
 
 private:
     void moveFocus(int step);
+    void focusFirstUsable();
     void paintFocus();
 
     // Top to bottom: the order "Vertical" walks through.
