@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/PreferenceStore.h"
 #include "game/core/MyUIManager.h"
 #include <algorithm>
@@ -57,7 +58,12 @@ void WaveTrigger::start() {
     isEnable = keyUsable() && zz::PlayerPrefs::getInt(_waveKey, kAbsent) >= 0;
 }
 
-void WaveTrigger::onTriggerEnter(zz::Collider&) { Action(); }
+// A body coming in starts the wave: the player's capsule, a zombie's. Other volumes do not:
+// a zombie's sensor sphere reaches ten metres and more, so a woken wave would wake every wave
+// near it at once, and the player's footstep noise would wake a wave from metres away.
+void WaveTrigger::onTriggerEnter(zz::Collider& other) {
+    if (!other.isTrigger()) Action();
+}
 
 void WaveTrigger::Action() {
     if (!isEnable) startRoutine(EnableAll(), "EnableAll");

@@ -2,7 +2,8 @@
 // One wave of zombies: sits on the trigger volume inside the wave's group object, beside the
 // wave's zombies. The zombies sleep until a collider enters the volume (or a door sends
 // "Action"); once none of them is left under the group the checkpoint is stored and the HUD
-// shows its "saved" notice. The group's name is the wave's key in the preference store, so a
+// shows its "saved" notice. Only solid colliders entering the volume count, not other
+// trigger volumes (sensors, noise spheres). The group's name is the wave's key in the preference store, so a
 // wave cleared in an earlier run stays asleep for good.
 //
 // States: asleep (zombies inactive, isEnable off), running (zombies active, key absent) and

@@ -259,6 +259,22 @@ TEST(WaveTrigger, RealZombieGroupsHoldTheWaveUntilTheyAreRemoved) {
     EXPECT_TRUE(rig.saved());
 }
 
+// A zombie's sensor sphere reaches far beyond its body, and the player's running steps make a
+// 4.5 m noise sphere: volumes like these passing through do not wake a wave.
+TEST(WaveTrigger, SensorAndNoiseVolumesDoNotWakeIt) {
+    WaveRig rig(2);
+    const nlohmann::json objects = nlohmann::json::parse(R"([
+      {"name": "Noise", "position": [0, 1, 30], "tag": "AI Sound Emitter",
+       "components": [{"type": "SphereCollider", "fields": {"isTrigger": true, "radius": 4.5}}]}
+    ])");
+    zz::GameObject* noise = zz::ObjectSerializer::load(objects, rig.world, nullptr, "noise", true).front();
+    rig.frames(3);
+    noise->transform().setPosition({0.0f, 1.0f, 10.0f});
+    rig.frames(5);
+    EXPECT_EQ(rig.wave->state(), WaveState::Asleep);
+    EXPECT_FALSE(rig.zombie(1)->activeSelf());
+}
+
 // ---- the start marker and the stored checkpoint ----
 
 struct StartCase {
