@@ -62,7 +62,9 @@ TEST_P(GeneratedContent, TheCommittedFilesAreWhatTheScriptWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
                          ::testing::Values(Generator{"Arena", "scenes/arena.py", {"scenes/arena.json"}},
-                                           Generator{"ZombieTest", "scenes/ai_test.py", {"scenes/ai_test.json"}}),
+                                           Generator{"ZombieTest", "scenes/ai_test.py", {"scenes/ai_test.json"}},
+                                           Generator{"Menus", "scenes/menus.py", {"scenes/Menu.json", "scenes/Loading.json"}},
+                                           Generator{"WaveTest", "scenes/wave_test.py", {"scenes/WaveTest.json"}}),
                          [](const ::testing::TestParamInfo<Generator>& info) { return std::string(info.param.name); });
 
 }  // namespace
