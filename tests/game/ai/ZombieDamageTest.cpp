@@ -257,7 +257,7 @@ float degreesBetween(const zz::Quaternion& a, const zz::Quaternion& b) {
 }  // namespace
 
 // The blend back into the animation moves what the ragdoll moved and nothing else: once up,
-// every hand, foot and mesh sits on its bone as before the fall, and at the middle of the blend
+// everything no clip poses (the hands' damage triggers) sits on its bone as before the fall, and at the middle of the blend
 // the bodies are really part of the way between where they lay and the animation.
 TEST(ZombieReanimation, GettingUpBlendsTheRagdollIntoTheAnimationAndLeavesNothingTwisted) {
     ZombieRig r;
@@ -268,7 +268,8 @@ TEST(ZombieReanimation, GettingUpBlendsTheRagdollIntoTheAnimationAndLeavesNothin
             unposed.emplace_back(t, t->localRotation());
             unposedAt.emplace_back(t, t->localPosition());
         }
-    ASSERT_GT(unposed.size(), 10u);  // meshes, hands and feet
+    // The model's clips key every joint, so what no clip writes is the hands' damage triggers.
+    ASSERT_GE(unposed.size(), 2u);
 
     r.hit("LeftLowerLeg", 5);
     r.w.runUntil(r.w.now() + 3.02);
