@@ -110,7 +110,8 @@ def arena():
             "_currentStateType": 1, "_satisfaction": 0.5, "_waypointNetwork": "Waypoints"}),
         # The player stands with his feet at (0, 0, -15), facing +z; the prefab's origin is the
         # middle of his capsule.
-        {"prefab": "prefabs/player.json", "position": [0, 0.9, -15]},
+        {"prefab": "prefabs/player.json", "position": [0, 0.9, -15],
+         "set": {"FlashlightManager": {"hasFlashlight": True, "DecreaseSpeed": 0}}},
         # Until weapons arrive, "Fire1" is the player's centre-of-screen blow.
         {"name": "Fire Binding", "components": [{"type": "InputButtonCall", "fields": {"button": "Fire1", "onPress": [
             {"target": "Player", "component": "CharacterManager", "method": "DoDamage", "argument": "int"}]}}]},

@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
                                                       "animation/zombie/hit1.clip.json", "prefabs/zombie.json",
                                                       "prefabs/zombie_a.json", "prefabs/zombie_b.json",
                                                       "prefabs/zombie_c.json"}},
-                                           Generator{"RoomsTest", "scenes/rooms_test.py", {"scenes/rooms_test.json"}}),
+                                           Generator{"RoomsTest", "scenes/rooms_test.py", {"scenes/rooms_test.json"}},
+                                           Generator{"Ward", "scenes/ward.py",
+                                                     {"scenes/ward.json", "animation/props/ward_lift_down.clip.json",
+                                                      "animation/props/ward_lift_up.clip.json"}}),
                          [](const ::testing::TestParamInfo<Generator>& info) { return std::string(info.param.name); });
 
 }  // namespace
