@@ -17,6 +17,7 @@
 #include "game/core/ObjectManager.h"
 #include "game/core/PlayerStart.h"
 #include "game/core/WaveTrigger.h"
+#include "game/interaction/DynamicObject.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -257,6 +258,21 @@ TEST(WaveTrigger, RealZombieGroupsHoldTheWaveUntilTheyAreRemoved) {
     rig.world.destroy(rig.zombie(2));
     rig.frames(3);
     EXPECT_TRUE(rig.saved());
+}
+
+// A ward door whose trigger is the wave's volume wakes the wave as it opens, not as it shuts.
+TEST(WaveTrigger, OpeningADoorWakesTheWaveBehindIt) {
+    WaveRig rig(2);
+    const nlohmann::json objects = nlohmann::json::parse(R"([
+      {"name": "Ward Door", "position": [0, 1, 20],
+       "components": [{"type": "DynamicObject", "fields": {"isDoor": true, "Free": true, "trigger": "/Ward Wave/Trigger"}}]}
+    ])");
+    zz::GameObject* door = zz::ObjectSerializer::load(objects, rig.world, nullptr, "door", true).front();
+    rig.frames(2);
+    EXPECT_EQ(rig.wave->state(), WaveState::Asleep);
+    door->getComponent<game::DynamicObject>()->doorOpenClose();
+    EXPECT_EQ(rig.wave->state(), WaveState::Running);
+    EXPECT_TRUE(rig.zombie(1)->activeSelf());
 }
 
 // A zombie's sensor sphere reaches far beyond its body, and the player's running steps make a
