@@ -18,6 +18,8 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/audio/Audio.h"
+#include "game/core/MyUIManager.h"
 #include <SDL.h>
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
@@ -343,6 +345,35 @@ TEST_P(WindowedGame, ZombieVariantsStandSideBySideEachInItsOwnLook) {
     for (int a = 0; a < 3; ++a)
         for (int b = a + 1; b < 3; ++b)
             EXPECT_GT(glm::length(mean[static_cast<size_t>(a)] - mean[static_cast<size_t>(b)]), 8.0f) << a << " and " << b;
+}
+
+// Game over in the test level: the panel offers Continue (focused, lit) above Main menu.
+TEST_P(WindowedGame, GameOverOffersContinueAboveMainMenu) {
+    constexpr int kW = 640, kH = 360;
+    zz::World world;
+    FrameDriver& driver = world.system<FrameDriver>();
+    driver.onFrame = [](zz::World&, int frame) {
+        if (frame == 3) game::MyUIManager::Instance()->ShowGameOver();
+    };
+    zz::WindowedRunOptions o = options(kW, kH, 6);
+    o.screenshotPath = shotPath("game_over");
+    ASSERT_EQ(zz::app::runWindowedGame(world, o, [](zz::World& w) {
+        zz::SceneManager& scenes = w.system<zz::SceneManager>();
+        scenes.loadBuildList(zz::BuildList::defaultPath());
+        scenes.loadNow("WaveTest");
+    }), 0);
+    zz::Time::setTimeScale(1.0f);
+    zz::Audio::setGlobalVolume(1.0f);
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+    const float s = kH / 720.0f;
+    auto sx = [&](float u) { return static_cast<int>(kW / 2 + u * s); };
+    auto sy = [&](float u) { return static_cast<int>(kH / 2 - u * s); };
+    const glm::ivec3 again = shot.at(sx(-95), sy(0)), menu = shot.at(sx(-95), sy(-64));
+    EXPECT_TRUE(red(again)) << again.r << " " << again.g << " " << again.b;
+    EXPECT_GT(again.r, menu.r + 40);
+    EXPECT_GT(shot.count(sx(-60), sy(16), sx(60), sy(-16), light), 20);
+    EXPECT_GT(shot.count(sx(-60), sy(-48), sx(60), sy(-80), light), 20);
 }
 
 // --input plays in a window as it does headless: here the player presses "Pause" half a
