@@ -461,3 +461,29 @@ TEST(Load, StartsTimeAndSoundAgainAndAsksForTheLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level missing from the build list, or one whose file is broken, is logged and the player
+// is sent back to the main menu instead of staying on the loading screen.
+TEST(Load, ALevelThatCannotBeLoadedLeadsBackToTheMenu) {
+    for (const char* level : {"Nowhere", "Broken"}) {
+        SCOPED_TRACE(level);
+        zz::World world;
+        world.makeCurrent();
+        zz::SceneManager& scenes = world.system<zz::SceneManager>();
+        scenes.setBuildList(zz::BuildList({{"Menu", "scenes/Menu.json"}, {"Loading", "scenes/Loading.json"},
+                                           {"Broken", "scenes/no_such_level.json"}}));
+        zz::Log::clear();
+        scenes.loadNow(zz::SceneFile::fromJson(
+            {{"name", "Loading"}, {"objects", {{{"name", "Load"}, {"components", {{{"type", "Load"}, {"fields", {{"_level", level}}}}}}}}}},
+            "loading test"));
+        for (int i = 0; i < 4 && scenes.sceneName() != "Menu"; ++i) world.runFrame(0.02f);
+        EXPECT_EQ(scenes.sceneName(), "Menu");
+        bool logged = false;
+        for (const std::string& line : zz::Log::lines()) logged = logged || line.find("back to the main menu") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+}
+
+}  // namespace
