@@ -92,6 +92,7 @@ def menu():
          "components": [
              {"type": "Camera", "fields": {"mainCamera": True, "fieldOfView": 55, "clearFlags": 1,
                                            "backgroundColor": DARK}},
+             {"type": "AudioListener"},
              {"type": "ShowcaseCamera", "fields": {"pivot": [0, 1.0, 0.5], "radius": 5.5, "height": 1.7,
                                                    "degreesPerSecond": 3.0, "startAngle": 0}}]},
         {"name": "Render Settings", "components": [{"type": "RenderSettings", "fields": {
@@ -104,6 +105,9 @@ def menu():
         {"name": "Tube", "position": [-3.0, 2.8, -3.0],
          "components": [{"type": "Light", "fields": {"type": 1, "color": [0.5, 0.7, 0.65, 1], "intensity": 0.8,
                                                      "range": 6}}]},
+        # The hospital's dark ambience under the menu, softer than in the level.
+        {"name": "Ambience", "components": [{"type": "AudioSource", "fields": {
+            "clip": "audio/hospital_ambience.ogg", "loop": True, "volume": 0.4, "spatialBlend": 0}}]},
         room(),
         {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
          "children": [

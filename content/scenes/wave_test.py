@@ -75,6 +75,9 @@ def wave_test():
         {"name": "Moon", "rotation": [50, 30, 0],
          "components": [{"type": "Light", "fields": {"type": 0, "color": [0.55, 0.6, 0.85, 1], "intensity": 0.4}}]},
         PHYSICS_SETTINGS,
+        # The hospital's dark ambience under everything, the same wherever the player stands.
+        {"name": "Ambience", "components": [{"type": "AudioSource", "fields": {
+            "clip": "audio/hospital_ambience.ogg", "loop": True, "volume": 0.6, "spatialBlend": 0}}]},
         {"name": "Cursor", "components": [{"type": "HideMouse"}]},
         box("Floor", [0, -0.5, 5], [20, 1, 70], FLOOR),
         box("Wall East", [10.5, 1.5, 5], [1, 3, 70], WALL),
