@@ -128,6 +128,8 @@ def menu():
                              {"type": "Image", "fields": {"color": [0, 0, 0, 0.7]}},
                              {"type": "MenuController", "fields": {
                                  "buttons": [confirm + "/Back Button", confirm + "/Start Over Button"],
+                                 # The pad's east button or Escape answers Back.
+                                 "cancelButton": "Crouch", "cancelKeys": ["escape"], "cancelIndex": 0,
                                  "restartsTime": False, "focusColor": FOCUS}}],
               "children": [
                   text("Question", [0, 60, 0], [900, 60], "Start a new game?", 40),

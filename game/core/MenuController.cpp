@@ -15,6 +15,9 @@ ZZ_DEFINE_COMPONENT(MenuController) {
     type.field("submitButton", &MenuController::submitButton);
     type.field("submitKeys", &MenuController::submitKeys);
     type.field("navigationAxis", &MenuController::navigationAxis);
+    type.field("cancelButton", &MenuController::cancelButton);
+    type.field("cancelKeys", &MenuController::cancelKeys);
+    type.field("cancelIndex", &MenuController::cancelIndex);
     type.field("focusColor", &MenuController::focusColor);
     type.field("restartsTime", &MenuController::restartsTime);
     type.message("LoadScene", &MenuController::LoadScene);
@@ -108,10 +111,21 @@ void MenuController::update() {
     else if (axis >= kAxisStep && _lastAxis < kAxisStep) moveFocus(-1);
     _lastAxis = axis;
 
+    if (cancelIndex >= 0 && cancelIndex < static_cast<int>(buttons.size()) && cancelPressed()) {
+        if (zz::Button* b = buttons[cancelIndex].get(); b && b->isActiveAndEnabled()) b->click();
+        return;
+    }
+
     bool submit = !submitButton.empty() && zz::Input::getButtonDown(submitButton);
     for (const std::string& key : submitKeys) submit = submit || zz::Input::getKeyDown(key);
     if (!submit || _focused < 0) return;
     if (zz::Button* b = buttons[_focused].get(); b && b->isActiveAndEnabled()) b->click();
+}
+
+bool MenuController::cancelPressed() const {
+    bool cancel = !cancelButton.empty() && zz::Input::getButtonDown(cancelButton);
+    for (const std::string& key : cancelKeys) cancel = cancel || zz::Input::getKeyDown(key);
+    return cancel;
 }
 
 }  // namespace game

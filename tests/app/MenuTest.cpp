@@ -320,6 +320,35 @@ TEST_F(MainMenu, ANewGameOverACheckpointAsksFirstAndBackKeepsEverything) {
     EXPECT_EQ(scenes().sceneName(), "Menu");
 }
 
+// The pad's east button or Escape backs out of the question from either answer's focus.
+TEST_F(MainMenu, ThePadsBackButtonOrEscapeLeavesTheQuestionKeepingTheCheckpoint) {
+    storeCheckpoint(kWave1CheckpointZ);
+    openMenu();
+    for (const char* how : {"pad", "escape"}) {
+        SCOPED_TRACE(how);
+        mainMenu->NewGame();
+        frame();
+        zz::GameObject* panel = world.find("Confirm Panel");
+        ASSERT_NE(panel, nullptr);
+        down();  // onto Start over
+        ASSERT_EQ(panel->getComponent<game::MenuController>()->focusedIndex(), 1);
+        if (how == std::string("pad")) {
+            input().feedGamepadButton(0, SDL_CONTROLLER_BUTTON_B, true);
+            frame();
+            input().feedGamepadButton(0, SDL_CONTROLLER_BUTTON_B, false);
+        } else {
+            input().script().setKey("escape", true);
+            frame();
+            input().script().setKey("escape", false);
+        }
+        frame();
+        EXPECT_EQ(world.find("Confirm Panel"), nullptr);
+        EXPECT_TRUE(cont->gameObject().activeInHierarchy());
+        EXPECT_EQ(zz::PlayerPrefs::getInt("Saved", -1), 1);
+        EXPECT_EQ(scenes().sceneName(), "Menu");
+    }
+}
+
 // Clearing the data hides Continue; the level then starts at its marker with every wave asleep.
 TEST_F(MainMenu, StartOverClearsTheStoreAndTheLevelStartsAtTheMarkerWithEveryWaveAsleep) {
     storeCheckpoint(kWave1CheckpointZ);
