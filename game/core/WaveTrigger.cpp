@@ -35,9 +35,15 @@ bool IsReservedPreferenceKey(const std::string& key) {
 
 bool WaveTrigger::keyUsable() const { return !_waveKey.empty() && !IsReservedPreferenceKey(_waveKey); }
 
-void WaveTrigger::start() {
+// The zombies go to sleep in the earliest phase: a wave kept under a distance manager comes
+// alive, trigger and zombies together, in the middle of a frame, and its zombies must not get
+// a frame of their own before the trigger's start.
+void WaveTrigger::awake() {
     for (const auto& z : zombies)
         if (zz::GameObject* o = z.get()) o->setActive(false);
+}
+
+void WaveTrigger::start() {
     zz::GameObject* group = gameObject().parentObject();
     _waveKey = group ? group->name() : std::string();
     _disableOnDead = zz::TypeInfo::find("AIDisableOnDead");

@@ -35,6 +35,7 @@ class WaveTrigger : public zz::Behaviour {
     bool isEnabled() const { return isEnable; }
 
 protected:
+    void awake() override;
     void start() override;
     void fixedUpdate() override;
     void onTriggerEnter(zz::Collider& other) override;

@@ -291,6 +291,36 @@ TEST(WaveTrigger, SensorAndNoiseVolumesDoNotWakeIt) {
     EXPECT_FALSE(rig.zombie(1)->activeSelf());
 }
 
+// A wave far off under a distance manager comes alive as the player nears it; its zombies
+// sleep on until the player walks into its volume, not a frame of theirs in between.
+TEST(WaveTrigger, AWaveUnderADistanceManagerWakesOnlyWhenEntered) {
+    PlayerRig rig;
+    nlohmann::json wave = waveEntry("Far Wave", 2, true);
+    const nlohmann::json objects = {{{"name", "Parts"}, {"position", {0, 0, 0}},
+                                     {"components", {{{"type", "ObjectManager"}, {"fields", {{"_distance", 15}}}}}},
+                                     {"children", {wave}}}};
+    zz::GameObject* parts = zz::ObjectSerializer::load(objects, rig.world, nullptr, "far wave", true).front();
+    // The group's own position is its origin: move it 30 m off.
+    zz::Transform* group = parts->transform().find("Far Wave");
+    group->setPosition({0.0f, 0.0f, 30.0f});
+    rig.frames(3);
+    ASSERT_FALSE(group->gameObject().activeSelf());
+    rig.player->transform().setPosition({0.0f, kPlayerY, 20.0f});
+    for (int i = 0; i < 5; ++i) {
+        rig.frame();
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(group->gameObject().activeSelf());
+        EXPECT_FALSE(group->find("Zombie 1")->gameObject().activeSelf());
+        EXPECT_FALSE(group->find("Zombie 2")->gameObject().activeSelf());
+    }
+    WaveTrigger* trigger = group->gameObject().getComponentInChildren<WaveTrigger>();
+    EXPECT_EQ(trigger->state(), WaveState::Asleep);
+    rig.player->transform().setPosition({0.0f, kPlayerY, 40.0f});  // into its volume at z 40
+    rig.frames(3);
+    EXPECT_EQ(trigger->state(), WaveState::Running);
+    EXPECT_TRUE(group->find("Zombie 1")->gameObject().activeSelf());
+}
+
 // ---- the start marker and the stored checkpoint ----
 
 struct StartCase {
