@@ -5,6 +5,7 @@
 #include "engine/core/FixedStepClock.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectSerializer.h"
+#include "engine/core/Profiler.h"
 #include "engine/core/Random.h"
 #include "engine/core/SerializeContext.h"
 #include "engine/core/Transform.h"
@@ -13,6 +14,7 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/ProfilerOverlay.h"
 #include "game/ai/AIDebugOverlay.h"
 #include "game/ai/AIStateMachine.h"
 #include <nlohmann/json.hpp>
@@ -92,6 +94,9 @@ void Runner::prepare() {
     }
 
     _world = std::make_unique<World>();
+    // The key that shows the profiler works in every scene; --profile shows it from the start.
+    Profiler::setEnabled(false);
+    _world->system<ProfilerOverlay>().setVisible(_options.profile && !_options.headless);
     Input& input = _world->system<Input>();
     if (!input.bindingsError().empty()) throw UsageError(input.bindingsError());
     if (!_options.inputFile.empty()) {
@@ -158,6 +163,8 @@ void Runner::applyInput(float dt) {
 
 int Runner::runHeadless() {
     const float dt = static_cast<float>(_options.dt);
+    // The scene's load is not a frame; the profile covers the frames run.
+    if (_options.profile) Profiler::setEnabled(true);
     while (!finished()) {
         applyInput(dt);
         _world->runFrame(dt);
@@ -166,6 +173,11 @@ int Runner::runHeadless() {
     if (_options.summary) {
         std::fputs(runSummary(*_world, _frames).c_str(), stdout);
         std::fflush(stdout);
+    }
+    if (_options.profile) {
+        std::fputs(Profiler::table().c_str(), stdout);
+        std::fflush(stdout);
+        Profiler::setEnabled(false);
     }
     if (_options.reportFile.empty()) return 0;
     std::ofstream out(_options.reportFile, std::ios::binary | std::ios::trunc);

@@ -32,7 +32,7 @@ double parseSeconds(const std::string& flag, const std::string& text, bool allow
 const char* RunnerOptions::usage() {
     return "usage: zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS]\n"
            "                [--seed N] [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug]\n"
-           "                [--summary]\n"
+           "                [--summary] [--profile]\n"
            "       without --headless also: [--screenshot FILE --frames N] [--gles] [--fullscreen]\n"
            "                                [--width W --height H]\n";
 }
@@ -57,6 +57,7 @@ RunnerOptions RunnerOptions::parse(const std::vector<std::string>& args) {
         else if (a == "--dump") o.dumps.push_back(value());
         else if (a == "--ai-debug") o.aiDebug = true;
         else if (a == "--summary") o.summary = true;
+        else if (a == "--profile") o.profile = true;
         else o.rest.push_back(a);
     }
     if (o.frames && o.seconds) throw UsageError("--frames and --seconds cannot be used together");

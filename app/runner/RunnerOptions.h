@@ -15,6 +15,7 @@ public:
 
 // zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS] [--seed N]
 //          [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug] [--summary]
+//          [--profile]
 //          [window flags]
 struct RunnerOptions {
     bool headless = false;
@@ -29,6 +30,7 @@ struct RunnerOptions {
     std::vector<std::string> dumps;
     bool aiDebug = false;            // the AI debugger overlay shown, state switches logged
     bool summary = false;            // a few readable lines on standard output at the end
+    bool profile = false;            // time the stages of every frame; headless: a table at the end
     // Flags the runner does not know, in order; the windowed mode takes its own from these.
     std::vector<std::string> rest;
 

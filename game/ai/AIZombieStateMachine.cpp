@@ -1,4 +1,5 @@
 #include "game/ai/AIZombieStateMachine.h"
+#include "engine/core/Profiler.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
@@ -96,6 +97,7 @@ void AIZombieStateMachine::start() {
 }
 
 void AIZombieStateMachine::update() {
+    ZZ_PROFILE_SCOPE("AI");
     AIStateMachine::update();
     feedAnimator();
     deplete(zz::Time::deltaTime());
@@ -322,6 +324,7 @@ void AIZombieStateMachine::freezePose() {
 }
 
 void AIZombieStateMachine::lateUpdate() {
+    ZZ_PROFILE_SCOPE("AI");
     if (_boneControlType != AIBoneControlType::RagdollToAnim) return;
     const float now = zz::Time::time();
     if (now <= _ragdollEndTime + _animationTransitionTime) placeOnGround();

@@ -618,6 +618,8 @@ def bone_entry(rig, name, ref, shapes):
             entry["components"].append({"type": "CharacterJoint", "fields": {
                 "connectedBody": ref + "Zombie/" + rig.path[parent], "axis": [0, 1, 0], "swingAxis": [1, 0, 0],
                 "lowTwistLimit": lo, "highTwistLimit": hi, "swing1Limit": s1, "swing2Limit": s2}})
+        # Where a bullet's hit enters: the receiver hands it to the player's character manager.
+        entry["components"].append({"type": "DamageReceiver"})
     for child, parent, _ in BONES:
         if parent == name:
             entry["children"].append(bone_entry(rig, child, ref, shapes))
