@@ -63,6 +63,8 @@ TEST_P(GeneratedContent, TheCommittedFilesAreWhatTheScriptWrites) {
 INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
                          ::testing::Values(Generator{"Arena", "scenes/arena.py", {"scenes/arena.json"}},
                                            Generator{"ZombieTest", "scenes/ai_test.py", {"scenes/ai_test.json"}},
+                                           Generator{"Menus", "scenes/menus.py", {"scenes/Menu.json", "scenes/Loading.json"}},
+                                           Generator{"WaveTest", "scenes/wave_test.py", {"scenes/WaveTest.json"}},
                                            Generator{"Zombie",
                                                      "animation/zombie/generate.py",
                                                      {"animation/zombie/zombie.controller.json",
