@@ -15,7 +15,7 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The level New game and Continue reach; the hospital replaces the test level here.
-LEVEL = "WaveTest"
+LEVEL = "Zazaredu"
 
 DARK = [0.02, 0.02, 0.03, 1]
 BUTTON = [0.2, 0.06, 0.05, 0.92]

@@ -29,16 +29,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The level's start marker and its first wave's checkpoint (content/scenes/wave_test.py).
-constexpr float kMarkerZ = -25.0f;
-constexpr float kWave1CheckpointZ = -14.0f;
+// The level's start marker in the lobby and its first wave's checkpoint in the corridor, both on
+// the corridor's axis z = 0 (content/scenes/zazaredu.py).
+constexpr float kMarkerX = -27.0f;
+constexpr float kWave1CheckpointX = -16.0f;
+constexpr const char* kWave1 = "Corridor Wave";
+constexpr const char* kWave2 = "Ward 1 Wave";
+constexpr size_t kWaves = 6;
 
-void storeCheckpoint(float z) {
-    zz::PlayerPrefs::setFloat("Player X", 0.0f);
+void storeCheckpoint(float x) {
+    zz::PlayerPrefs::setFloat("Player X", x);
     zz::PlayerPrefs::setFloat("Player Y", 0.92f);
-    zz::PlayerPrefs::setFloat("Player Z", z);
+    zz::PlayerPrefs::setFloat("Player Z", 0.0f);
     zz::PlayerPrefs::setInt("Saved", 1);
-    zz::PlayerPrefs::setInt("Wave 1", 1);
+    zz::PlayerPrefs::setInt(kWave1, 1);
 }
 
 class MainMenu : public ::testing::Test {
@@ -116,8 +120,8 @@ public:
     }
     // The loading scene takes one frame; the level is built at its end.
     void frameUntilLevel() {
-        for (int i = 0; i < 3 && scenes().sceneName() != "WaveTest"; ++i) frame();
-        ASSERT_EQ(scenes().sceneName(), "WaveTest");
+        for (int i = 0; i < 3 && scenes().sceneName() != "Zazaredu"; ++i) frame();
+        ASSERT_EQ(scenes().sceneName(), "Zazaredu");
     }
     zz::Vector3 playerPosition() {
         zz::GameObject* p = world.findWithTag("Player");
@@ -174,7 +178,7 @@ TEST_F(MainMenu, ClickingNewGameEntersTheLevelThroughTheLoadingScene) {
     frame();
     EXPECT_EQ(scenes().sceneName(), "Loading");
     frame();
-    EXPECT_EQ(scenes().sceneName(), "WaveTest");
+    EXPECT_EQ(scenes().sceneName(), "Zazaredu");
     EXPECT_FALSE(zz::PlayerPrefs::hasKey("Weapon2"));  // a new game owns nothing
     EXPECT_FALSE(zz::Application::quitRequested());
 }
@@ -299,7 +303,7 @@ TEST_F(MainMenu, SkipsAButtonThatIsSwitchedOff) {
 }
 
 TEST_F(MainMenu, ANewGameOverACheckpointAsksFirstAndBackKeepsEverything) {
-    storeCheckpoint(kWave1CheckpointZ);
+    storeCheckpoint(kWave1CheckpointX);
     openMenu();
     ASSERT_EQ(menu->focusedIndex(), 0);  // Continue
     down();
@@ -316,13 +320,13 @@ TEST_F(MainMenu, ANewGameOverACheckpointAsksFirstAndBackKeepsEverything) {
     EXPECT_EQ(world.find("Confirm Panel"), nullptr);
     EXPECT_TRUE(cont->gameObject().activeInHierarchy());
     EXPECT_EQ(zz::PlayerPrefs::getInt("Saved", -1), 1);
-    EXPECT_EQ(zz::PlayerPrefs::getInt("Wave 1", -1), 1);
+    EXPECT_EQ(zz::PlayerPrefs::getInt(kWave1, -1), 1);
     EXPECT_EQ(scenes().sceneName(), "Menu");
 }
 
 // The pad's east button or Escape backs out of the question from either answer's focus.
 TEST_F(MainMenu, ThePadsBackButtonOrEscapeLeavesTheQuestionKeepingTheCheckpoint) {
-    storeCheckpoint(kWave1CheckpointZ);
+    storeCheckpoint(kWave1CheckpointX);
     openMenu();
     for (const char* how : {"pad", "escape"}) {
         SCOPED_TRACE(how);
@@ -351,7 +355,7 @@ TEST_F(MainMenu, ThePadsBackButtonOrEscapeLeavesTheQuestionKeepingTheCheckpoint)
 
 // Clearing the data hides Continue; the level then starts at its marker with every wave asleep.
 TEST_F(MainMenu, StartOverClearsTheStoreAndTheLevelStartsAtTheMarkerWithEveryWaveAsleep) {
-    storeCheckpoint(kWave1CheckpointZ);
+    storeCheckpoint(kWave1CheckpointX);
     zz::PlayerPrefs::setInt("Weapon3", 1);
     zz::PlayerPrefs::setInt("CurrentLight", 3);
     openMenu();
@@ -363,9 +367,9 @@ TEST_F(MainMenu, StartOverClearsTheStoreAndTheLevelStartsAtTheMarkerWithEveryWav
     EXPECT_TRUE(zz::PlayerPrefs::store().values().empty());
     frameUntilLevel();
     frame();
-    EXPECT_NEAR(playerPosition().z, kMarkerZ, 0.05f);
+    EXPECT_NEAR(playerPosition().x, kMarkerX, 0.05f);
     const auto waves = world.findObjectsOfType<game::WaveTrigger>();
-    ASSERT_EQ(waves.size(), 2u);
+    ASSERT_EQ(waves.size(), kWaves);
     for (const game::WaveTrigger* w : waves) EXPECT_EQ(w->state(), game::WaveTrigger::WaveState::Asleep);
 
     // And back at the menu there is nothing to continue.
@@ -376,7 +380,7 @@ TEST_F(MainMenu, StartOverClearsTheStoreAndTheLevelStartsAtTheMarkerWithEveryWav
 }
 
 TEST_F(MainMenu, ClearDataHidesContinueAtOnce) {
-    storeCheckpoint(kWave1CheckpointZ);
+    storeCheckpoint(kWave1CheckpointX);
     openMenu();
     ASSERT_TRUE(cont->gameObject().activeSelf());
     mainMenu->ClearData();
@@ -385,19 +389,21 @@ TEST_F(MainMenu, ClearDataHidesContinueAtOnce) {
 }
 
 TEST_F(MainMenu, ContinueEntersTheLevelAtTheCheckpointWithTheClearedWaveEmpty) {
-    storeCheckpoint(kWave1CheckpointZ);
+    storeCheckpoint(kWave1CheckpointX);
     openMenu();
     tap("Jump");  // Continue is focused
     frameUntilLevel();
     frame();
-    EXPECT_NEAR(playerPosition().z, kWave1CheckpointZ, 0.05f);
-    zz::GameObject* wave1 = world.find("Wave 1");
-    zz::GameObject* wave2 = world.find("Wave 2");
+    EXPECT_NEAR(playerPosition().x, kWave1CheckpointX, 0.05f);
+    zz::GameObject* wave1 = world.find(kWave1);
+    zz::GameObject* wave2 = world.find(kWave2);
     ASSERT_TRUE(wave1 && wave2);
     EXPECT_EQ(wave1->getComponentInChildren<game::WaveTrigger>()->state(), game::WaveTrigger::WaveState::Cleared);
     EXPECT_EQ(wave2->getComponentInChildren<game::WaveTrigger>()->state(), game::WaveTrigger::WaveState::Asleep);
-    EXPECT_FALSE(wave1->transform().find("Zombie 1")->gameObject().activeSelf());
-    EXPECT_FALSE(wave1->transform().find("Zombie 2")->gameObject().activeSelf());
+    for (const char* zombie : {"Corridor Wave Zombie 1 Group", "Corridor Wave Zombie 3 Group"}) {
+        ASSERT_NE(wave1->transform().find(zombie), nullptr) << zombie;
+        EXPECT_FALSE(wave1->transform().find(zombie)->gameObject().activeSelf()) << zombie;
+    }
 }
 
 TEST_F(MainMenu, ComingBackFromAPausedLevelTheGameRunsAgainAndTheCursorIsFree) {
@@ -428,7 +434,7 @@ TEST_F(MainMenu, ComingBackFromAPausedLevelTheGameRunsAgainAndTheCursorIsFree) {
 // Game over offers Continue from the last checkpoint and Main menu; Continue brings the
 // level back running and sounding, the player at the checkpoint.
 TEST_F(MainMenu, GameOverContinueRestartsAtTheLastCheckpoint) {
-    storeCheckpoint(kWave1CheckpointZ);
+    storeCheckpoint(kWave1CheckpointX);
     openMenu();
     tap("Jump");
     frameUntilLevel();
@@ -447,7 +453,7 @@ TEST_F(MainMenu, GameOverContinueRestartsAtTheLastCheckpoint) {
     frame();
     EXPECT_EQ(zz::Time::timeScale(), 1.0f);
     EXPECT_EQ(zz::Audio::globalVolume(), 1.0f);
-    EXPECT_NEAR(playerPosition().z, kWave1CheckpointZ, 0.05f);
+    EXPECT_NEAR(playerPosition().x, kWave1CheckpointX, 0.05f);
     EXPECT_NEAR(playerPosition().x, 0.0f, 0.05f);
 }
 

@@ -249,12 +249,12 @@ TEST_P(WindowedGame, NewGameShowsTheLoadingScreenForTheLevelAndItsNavigationBake
     zz::WindowedRunOptions o = options(320, 240, 5);
     o.screenshotPath = shotPath("level_after_new_game");
     EXPECT_EQ(zz::app::runWindowedGame(world, o, loadMenu), 0);
-    EXPECT_EQ(world.system<zz::SceneManager>().sceneName(), "WaveTest");
+    EXPECT_EQ(world.system<zz::SceneManager>().sceneName(), "Zazaredu");
     // The level is on the screen after its loading pictures (the player's view of it).
     Shot shot;
     ASSERT_TRUE(readShot(o.screenshotPath, shot));
     EXPECT_GT(shot.count(0, 0, 320, 240, [](glm::ivec3 c) { return c.r + c.g + c.b > 60; }), 320 * 240 / 4);
-    const std::vector<std::string> expected{"Loading Loading", "Loading WaveTest", "Baking navigation mesh"};
+    const std::vector<std::string> expected{"Loading Loading", "Loading Zazaredu", "Baking navigation mesh"};
     EXPECT_EQ(driver.labels, expected);
     EXPECT_TRUE(world.system<zz::NavigationSystem>().lastBake().ok);
     EXPECT_FALSE(world.system<zz::NavigationSystem>().lastBake().fromCache);

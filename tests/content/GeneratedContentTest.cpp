@@ -93,7 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
                                            Generator{"RoomsTest", "scenes/rooms_test.py", {"scenes/rooms_test.json"}},
                                            Generator{"Ward", "scenes/ward.py",
                                                      {"scenes/ward.json", "animation/props/ward_lift_down.clip.json",
-                                                      "animation/props/ward_lift_up.clip.json"}}),
+                                                      "animation/props/ward_lift_up.clip.json"}},
+                                           Generator{"Zazaredu", "scenes/zazaredu.py",
+                                                     {"scenes/Zazaredu.json",
+                                                      "animation/props/zazaredu_lift_down.clip.json",
+                                                      "animation/props/zazaredu_lift_up.clip.json"}}),
                          [](const ::testing::TestParamInfo<Generator>& info) { return std::string(info.param.name); });
 
 }  // namespace

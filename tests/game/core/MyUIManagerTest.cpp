@@ -281,6 +281,6 @@ TEST(MyUIManager, GameOverContinueAsksForTheLoadingScene) {
     zz::SceneManager& scenes = rig.world.system<zz::SceneManager>();
     const int loading = scenes.buildList().indexOf("Loading");
     ASSERT_GE(loading, 0);
-    EXPECT_TRUE(scenes.pendingIndex() == loading || scenes.sceneName() == "Loading" || scenes.sceneName() == "WaveTest")
+    EXPECT_TRUE(scenes.pendingIndex() == loading || scenes.sceneName() == "Loading" || scenes.sceneName() == "Zazaredu")
         << scenes.sceneName();
 }

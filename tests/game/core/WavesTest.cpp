@@ -487,7 +487,7 @@ TEST(Load, StartsTimeAndSoundAgainAndAsksForTheLevel) {
     world.runFrame(0.02f);
     EXPECT_FLOAT_EQ(zz::Time::timeScale(), 1.0f);
     EXPECT_FLOAT_EQ(zz::Audio::globalVolume(), 1.0f);
-    EXPECT_EQ(scenes.sceneName(), "WaveTest");
+    EXPECT_EQ(scenes.sceneName(), "Zazaredu");
 }
 
 }  // namespace

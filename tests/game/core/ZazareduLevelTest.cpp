@@ -1,0 +1,220 @@
+// The level as it stands after loading: its waves, keys, doors, lift, card and exit are wired so
+// the game can be finished, and its navigation mesh lets the zombies walk both floors.
+#include "engine/audio/Audio.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/ObjectSerializer.h"
+#include "engine/core/SerializeContext.h"
+#include "engine/core/Transform.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavMeshObstacle.h"
+#include "engine/navigation/NavigationSystem.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/scene/BuildList.h"
+#include "engine/scene/SceneManager.h"
+#include "game/ai/AIDisableOnDead.h"
+#include "game/core/GameOverTrigger.h"
+#include "game/core/PlayerStart.h"
+#include "game/core/WaveTrigger.h"
+#include "game/interaction/Card.h"
+#include "game/interaction/DynamicObject.h"
+#include "game/interaction/Elevator.h"
+#include "game/interaction/ElevatorSwitch.h"
+#include "game/interaction/Key.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <set>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ground floor is at y = 0, the lower one at y = -4.
+bool onGroundFloor(const zz::Vector3& p) { return p.y > -1.0f && p.y < 3.0f; }
+
+// A designer field as the scene file would hold it (references as object paths).
+nlohmann::json field(const zz::Component& c, const char* name) {
+    const zz::FieldInfo* f = c.type().findField(name);
+    if (!f) return nullptr;
+    zz::SaveContext ctx;
+    ctx.pathOf = [](const zz::GameObject* o) { return o ? zz::ObjectSerializer::pathOf(*o) : std::string(); };
+    nlohmann::json out;
+    f->write(c, out, ctx);
+    return out.contains(name) ? out[name] : out;
+}
+
+std::string stripSlash(std::string path) {
+    if (!path.empty() && path.front() == '/') path.erase(0, 1);
+    return path;
+}
+
+class ZazareduLevel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        zz::Audio::setDefaultOutput(zz::AudioOutput::Silent);
+        fs::create_directories(dir());
+        zz::PlayerPrefs::open((dir() / "prefs.json").string());
+        world = new zz::World;
+        world->makeCurrent();
+        world->system<zz::NavigationSystem>().setCacheDirectory({});
+        zz::SceneManager& scenes = world->system<zz::SceneManager>();
+        scenes.loadBuildList(zz::BuildList::defaultPath());
+        scenes.loadNow("Zazaredu");
+        for (int i = 0; i < 3; ++i) world->runFrame(0.02f);
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        world = nullptr;
+        std::error_code ignored;
+        fs::remove_all(dir(), ignored);
+    }
+    static fs::path dir() {
+        return fs::temp_directory_path() / ("zz_zazaredu_" + std::to_string(::getpid()));
+    }
+    static zz::GameObject* at(const std::string& path) {
+        zz::GameObject* found = nullptr;
+        world->forEachObject([&](zz::GameObject& o) {
+            if (zz::ObjectSerializer::pathOf(o) == path) found = &o;
+            return !found;
+        });
+        return found;
+    }
+    static zz::World* world;
+};
+
+zz::World* ZazareduLevel::world = nullptr;
+
+TEST_F(ZazareduLevel, HasFiveOrSixWavesOfThreeToEightZombiesUnderTheirGroups) {
+    const auto waves = world->findObjectsOfType<game::WaveTrigger>(true);
+    ASSERT_GE(waves.size(), 5u);
+    ASSERT_LE(waves.size(), 6u);
+    std::set<std::string> keys;
+    for (const game::WaveTrigger* w : waves) {
+        SCOPED_TRACE(w->waveKey());
+        EXPECT_TRUE(keys.insert(w->waveKey()).second) << "two waves share a key";
+        EXPECT_EQ(w->state(), game::WaveTrigger::WaveState::Asleep);
+        const zz::Transform* group = w->transform().parent();
+        ASSERT_NE(group, nullptr);
+        const nlohmann::json zombies = field(*w, "zombies");
+        ASSERT_TRUE(zombies.is_array());
+        EXPECT_GE(zombies.size(), 3u);
+        EXPECT_LE(zombies.size(), 8u);
+        for (const auto& path : zombies) {
+            zz::GameObject* z = at(stripSlash(path.get<std::string>()));
+            ASSERT_NE(z, nullptr) << path;
+            EXPECT_TRUE(z->transform().isChildOf(*group)) << path;
+            EXPECT_NE(z->getComponent<game::AIDisableOnDead>(), nullptr) << path;
+            EXPECT_FALSE(z->activeSelf()) << path << " is awake before its wave";
+        }
+        zz::GameObject* checkpoint = at(stripSlash(field(*w, "_checkpoint").get<std::string>()));
+        ASSERT_NE(checkpoint, nullptr);
+        EXPECT_TRUE(world->system<zz::NavigationSystem>().samplePosition(checkpoint->transform().position(), 1.5f))
+            << "the checkpoint is not where the player can stand";
+    }
+}
+
+TEST_F(ZazareduLevel, EveryDoorShutsItsDoorwayAndEveryKeyOpensALockedOne) {
+    int doors = 0;
+    for (const game::DynamicObject* d : world->findObjectsOfType<game::DynamicObject>(true)) {
+        if (!d->isDoor) continue;
+        ++doors;
+        SCOPED_TRACE(d->gameObject().name());
+        EXPECT_NE(d->gameObject().getComponent<zz::NavMeshObstacle>(), nullptr);
+        EXPECT_EQ(int(d->Free) + int(d->Locked) + int(d->Jammed), 1);
+        const nlohmann::json trigger = field(*d, "trigger");
+        if (trigger.is_string() && !trigger.get<std::string>().empty()) {
+            zz::GameObject* t = at(stripSlash(trigger.get<std::string>()));
+            ASSERT_NE(t, nullptr) << trigger;
+            EXPECT_NE(t->getComponent<game::WaveTrigger>(), nullptr) << "opening it wakes no wave";
+        }
+    }
+    EXPECT_GE(doors, 8);
+    const auto keys = world->findObjectsOfType<game::Key>(true);
+    ASSERT_FALSE(keys.empty());
+    for (const game::Key* k : keys) {
+        SCOPED_TRACE(k->gameObject().name());
+        const zz::GameObject* door = k->targetDoor.get();
+        ASSERT_NE(door, nullptr);
+        const auto* d = door->getComponent<game::DynamicObject>();
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->Locked);
+    }
+    // The stairs stay shut for good.
+    for (const char* name : {"Stairs Door", "Stairs Low Door", "Main Entrance"}) {
+        zz::GameObject* o = world->find(name);
+        ASSERT_NE(o, nullptr) << name;
+        EXPECT_TRUE(o->getComponent<game::DynamicObject>()->Jammed) << name;
+    }
+}
+
+TEST_F(ZazareduLevel, TheCardLiesOnTheGroundFloorBehindItsWaves) {
+    const auto cards = world->findObjectsOfType<game::Card>(true);
+    ASSERT_EQ(cards.size(), 1u);
+    const zz::Vector3 card = cards[0]->transform().position();
+    EXPECT_TRUE(onGroundFloor(card));
+    const game::PlayerStart* start = world->findObjectOfType<game::PlayerStart>();
+    ASSERT_NE(start, nullptr);
+    const zz::Vector3 from = start->transform().position();
+    EXPECT_TRUE(onGroundFloor(from));
+    // Every ground-floor wave is met before the card, and the card's room is locked and wakes
+    // the last of them when it opens.
+    const game::DynamicObject* nearest = nullptr;
+    for (const game::DynamicObject* d : world->findObjectsOfType<game::DynamicObject>(true)) {
+        if (d->isDoor && (!nearest || glm::distance(d->transform().position(), card) <
+                                          glm::distance(nearest->transform().position(), card)))
+            nearest = d;
+    }
+    ASSERT_NE(nearest, nullptr);
+    EXPECT_TRUE(nearest->Locked) << nearest->gameObject().name();
+    zz::GameObject* wakes = at(stripSlash(field(*nearest, "trigger").get<std::string>()));
+    ASSERT_NE(wakes, nullptr);
+    ASSERT_NE(wakes->getComponent<game::WaveTrigger>(), nullptr);
+    int ground = 0;
+    for (const game::WaveTrigger* w : world->findObjectsOfType<game::WaveTrigger>(true)) {
+        const zz::Vector3 t = w->transform().position();
+        if (!onGroundFloor(t)) continue;
+        ++ground;
+        EXPECT_LT(glm::distance(from, t), glm::distance(from, card)) << w->waveKey();
+    }
+    EXPECT_GE(ground, 2);
+    // The key to the card's room lies behind another ground-floor wave's door.
+    for (const game::Key* k : world->findObjectsOfType<game::Key>(true)) {
+        if (k->targetDoor.get() != &nearest->gameObject()) continue;
+        EXPECT_TRUE(onGroundFloor(k->transform().position()));
+        EXPECT_GT(glm::distance(from, k->transform().position()), glm::distance(from, wakes->transform().position()) - 20.0f);
+    }
+}
+
+TEST_F(ZazareduLevel, TheLiftsSwitchesWorkTheCarAndTheExitEndsTheGameOnTheLowerFloor) {
+    const auto cars = world->findObjectsOfType<game::Elevator>(true);
+    ASSERT_EQ(cars.size(), 1u);
+    const auto switches = world->findObjectsOfType<game::ElevatorSwitch>(true);
+    ASSERT_EQ(switches.size(), 3u);  // the car's panel and one call button a floor
+    for (const game::ElevatorSwitch* s : switches) EXPECT_EQ(s->elevator(), cars[0]) << s->gameObject().name();
+
+    zz::GameObject* exit = world->find("Exit");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_NE(exit->getComponent<game::GameOverTrigger>(), nullptr);
+    EXPECT_FALSE(onGroundFloor(exit->transform().position()));
+}
+
+TEST_F(ZazareduLevel, TheNavigationMeshJoinsEachFloorsCorridorToItsRooms) {
+    zz::NavigationSystem& nav = world->system<zz::NavigationSystem>();
+    ASSERT_TRUE(nav.lastBake().ok) << nav.lastBake().message;
+    struct Walk {
+        const char* what;
+        zz::Vector3 from, to;
+    };
+    // Open doorways only: the lobby to the lift, the lift below to the ambulance bay.
+    for (const Walk& w : {Walk{"lobby to lift", {-27, 0, 0}, {11, 0, 0}},
+                          Walk{"lower lift to bay", {11, -4, 0}, {-28, -4, 4}}}) {
+        SCOPED_TRACE(w.what);
+        const zz::NavPath path = nav.calculatePath(w.from, w.to);
+        ASSERT_EQ(path.status, zz::NavPathStatus::Complete);
+        EXPECT_NEAR(glm::distance(path.corners.back(), w.to), 0.0f, 0.5f);
+    }
+}
+
+}  // namespace
