@@ -368,7 +368,8 @@ TEST_F(MainMenu, StartOverClearsTheStoreAndTheLevelStartsAtTheMarkerWithEveryWav
     frameUntilLevel();
     frame();
     EXPECT_NEAR(playerPosition().x, kMarkerX, 0.05f);
-    const auto waves = world.findObjectsOfType<game::WaveTrigger>();
+    // Those far from the lobby are asleep under their distance managers.
+    const auto waves = world.findObjectsOfType<game::WaveTrigger>(true);
     ASSERT_EQ(waves.size(), kWaves);
     for (const game::WaveTrigger* w : waves) EXPECT_EQ(w->state(), game::WaveTrigger::WaveState::Asleep);
 
@@ -454,7 +455,7 @@ TEST_F(MainMenu, GameOverContinueRestartsAtTheLastCheckpoint) {
     EXPECT_EQ(zz::Time::timeScale(), 1.0f);
     EXPECT_EQ(zz::Audio::globalVolume(), 1.0f);
     EXPECT_NEAR(playerPosition().x, kWave1CheckpointX, 0.05f);
-    EXPECT_NEAR(playerPosition().x, 0.0f, 0.05f);
+    EXPECT_NEAR(playerPosition().z, 0.0f, 0.05f);
 }
 
 }  // namespace
