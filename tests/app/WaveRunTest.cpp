@@ -1,5 +1,5 @@
-// The waves played through the headless runner as the game runs them: a run of the test level
-// walks the player into the first wave's volume by scripted input, the woken zombies are shot
+// The waves played through the headless runner as the game runs them: a run of the hospital
+// level walks the player from the lobby into the first wave's volume by scripted input, the woken zombies are shot
 // dead through their damage entry point, and fifteen seconds later the checkpoint is stored.
 // That run ends; a second run starts at the main menu with the same store, takes Continue by
 // the pad's confirm button and finds the player at the checkpoint and the first wave empty.
@@ -25,6 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using game::WaveTrigger;
+
+// The first wave wakes in the corridor as the player leaves the lobby; its checkpoint is on the
+// corridor's axis (content/scenes/zazaredu.py).
+constexpr const char* kWave1 = "Corridor Wave";
+constexpr const char* kWave2 = "Ward 1 Wave";
+constexpr float kCheckpointX = -16.0f;
+const char* const kWave1Zombies[] = {"Corridor Wave Zombie 1 Group", "Corridor Wave Zombie 2 Group",
+                                     "Corridor Wave Zombie 3 Group"};
 
 constexpr float kDt = 1.0f / 60.0f;
 
@@ -65,28 +73,28 @@ TEST(WaveRun, ClearAWaveEndTheRunAndContinueFromTheMenuAtItsCheckpoint) {
     Folder folder;
     const std::string prefs = folder.path("prefs.json");
 
-    // Run 1: the level itself. The player runs up the hall into the first wave's volume.
+    // Run 1: the level itself. The player runs from the lobby into the first wave's volume.
     {
         const std::string walk = folder.write("walk.input.json", R"([
             {"time": 0.2, "axis": "Vertical", "value": 1}, {"time": 0.2, "button": "Run", "state": "down"},
-            {"time": 2.3, "axis": "Vertical", "value": 0}, {"time": 2.3, "button": "Run", "state": "up"}])");
+            {"time": 3.2, "axis": "Vertical", "value": 0}, {"time": 3.2, "button": "Run", "state": "up"}])");
         zz::app::Runner runner(zz::app::RunnerOptions::parse(
-            {"--headless", "--scene", "WaveTest", "--prefs", prefs, "--input", walk, "--seed", "7"}));
+            {"--headless", "--scene", "Zazaredu", "--prefs", prefs, "--input", walk, "--seed", "7"}));
         runner.prepare();
         zz::World& w = runner.world();
-        WaveTrigger* wave1 = waveOf(w, "Wave 1");
-        WaveTrigger* wave2 = waveOf(w, "Wave 2");
+        WaveTrigger* wave1 = waveOf(w, kWave1);
+        WaveTrigger* wave2 = waveOf(w, kWave2);
         ASSERT_TRUE(wave1 && wave2);
         frames(runner, 1.0f);
         EXPECT_EQ(wave1->state(), WaveTrigger::WaveState::Asleep);
-        frames(runner, 2.0f);
+        frames(runner, 2.5f);
         ASSERT_EQ(wave1->state(), WaveTrigger::WaveState::Running);
         EXPECT_EQ(wave2->state(), WaveTrigger::WaveState::Asleep);
 
-        // Both zombies of the wave are shot dead in the hips.
+        // Every zombie of the wave is shot dead in the hips.
         auto* character = w.findObjectOfType<game::CharacterManager>();
-        for (const char* name : {"Zombie 1", "Zombie 2"}) {
-            zz::GameObject* group = member(w, "Wave 1", name);
+        for (const char* name : kWave1Zombies) {
+            zz::GameObject* group = member(w, kWave1, name);
             ASSERT_NE(group, nullptr) << name;
             ASSERT_TRUE(group->activeInHierarchy()) << name;
             auto* zombie = group->getComponentInChildren<game::AIZombieStateMachine>();
@@ -100,15 +108,15 @@ TEST(WaveRun, ClearAWaveEndTheRunAndContinueFromTheMenuAtItsCheckpoint) {
         EXPECT_FALSE(runner.report()["prefs"].contains("Saved"));
         frames(runner, 1.5f);
         EXPECT_EQ(wave1->state(), WaveTrigger::WaveState::Cleared);
-        EXPECT_EQ(member(w, "Wave 1", "Zombie 1"), nullptr);
+        for (const char* name : kWave1Zombies) EXPECT_EQ(member(w, kWave1, name), nullptr) << name;
         EXPECT_TRUE(member(w, "Player", "HUD/Saved Text")->getComponent<game::NOX_UIFade>()->TextIn);
 
         const nlohmann::json stored = runner.report()["prefs"];
         EXPECT_EQ(stored.value("Saved", -1), 1);
-        EXPECT_EQ(stored.value("Wave 1", -1), 1);
-        EXPECT_FALSE(stored.contains("Wave 2"));
-        EXPECT_FLOAT_EQ(stored.value("Player X", 100.0f), 0.0f);
-        EXPECT_FLOAT_EQ(stored.value("Player Z", 100.0f), -14.0f);
+        EXPECT_EQ(stored.value(kWave1, -1), 1);
+        EXPECT_FALSE(stored.contains(kWave2));
+        EXPECT_FLOAT_EQ(stored.value("Player X", 100.0f), kCheckpointX);
+        EXPECT_FLOAT_EQ(stored.value("Player Z", 100.0f), 0.0f);
     }
 
     // Run 2: from the main menu, Continue (focused, as a checkpoint exists) by the pad's confirm.
@@ -121,23 +129,25 @@ TEST(WaveRun, ClearAWaveEndTheRunAndContinueFromTheMenuAtItsCheckpoint) {
     ASSERT_EQ(runner.runHeadless(), 0);
     zz::World& w = runner.world();
     const nlohmann::json report = runner.report();
-    ASSERT_EQ(report["scene"], "WaveTest");
+    ASSERT_EQ(report["scene"], "Zazaredu");
     ASSERT_EQ(report["objects"].size(), 1u);
     const nlohmann::json at = report["objects"][0]["position"];
-    EXPECT_NEAR(at[0].get<double>(), 0.0, 0.05);
-    EXPECT_NEAR(at[2].get<double>(), -14.0, 0.05);
+    EXPECT_NEAR(at[0].get<double>(), kCheckpointX, 0.05);
+    EXPECT_NEAR(at[2].get<double>(), 0.0, 0.05);
 
-    WaveTrigger* wave1 = waveOf(w, "Wave 1");
-    WaveTrigger* wave2 = waveOf(w, "Wave 2");
+    WaveTrigger* wave1 = waveOf(w, kWave1);
+    WaveTrigger* wave2 = waveOf(w, kWave2);
     ASSERT_TRUE(wave1 && wave2);
     EXPECT_EQ(wave1->state(), WaveTrigger::WaveState::Cleared);
     EXPECT_EQ(wave2->state(), WaveTrigger::WaveState::Asleep);
     // The cleared wave stays empty even with the player back in its volume.
-    w.findWithTag("Player")->transform().setPosition({0.0f, 0.92f, -16.0f});
+    w.findWithTag("Player")->transform().setPosition({-16.5f, 0.92f, 0.0f});
     frames(runner, 1.0f);
-    EXPECT_FALSE(member(w, "Wave 1", "Zombie 1")->activeSelf());
-    EXPECT_FALSE(member(w, "Wave 1", "Zombie 2")->activeSelf());
-    EXPECT_FLOAT_EQ(runner.report()["prefs"].value("Player Z", 100.0f), -14.0f);
+    for (const char* name : kWave1Zombies) {
+        ASSERT_NE(member(w, kWave1, name), nullptr) << name;
+        EXPECT_FALSE(member(w, kWave1, name)->activeSelf()) << name;
+    }
+    EXPECT_FLOAT_EQ(runner.report()["prefs"].value("Player X", 100.0f), kCheckpointX);
     zz::Application::clearQuit();
 }
 
