@@ -75,6 +75,27 @@ def floor_shell(prefix, y0, height, rooms):
     return out
 
 
+def rooms(prefix, y0, height, rooms_off):
+    """The floor's rooms for visibility, each a box from wall to wall, and an open portal in
+    every doorway: from the corridor only the rooms seen through their doors are drawn, and
+    nothing of the other floor."""
+    def room(name, x0, x1, z0, z1):
+        return {"name": name + " Room", "position": [(x0 + x1) / 2, y0 + height / 2, (z0 + z1) / 2],
+                "components": [{"type": "Room", "fields": {"size": [x1 - x0, height, z1 - z0]}}]}
+
+    def portal(name, position, yaw, size):
+        return {"name": name + " Portal", "position": list(position), "rotation": [0, yaw, 0],
+                "components": [{"type": "Portal", "fields": {"size": list(size)}}]}
+
+    out = [room(prefix + " Corridor", ROOM_WEST, SHAFT, -1.5, 1.5), room(prefix + " Hall", WEST, ROOM_WEST, -7, 7),
+           portal(prefix + " Hall", (ROOM_WEST, y0 + height / 2, 0), 90, (3.0, height))]
+    for name, x0, x1, side in rooms_off:
+        z0, z1 = sorted((side * 1.5, side * (1.5 + DEPTH)))
+        out.append(room(name, x0, x1, z0, z1))
+        out.append(portal(name, ((x0 + x1) / 2, y0 + 1.1, side * 1.5), 0, (GAP, 2.2)))
+    return out
+
+
 def shell():
     x_mid, x_len = (WEST + LIFT_X - 0.1) / 2, LIFT_X - 0.1 - WEST
     out = [
@@ -88,6 +109,8 @@ def shell():
     ]
     out += floor_shell("Ground", 0.0, HEIGHT, GROUND_ROOMS)
     out += floor_shell("Low", LOW, LOW_HEIGHT, LOW_ROOMS)
+    out += rooms("Ground", 0.0, HEIGHT, GROUND_ROOMS)
+    out += rooms("Low", LOW, LOW_HEIGHT, LOW_ROOMS)
     # The vestibules outside the west doors.
     for prefix, y0, height in (("Street", 0.0, HEIGHT), ("Ramp", LOW, LOW_HEIGHT)):
         out += wall_x(prefix + " North", 3, WEST - 6, WEST, y0, height)

@@ -9,6 +9,8 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshObstacle.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/render/Portal.h"
+#include "engine/render/Room.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/scene/BuildList.h"
 #include "engine/scene/SceneManager.h"
@@ -214,6 +216,46 @@ TEST_F(ZazareduLevel, TheNavigationMeshJoinsEachFloorsCorridorToItsRooms) {
         const zz::NavPath path = nav.calculatePath(w.from, w.to);
         ASSERT_EQ(path.status, zz::NavPathStatus::Complete);
         EXPECT_NEAR(glm::distance(path.corners.back(), w.to), 0.0f, 0.5f);
+    }
+}
+
+TEST_F(ZazareduLevel, EveryDoorwayIsAPortalBetweenTwoRoomsOfOneFloor) {
+    const auto portals = world->findObjectsOfType<zz::Portal>(true);
+    const auto rooms = world->findObjectsOfType<zz::Room>(true);
+    EXPECT_GE(portals.size(), 10u);
+    // The rooms on either side, found as the renderer finds them: the one holding a point a
+    // little in front of (and behind) the opening.
+    auto roomAt = [&](const zz::Vector3& p) {
+        const zz::Room* found = nullptr;
+        int holding = 0;
+        for (const zz::Room* r : rooms) {
+            const zz::Vector3 lo = r->worldBounds().min(), hi = r->worldBounds().max();
+            if (glm::all(glm::greaterThanEqual(p, lo)) && glm::all(glm::lessThanEqual(p, hi))) {
+                found = r;
+                ++holding;
+            }
+        }
+        EXPECT_LE(holding, 1) << "rooms overlap";
+        return found;
+    };
+    for (const zz::Portal* p : portals) {
+        SCOPED_TRACE(p->gameObject().name());
+        const zz::Vector3 at = p->transform().position(), ahead = p->transform().forward() * 0.25f;
+        const zz::Room* a = roomAt(at - ahead);
+        const zz::Room* b = roomAt(at + ahead);
+        ASSERT_TRUE(a && b);
+        EXPECT_NE(a, b);
+        EXPECT_TRUE(p->open());
+        EXPECT_EQ(onGroundFloor(a->worldBounds().center), onGroundFloor(b->worldBounds().center));
+    }
+    // Every door stands in a doorway that has its portal.
+    for (const game::DynamicObject* d : world->findObjectsOfType<game::DynamicObject>(true)) {
+        if (!d->isDoor || d->gameObject().name() == "Main Entrance" || d->gameObject().name() == "Bay Exit Door") continue;
+        bool found = false;
+        for (const zz::Portal* p : portals)
+            found = found || glm::distance(p->transform().position() * zz::Vector3(1, 0, 1),
+                                           d->transform().position() * zz::Vector3(1, 0, 1)) < 0.1f;
+        EXPECT_TRUE(found) << d->gameObject().name();
     }
 }
 
