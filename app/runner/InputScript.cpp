@@ -1,4 +1,5 @@
 #include "app/runner/InputScript.h"
+#include "engine/core/FileReader.h"
 #include "engine/input/InputState.h"
 #include "engine/input/KeyCode.h"
 #include <nlohmann/json.hpp>
@@ -28,11 +29,7 @@ bool readState(const json& e, bool& down) {
 }  // namespace
 
 InputScript InputScript::read(const std::string& path, const InputState* bindings) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": cannot open the input file");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path, bindings);
+    return parse(FileReader::readText(path, FileReader::kSmallLimit), path, bindings);
 }
 
 InputScript InputScript::parse(const std::string& text, const std::string& file, const InputState* bindings) {

@@ -75,6 +75,9 @@ void Runner::prepare() {
         std::error_code ec;
         if (std::filesystem::is_directory(_options.prefsFile, ec))
             throw UsageError("--prefs " + _options.prefsFile + " is a directory, not a file");
+        // A damaged store is kept aside and replaced; a file that is no store at all is refused.
+        if (std::string why = PreferenceStore::notAStore(_options.prefsFile); !why.empty())
+            throw UsageError("--prefs " + why);
         PlayerPrefs::open(_options.prefsFile);
     }
     if (_options.seed) Random::seed(*_options.seed);
@@ -86,6 +89,8 @@ void Runner::prepare() {
         std::error_code ec;
         if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
             throw UsageError("--report " + _options.reportFile + ": no such directory " + dir.string());
+        if (std::filesystem::is_directory(_options.reportFile, ec))
+            throw UsageError("--report " + _options.reportFile + " is a directory, not a file");
     }
 
     _world = std::make_unique<World>();

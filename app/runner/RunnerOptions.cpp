@@ -18,6 +18,16 @@ int64_t parseInteger(const std::string& flag, const std::string& text, int64_t m
     return v;
 }
 
+// Any 64-bit unsigned value: seeds from a recording or another tool use the whole range.
+uint64_t parseSeed(const std::string& flag, const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text.front() < '0' || text.front() > '9' || *end != '\0' || errno == ERANGE)
+        throw UsageError(flag + " needs a whole number from 0 to 18446744073709551615, got '" + text + "'");
+    return static_cast<uint64_t>(v);
+}
+
 double parseSeconds(const std::string& flag, const std::string& text, bool allowZero) {
     errno = 0;
     char* end = nullptr;
@@ -50,7 +60,7 @@ RunnerOptions RunnerOptions::parse(const std::vector<std::string>& args) {
         else if (a == "--frames") o.frames = parseInteger(a, value(), 0);
         else if (a == "--seconds") o.seconds = parseSeconds(a, value(), true);
         else if (a == "--dt") o.dt = parseSeconds(a, value(), false);
-        else if (a == "--seed") o.seed = static_cast<uint64_t>(parseInteger(a, value(), 0));
+        else if (a == "--seed") o.seed = parseSeed(a, value());
         else if (a == "--input") o.inputFile = value();
         else if (a == "--prefs") o.prefsFile = value();
         else if (a == "--report") o.reportFile = value();

@@ -1,4 +1,5 @@
 #include "engine/input/InputBindings.h"
+#include "engine/core/FileReader.h"
 
 #include <SDL_gamecontroller.h>
 #include <nlohmann/json.hpp>
@@ -187,11 +188,9 @@ InputBindings InputBindings::parse(const std::string& text, const std::string& f
 }
 
 InputBindings InputBindings::loadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputBindingsError(path + ": cannot be read");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return parse(s.str(), path);
+    std::string text, error;
+    if (!FileReader::read(path, FileReader::kSmallLimit, text, error)) throw InputBindingsError(error);
+    return parse(text, path);
 }
 
 }  // namespace zz

@@ -25,6 +25,12 @@ public:
 
     const std::string& path() const { return _path; }
 
+    // Empty, or why the file at `path` is plainly not a preference store (a folder, a device, a
+    // huge file, a text that is no store of ours). Such a file is never moved aside or written over.
+    static std::string notAStore(const std::string& path);
+    // True when the file at path() was not a store: nothing is written to it.
+    bool refused() const { return _refused; }
+
     int32_t getInt(std::string_view key, int32_t defaultValue = 0) const;
     float getFloat(std::string_view key, float defaultValue = 0.0f) const;
     std::string getString(std::string_view key, std::string_view defaultValue = {}) const;
@@ -47,6 +53,7 @@ private:
     std::string _path;
     std::map<std::string, Value, std::less<>> _values;
     bool _writeFailureLogged = false;
+    bool _refused = false;
 };
 
 // Game code's store: one per process, opened on first use at the default path unless the

@@ -1,5 +1,6 @@
 // Scene changes through the build list: by name and index, at the end of the frame, with
 // surviving objects; saving and loading again; bad scene files.
+#include "engine/core/Asset.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -67,6 +68,12 @@ struct TempDir {
         std::ofstream(path / name) << text;
         return (path / name).string();
     }
+    // Writes a scene file and returns its name for a build list: build lists name files inside
+    // the content folder, which these tests point at this folder.
+    std::string entry(const std::string& name, const std::string& text) const {
+        write(name, text);
+        return name;
+    }
 };
 
 const char* kSceneA = R"({
@@ -90,8 +97,10 @@ struct Scenes : ::testing::Test {
     zz::SceneManager& scenes = world.system<zz::SceneManager>();
     void SetUp() override {
         g_awakes = g_starts = g_destroys = 0;
-        scenes.setBuildList(zz::BuildList({{"A", dir.write("a.json", kSceneA)}, {"B", dir.write("b.json", kSceneB)}}));
+        zz::Assets::setContentDir(dir.path.string());
+        scenes.setBuildList(zz::BuildList({{"A", dir.entry("a.json", kSceneA)}, {"B", dir.entry("b.json", kSceneB)}}));
     }
+    void TearDown() override { zz::Assets::setContentDir(ZZ_CONTENT_DIR); }
 };
 
 TEST_F(Scenes, LoadReadsFieldsTransformsAndReferences) {
@@ -178,7 +187,7 @@ TEST_F(Scenes, LoadSaveLoadGivesTheSameScene) {
     zz::SceneFile first = scenes.capture();
     const std::string saved = (dir.path / "saved.json").string();
     scenes.save(saved);
-    scenes.setBuildList(zz::BuildList({{"A", saved}}));
+    scenes.setBuildList(zz::BuildList({{"A", std::string("saved.json")}}));
     scenes.loadNow("A");
     zz::SceneFile second = scenes.capture();
     EXPECT_EQ(first.toJson(), second.toJson());
@@ -259,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Scenes, BadSceneRequestedDuringAFrameIsLoggedAndTheGameGoesOn) {
     scenes.loadNow("B");
-    scenes.setBuildList(zz::BuildList({{"B", dir.write("b.json", kSceneB)},
-                                       {"Broken", dir.write("broken.json", R"({"name": "Broken", "objects": [1]})")}}));
+    scenes.setBuildList(zz::BuildList({{"B", dir.entry("b.json", kSceneB)},
+                                       {"Broken", dir.entry("broken.json", R"({"name": "Broken", "objects": [1]})")}}));
     zz::Log::clear();
     EXPECT_TRUE(scenes.requestLoad("Broken"));
     world.runFrame(0.1f);
@@ -271,7 +280,7 @@ TEST_F(Scenes, BadSceneRequestedDuringAFrameIsLoggedAndTheGameGoesOn) {
 }
 
 TEST_F(Scenes, BuildListNamesMustMatchTheSceneFiles) {
-    scenes.setBuildList(zz::BuildList({{"Menu", dir.write("a.json", kSceneA)}}));
+    scenes.setBuildList(zz::BuildList({{"Menu", dir.entry("a.json", kSceneA)}}));
     try {
         scenes.loadNow("Menu");
         FAIL();
