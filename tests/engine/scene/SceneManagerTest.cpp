@@ -251,6 +251,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"reference of the wrong kind", R"({"name": "X", "objects": [{"name": "A"}, {"name": "C",
                     "components": [{"type": "Crate", "fields": {"partner": "A"}}]}]})",
                  {"'C'", "partner", "no Crate"}},
+        // Indices past every integer type: neither undefined behaviour nor a wrap to a real object.
+        BadScene{"sibling index past int range", R"({"name": "X", "objects": [{"name": "A", "components": [
+                    {"type": "Crate", "fields": {"target": "A[99999999999]"}}]}]})",
+                 {"'A'", "target", "A[99999999999]"}},
+        BadScene{"object number that would wrap", R"({"name": "X", "objects": [{"name": "A"}, {"name": "C",
+                    "components": [{"type": "Crate", "fields": {"target": "#18446744073709551617"}}]}]})",
+                 {"'C'", "target", "#18446744073709551617"}},
+        BadScene{"prefab outside content", R"({"name": "X", "objects": [{"prefab": "/etc/hostname"}]})",
+                 {"/etc/hostname", "absolute path"}},
+        BadScene{"prefab through dot dot", R"({"name": "X", "objects": [{"prefab": "../../../../../etc/hostname"}]})",
+                 {"etc/hostname", "leads out"}},
         BadScene{"unknown tag", R"({"name": "X", "objects": [{"name": "A", "tag": "Nope Tag"}]})",
                  {"'A'", "tag", "Nope Tag"}},
         BadScene{"unknown layer", R"({"name": "X", "objects": [{"name": "A", "layer": "Nope Layer"}]})",
