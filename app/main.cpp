@@ -31,7 +31,8 @@ int runWindowed(zz::app::Runner& runner, const zz::app::RunnerOptions& options) 
         options.summary)
         return fail("--report, --dump, --input, --seconds and --summary need --headless");
     runner.prepare();
-    return zz::app::runWindowedGame(runner.world(), windowed);
+    const int status = zz::app::runWindowedGame(runner.world(), windowed);
+    return runner.finish(status);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ double parseSeconds(const std::string& flag, const std::string& text, bool allow
 const char* RunnerOptions::usage() {
     return "usage: zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS]\n"
            "                [--seed N] [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug]\n"
-           "                [--summary]\n"
+           "                [--summary] [--record FILE | --replay FILE]\n"
            "       without --headless also: [--screenshot FILE --frames N] [--gles] [--fullscreen]\n"
            "                                [--width W --height H]\n";
 }
@@ -67,9 +67,19 @@ RunnerOptions RunnerOptions::parse(const std::vector<std::string>& args) {
         else if (a == "--dump") o.dumps.push_back(value());
         else if (a == "--ai-debug") o.aiDebug = true;
         else if (a == "--summary") o.summary = true;
+        else if (a == "--record") o.recordFile = value();
+        else if (a == "--replay") o.replayFile = value();
         else o.rest.push_back(a);
     }
     if (o.frames && o.seconds) throw UsageError("--frames and --seconds cannot be used together");
+    if (!o.replayFile.empty()) {
+        // A replay runs what the recording holds: its seed, scene, stored values, frames and input.
+        o.headless = true;
+        const char* taken[] = {"--record", "--input", "--frames", "--seconds", "--dt", "--seed", "--scene", "--prefs"};
+        for (const char* flag : taken)
+            if (std::find(args.begin(), args.end(), std::string(flag)) != args.end())
+                throw UsageError(std::string("--replay cannot be used with ") + flag + ": the recording holds it");
+    }
     if (o.scene.empty() && std::find(args.begin(), args.end(), std::string("--scene")) != args.end())
         throw UsageError("--scene needs a scene name or index");
     if (o.headless && !o.rest.empty()) throw UsageError("unknown flag '" + o.rest.front() + "'");

@@ -15,7 +15,7 @@ public:
 
 // zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS] [--seed N]
 //          [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug] [--summary]
-//          [window flags]
+//          [--record FILE | --replay FILE] [window flags]
 struct RunnerOptions {
     bool headless = false;
     std::string scene;               // a build-list name or index; empty: index 0
@@ -27,6 +27,8 @@ struct RunnerOptions {
     std::string prefsFile;
     std::string reportFile;
     std::vector<std::string> dumps;
+    std::string recordFile;          // what the input layer produced, written at the end of the run
+    std::string replayFile;          // a recording played back headless (implies --headless)
     bool aiDebug = false;            // the AI debugger overlay shown, state switches logged
     bool summary = false;            // a few readable lines on standard output at the end
     // Flags the runner does not know, in order; the windowed mode takes its own from these.

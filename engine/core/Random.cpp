@@ -6,7 +6,7 @@ namespace zz {
 
 namespace {
 std::mt19937_64& engine() {
-    static std::mt19937_64 e(0x5a5a7e3du);
+    static std::mt19937_64 e(Random::kDefaultSeed);
     return e;
 }
 // 24 random bits mapped onto [0, 1] so that both ends can come out.
@@ -17,6 +17,11 @@ float unitClosed() {
 }  // namespace
 
 void Random::seed(uint64_t seed) { engine().seed(seed); }
+
+uint64_t Random::fingerprint() {
+    std::mt19937_64 copy = engine();
+    return copy();
+}
 
 float Random::range(float min, float max) { return min + (max - min) * unitClosed(); }
 

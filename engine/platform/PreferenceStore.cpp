@@ -97,6 +97,7 @@ std::string PreferenceStore::notAStore(const std::string& path) {
 }
 
 void PreferenceStore::loadFile() {
+    if (_path.empty()) return;  // in memory only
     std::string text;
     struct stat st {};
     if (::stat(_path.c_str(), &st) != 0 && errno == ENOENT) return;  // a first run: nothing stored yet
@@ -210,6 +211,7 @@ bool PreferenceStore::writeFile() {
         else if (auto f = std::get_if<float>(&value)) values[key] = {{"float", floatToJson(*f)}};
         else values[key] = {{"string", std::get<std::string>(value)}};
     }
+    if (_path.empty()) return true;  // in memory only
     const std::string text = json{{"version", kFormatVersion}, {"values", values}}.dump(1) + "\n";
 
     const fs::path target(_path);

@@ -18,7 +18,8 @@ class PreferenceStore {
 public:
     using Value = std::variant<int32_t, float, std::string>;
 
-    // Opens the store kept in `path` (created on the first write).
+    // Opens the store kept in `path` (created on the first write). An empty path keeps the
+    // store in memory only (a replay must neither read nor change the player's own store).
     explicit PreferenceStore(std::string path);
     // $XDG_DATA_HOME/zazaredu/prefs.json, else ~/.local/share/zazaredu/prefs.json.
     static std::string defaultPath();
@@ -61,7 +62,7 @@ private:
 class PlayerPrefs {
 public:
     static PreferenceStore& store();
-    // Replaces the process-wide store with the one kept in `path`.
+    // Replaces the process-wide store with the one kept in `path` (empty: in memory only).
     static void open(const std::string& path);
 
     static int32_t getInt(std::string_view key, int32_t defaultValue = 0) { return store().getInt(key, defaultValue); }
