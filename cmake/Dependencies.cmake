@@ -17,6 +17,8 @@ endforeach()
 find_package(SDL2 REQUIRED CONFIG)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# glTF 2.0 reading; its header includes stb_image.h by bare name (in /usr/include/stb).
+pkg_check_modules(TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(OpenAL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)

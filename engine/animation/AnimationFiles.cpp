@@ -142,16 +142,46 @@ std::string stemOf(const std::string& file) {
     return base.substr(0, base.find('.'));
 }
 
+
+// A clip made elsewhere (an animation of a model: "models/zombie_a.glb#walk"), copied so the
+// file can add curves, events and its own settings. "rootBone" turns that bone's track into
+// the clip's root motion and leaves the bone at rest.
+void readSource(const Reader& r, const json& doc, AnimationClip& clip) {
+    const std::string source = r.string(doc["source"], "source");
+    std::string error;
+    auto from = Assets::load<AnimationClip>(source, &error);
+    if (!from) r.fail("source", error);
+    clip.tracks = from->tracks;
+    clip.rootPosition = from->rootPosition;
+    clip.rootRotation = from->rootRotation;
+    clip.curves = from->curves;
+    clip.events = from->events;
+    clip.length = from->length;
+    clip.loop = from->loop;
+    if (!doc.contains("rootBone")) return;
+    const std::string bone = r.string(doc["rootBone"], "rootBone");
+    auto it = std::find_if(clip.tracks.begin(), clip.tracks.end(), [&](const BoneTrack& t) { return t.bone == bone; });
+    if (it == clip.tracks.end()) r.fail("rootBone", "the source has no track for '" + bone + "'");
+    if (!it->scale.empty()) r.fail("rootBone", "'" + bone + "' is scaled; root motion moves and turns only");
+    clip.rootPosition = it->position;
+    clip.rootRotation = it->rotation;
+    clip.tracks.erase(it);
+}
+
 }  // namespace
 
 std::shared_ptr<AnimationClip> parseClip(std::string_view text, const std::string& file) {
     Reader r(file);
     json doc = parseJson(text, file);
-    r.onlyKeys(doc, "", {"name", "length", "loop", "bones", "root", "curves", "events"});
+    r.onlyKeys(doc, "", {"name", "length", "loop", "bones", "root", "curves", "events", "source", "rootBone"});
     auto clip = std::make_shared<AnimationClip>();
+    const bool sourced = doc.contains("source");
+    if (sourced) readSource(r, doc, *clip);
+    else if (doc.contains("rootBone")) r.fail("rootBone", "only a clip with a \"source\" takes its root motion from a bone");
     clip->name = doc.contains("name") ? r.string(doc["name"], "name") : stemOf(file);
     clip->loop = r.booleanOr(doc, "loop", false, "");
     if (auto it = doc.find("bones"); it != doc.end()) {
+        if (sourced) r.fail("bones", "a clip with a \"source\" takes its bones from there");
         if (!it->is_object()) r.fail("bones", "expected an object with a track per bone name");
         for (auto b = it->begin(); b != it->end(); ++b) {
             std::string place = "bones." + b.key();
@@ -199,7 +229,8 @@ std::shared_ptr<AnimationClip> parseClip(std::string_view text, const std::strin
             clip->events.push_back(std::move(ev));
         }
     }
-    clip->length = doc.contains("length") ? r.number(doc["length"], "length") : lastKeyTime(*clip);
+    if (doc.contains("length")) clip->length = r.number(doc["length"], "length");
+    else if (!sourced) clip->length = lastKeyTime(*clip);
     clip->finish(file);
     return clip;
 }

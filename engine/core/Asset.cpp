@@ -15,6 +15,7 @@ namespace {
 struct Registry {
     std::string contentDir;
     std::map<std::type_index, Assets::Loader> loaders;
+    std::map<std::pair<std::type_index, std::string>, Assets::Loader> partLoaders;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
 };
 Registry& registry() {
@@ -80,17 +81,41 @@ std::string Assets::path(std::string_view name) {
 
 void Assets::registerLoader(std::type_index type, Loader loader) { registry().loaders[type] = std::move(loader); }
 
+void Assets::registerPartLoader(std::type_index type, std::string extension, Loader loader) {
+    registry().partLoaders[std::make_pair(type, std::move(extension))] = std::move(loader);
+}
+
+std::string Assets::partExtension(std::string_view name) {
+    const size_t hash = name.find('#');
+    if (hash == std::string_view::npos) return {};
+    std::string_view file = name.substr(0, hash);
+    const size_t dot = file.rfind('.');
+    const size_t slash = file.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    std::string ext(file.substr(dot + 1));
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext;
+}
+
 std::shared_ptr<Asset> Assets::load(std::type_index type, const std::string& name, std::string* error) {
     auto& r = registry();
     auto key = std::make_pair(type, name);
     if (auto it = r.cache.find(key); it != r.cache.end()) return it->second;
-    auto loader = r.loaders.find(type);
-    if (loader == r.loaders.end()) {
-        if (error) *error = "no loader for this kind of asset";
-        return nullptr;
+    const Loader* chosen = nullptr;
+    if (std::string ext = partExtension(name); !ext.empty()) {
+        if (auto part = r.partLoaders.find(std::make_pair(type, ext)); part != r.partLoaders.end())
+            chosen = &part->second;
+    }
+    if (!chosen) {
+        auto loader = r.loaders.find(type);
+        if (loader == r.loaders.end()) {
+            if (error) *error = "no loader for this kind of asset";
+            return nullptr;
+        }
+        chosen = &loader->second;
     }
     std::string message;
-    std::shared_ptr<Asset> asset = loader->second(name, message);
+    std::shared_ptr<Asset> asset = (*chosen)(name, message);
     if (!asset) {
         if (error) *error = message.empty() ? "cannot load asset '" + name + "'" : message;
         return nullptr;

@@ -45,6 +45,18 @@ public:
     static std::shared_ptr<T> load(const std::string& name, std::string* error = nullptr) {
         return std::dynamic_pointer_cast<T>(load(std::type_index(typeid(T)), name, error));
     }
+    // Parts of a container file are named "file.ext#part" ("models/zombie_a.glb#walk"); the
+    // loader registered for a type and that file extension builds them, so the module that
+    // reads the container serves meshes, clips or collision shapes to fields of other modules.
+    template <class T>
+    static void registerPartLoader(std::string extension,
+                                   std::function<std::shared_ptr<T>(const std::string&, std::string&)> loader) {
+        registerPartLoader(std::type_index(typeid(T)), std::move(extension),
+                           [loader](const std::string& n, std::string& e) -> std::shared_ptr<Asset> { return loader(n, e); });
+    }
+    // The extension of the container file of a part name ("glb" for "models/a.glb#walk"), empty
+    // for a name without '#'.
+    static std::string partExtension(std::string_view name);
     // Makes an asset made in code reachable by name.
     template <class T>
     static void add(const std::string& name, std::shared_ptr<T> asset) {
@@ -54,6 +66,7 @@ public:
 
 private:
     static void registerLoader(std::type_index type, Loader loader);
+    static void registerPartLoader(std::type_index type, std::string extension, Loader loader);
     static std::shared_ptr<Asset> load(std::type_index type, const std::string& name, std::string* error);
     static void add(std::type_index type, const std::string& name, std::shared_ptr<Asset> asset);
 };

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace zz {
 
@@ -18,7 +19,14 @@ namespace {
 struct Fragment {
     std::vector<GameObject*> roots;
     std::vector<GameObject*> preorder;
+    // Objects a module's entry key built (a model's nodes); entries of the same name add to them.
+    std::set<GameObject*> built;
 };
+
+std::map<std::string, ObjectSerializer::EntryBuilder>& entryBuilders() {
+    static std::map<std::string, ObjectSerializer::EntryBuilder> builders;
+    return builders;
+}
 
 // Reads a decimal index; an empty text, a non-digit or a value past `limit` gives nothing, so a
 // crafted reference can neither overflow nor wrap round to a real object.
@@ -139,12 +147,43 @@ void readComponent(const json& entry, GameObject& obj, LoadContext& ctx) {
     ctx.component.clear();
 }
 
-void applyOverrides(const json& set, GameObject& obj, LoadContext& ctx) {
-    if (!set.is_object()) ctx.fail("\"set\" must be an object of component types");
+std::vector<GameObject*> childrenOf(const GameObject& o) {
+    std::vector<GameObject*> kids;
+    for (Transform* c : o.transform().children()) kids.push_back(&c->gameObject());
+    return kids;
+}
+
+void readTransformAndFlags(const json& j, GameObject& obj, LoadContext& ctx);
+
+bool isObjectKey(const std::string& key) {
+    static const char* kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale"};
+    for (const char* k : kObjectKeys)
+        if (key == k) return true;
+    return false;
+}
+
+void applyOverrides(const json& set, GameObject& obj, LoadContext& ctx, bool inner = false) {
+    if (!set.is_object()) ctx.fail("\"set\" must be an object of component types or object paths");
+    // Paths name the prefab's own objects, so every one is found before any is renamed.
+    std::vector<std::pair<GameObject*, const json*>> objects;
     for (auto it = set.begin(); it != set.end(); ++it) {
-        ctx.component = it.key();
+        if (inner || TypeInfo::find(it.key())) continue;
+        GameObject* target = walk(childrenOf(obj), it.key());
+        if (!target) ctx.fail("\"set\": '" + it.key() + "' is neither a component type nor an object below the prefab's root");
+        if (!it.value().is_object()) ctx.fail("\"set\": overrides of '" + it.key() + "' must be an object");
+        objects.emplace_back(target, &it.value());
+    }
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        if (inner && isObjectKey(it.key())) continue;
         const TypeInfo* type = TypeInfo::find(it.key());
-        if (!type) ctx.fail("unknown component type");
+        if (!type) {
+            if (inner) {
+                ctx.component = it.key();
+                ctx.fail("unknown component type");
+            }
+            continue;
+        }
+        ctx.component = it.key();
         Component* c = obj.getComponent(*type);
         if (!c) ctx.fail("the prefab has no such component");
         if (!it.value().is_object()) ctx.fail("overrides must be an object of fields");
@@ -164,6 +203,17 @@ void applyOverrides(const json& set, GameObject& obj, LoadContext& ctx) {
         ctx.field.clear();
     }
     ctx.component.clear();
+    const std::string outer = ctx.objectPath;
+    for (auto& [target, values] : objects) {
+        ctx.objectPath = outer + "/" + ObjectSerializer::pathOf(*target).substr(ObjectSerializer::pathOf(obj).size() + 1);
+        readTransformAndFlags(*values, *target, ctx);
+        if (values->contains("name")) {
+            if (!(*values)["name"].is_string()) ctx.fail("a name is a string");
+            target->setName((*values)["name"].get<std::string>());
+        }
+        applyOverrides(*values, *target, ctx, true);
+    }
+    ctx.objectPath = outer;
 }
 
 void readTransformAndFlags(const json& j, GameObject& obj, LoadContext& ctx) {
@@ -237,6 +287,20 @@ void collectPreorder(GameObject& o, std::vector<GameObject*>& out) {
     for (Transform* c : o.transform().children()) collectPreorder(c->gameObject(), out);
 }
 
+// The object a module built under `parent` with this name, for an entry that adds to it.
+GameObject* builtChild(Transform* parent, const std::string& name, const Fragment& frag) {
+    if (!parent) return nullptr;
+    for (Transform* c : parent->children())
+        if (c->gameObject().name() == name && frag.built.count(&c->gameObject())) return &c->gameObject();
+    return nullptr;
+}
+
+void markBuilt(GameObject& o, Fragment& frag) {
+    if (!frag.built.insert(&o).second) return;
+    frag.preorder.push_back(&o);
+    for (Transform* c : o.transform().children()) markBuilt(c->gameObject(), frag);
+}
+
 GameObject* readEntry(const json& j, World& world, Transform* parent, LoadContext& ctx, Fragment& frag,
                       const std::string& parentPath, int depth) {
     if (depth > 64) ctx.fail("objects nested too deeply (a prefab that contains itself?)");
@@ -244,7 +308,7 @@ GameObject* readEntry(const json& j, World& world, Transform* parent, LoadContex
     static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                   "components", "children", "prefab", "set"};
     for (auto it = j.begin(); it != j.end(); ++it) {
-        bool known = false;
+        bool known = entryBuilders().count(it.key()) > 0;
         for (const char* k : kKeys) known = known || it.key() == k;
         if (!known) {
             ctx.objectPath = parentPath;
@@ -275,10 +339,22 @@ GameObject* readEntry(const json& j, World& world, Transform* parent, LoadContex
         if (j.contains("set")) applyOverrides(j["set"], *obj, ctx);
     } else {
         if (j.contains("set")) ctx.fail("\"set\" is only for prefab entries");
-        obj = world.createGameObject(name, parent);
-        if (!parent) frag.roots.push_back(obj);
-        frag.preorder.push_back(obj);
+        obj = builtChild(parent, name, frag);
+        if (obj) {
+            frag.built.erase(obj);
+        } else {
+            obj = world.createGameObject(name, parent);
+            if (!parent) frag.roots.push_back(obj);
+            frag.preorder.push_back(obj);
+        }
         readTransformAndFlags(j, *obj, ctx);
+        for (auto& [key, builder] : entryBuilders()) {
+            if (!j.contains(key)) continue;
+            ctx.field = key;
+            builder(j[key], *obj, ctx);
+            ctx.field.clear();
+            for (Transform* c : obj->transform().children()) markBuilt(c->gameObject(), frag);
+        }
         if (j.contains("components")) {
             if (!j["components"].is_array()) ctx.fail("\"components\" must be an array");
             for (auto& c : j["components"]) readComponent(c, *obj, ctx);
@@ -363,6 +439,10 @@ std::vector<GameObject*> loadInternal(const json& objects, World& world, Transfo
 }
 
 }  // namespace
+
+void ObjectSerializer::registerEntryKey(const std::string& key, EntryBuilder builder) {
+    entryBuilders()[key] = std::move(builder);
+}
 
 std::vector<GameObject*> ObjectSerializer::load(const json& objects, World& world, Transform* parent,
                                                 const std::string& file, bool runStarts, const Vector3* position,

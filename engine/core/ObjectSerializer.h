@@ -5,11 +5,19 @@
 //    "components": [{"type": "AISensor", "enabled": true, "fields": {...}}],
 //    "children": [...]}
 // An entry {"prefab": "prefabs/zombie.json", ...} places a copy of a prefab, with the entry's
-// name, transform, active flag and children, and "set": {"Type": {field: value}} overrides.
+// name, transform, active flag and children, and "set": {"Type": {field: value}} overrides of
+// the copy's root; a key of "set" that is no component type is a path below the root
+// ("Zombie/Hips": {"Rigidbody": {"mass": 5}, "name": "Pelvis", "active": false}: component
+// fields and the object's own name, tag, layer, active flag and transform), so a scene keeps
+// only what differs. Paths are the prefab's own names, whatever the overrides rename.
+// Modules add keys that build objects below an entry ("model": "models/zombie_a.glb" builds
+// a model's nodes); a child entry named like an object so built adds to it (tag, layer,
+// transform, components, children) instead of making a sibling.
 // References: "Parent/Child" (paths from the fragment's roots, "Name[2]" for the third sibling of
 // that name), "." for a prefab's own root, "#n" for the n-th object of the fragment in
 // depth-first order, "/Root/Child" for an object of the world outside the fragment.
 #include "engine/core/Math.h"
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
@@ -25,6 +33,11 @@ class World;
 
 class ObjectSerializer {
 public:
+    // Builds the objects an entry key stands for below `object` (which already has its name,
+    // transform and flags); throws through `ctx.fail` on a bad value.
+    using EntryBuilder = std::function<void(const nlohmann::json& value, GameObject& object, LoadContext& ctx)>;
+    static void registerEntryKey(const std::string& key, EntryBuilder builder);
+
     // Creates the objects of `objects` (a JSON array) under `parent` and starts their life as
     // a scene load does. Throws LoadError, leaving nothing behind, when the data is bad.
     static std::vector<GameObject*> load(const nlohmann::json& objects, World& world, Transform* parent,

@@ -1,18 +1,28 @@
 #!/usr/bin/env python3
-"""Writes the zombie's keyframed clips, its animator controller and its prefab.
+"""Writes the zombie's clip files, its animator controller and its prefabs.
 
 Run from anywhere: python3 content/animation/zombie/generate.py
-The skeleton stands on the origin facing +z (left-handed, y up). Bones are named after their
-humanoid roles so the animator finds the head and feet without an avatar file. Rotations are
-Euler degrees (x pitch, y yaw, z roll); a negative x on a limb that hangs down swings it forward.
+The zombie's body, skeleton and keyframes come from the models in content/models (zombie_a.glb,
+zombie_b.glb, zombie_c.glb, made by content/models/src): each clip file names a model animation
+as its source and adds what glTF cannot carry (the attack curves, looping, root motion from the
+"Root" joint). One prefab per model variant builds the model and puts the ragdoll's bodies on
+its bones, sized from the bone segments and from the skin around them; prefabs/zombie.json is
+variant a. The keyframe functions below are the box zombie's clips, kept as the reference the
+models' clips were made from; they are no longer written.
+Frames: the engine is left-handed (+x right, +y up, +z forward); glTF positions are mirrored
+in x on the way in, which keeps the zombie's left on its left.
 """
 import json
 import math
 import os
+import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.dirname(os.path.dirname(HERE))
 ANIM = "animation/zombie/"
+MODELS = "models/"
+VARIANTS = ["a", "b", "c"]
+CLIP_SOURCE = MODELS + "zombie_a.glb"  # every variant shares this skeleton's clips
 
 # name, parent, local position, ragdoll: (tag, mass, collider, joint limits) or None
 BONES = [
@@ -308,31 +318,195 @@ def write(path, doc):
 
 
 def make_clips():
+    """The clip files: each takes its keys from the model's animation of the same name and adds
+    the box zombie's settings (name, looping, root motion from "Root", the attack curves)."""
     clips = {}
-    clips["idle"] = clip("Zombie Idle", 2.0, True, idle_pose(2.0))
-    b, r = walk_cycle(1.2, 0.6, 25, 40, 6, 0.03, 6, 1.0)
-    clips["walk"] = clip("Zombie Walk", 1.2, True, b, r)
-    b, r = walk_cycle(0.8, 0.9, 38, 70, 12, 0.05, 14, 2.5)
-    clips["run"] = clip("Zombie Run", 0.8, True, b, r)
-    for name, d in (("turn_left", -1), ("turn_right", 1)):
-        b, r = turn(d)
-        clips[name] = clip("Zombie " + name.replace("_", " ").title(), 1.0, True, b, r)
+    clips["idle"] = ("Zombie Idle", True, None)
+    clips["idle2"] = ("Zombie Idle 2", True, None)
+    clips["idle3"] = ("Zombie Idle 3", True, None)
+    clips["walk"] = ("Zombie Walk", True, None)
+    clips["run"] = ("Zombie Run", True, None)
+    for name in ("turn_left", "turn_right"):
+        clips[name] = ("Zombie " + name.replace("_", " ").title(), True, None)
     for k in range(1, 7):
-        b, r = hit(k)
-        clips["hit%d" % k] = clip("Zombie Hit %d" % k, 0.6, False, b, r)
+        clips["hit%d" % k] = ("Zombie Hit %d" % k, False, None)
     for name, mirror in (("attack_right", False), ("attack_left", True)):
-        b, c = attack(mirror)
-        clips[name] = clip("Zombie " + name.replace("_", " ").title(), 1.2, True, b, curves=c)
-    b, r = crawl(1.6, 0.0)
-    clips["crawl_idle"] = clip("Zombie Crawl Idle", 1.6, True, b)
-    b, r = crawl(1.6, 0.4)
-    clips["crawl"] = clip("Zombie Crawl", 1.6, True, b, r)
-    clips["feeding"] = clip("Zombie Feeding", 2.0, True, feeding(False))
-    clips["crawl_feeding"] = clip("Zombie Crawl Feeding", 2.0, True, feeding(True))
-    clips["get_up_back"] = clip("Zombie Get Up Back", 2.4, False, get_up(True))
-    clips["get_up_front"] = clip("Zombie Get Up Front", 2.4, False, get_up(False))
-    for name, doc in clips.items():
+        _, c = attack(mirror)
+        clips[name] = ("Zombie " + name.replace("_", " ").title(), True, c)
+    _, c = attack(False)
+    clips["attack_bite"] = ("Zombie Attack Bite", True, c)
+    clips["crawl_idle"] = ("Zombie Crawl Idle", True, None)
+    clips["crawl"] = ("Zombie Crawl", True, None)
+    clips["feeding"] = ("Zombie Feeding", True, None)
+    clips["crawl_feeding"] = ("Zombie Crawl Feeding", True, None)
+    clips["get_up_back"] = ("Zombie Get Up Back", False, None)
+    clips["get_up_front"] = ("Zombie Get Up Front", False, None)
+    model = read_glb(CLIP_SOURCE)
+    names = {a["name"] for a in model.doc.get("animations", [])}
+    for name, (title, loop, curves) in clips.items():
+        if name not in names:
+            raise SystemExit("%s has no animation '%s'" % (CLIP_SOURCE, name))
+        doc = {"name": title, "source": CLIP_SOURCE + "#" + name, "loop": loop, "rootBone": "Root"}
+        if curves:
+            doc["curves"] = curves
         write(ANIM + name + ".clip.json", doc)
+
+
+# --- the model: nodes, skin and vertices read from the .glb ---
+
+class Glb:
+    """The JSON of a .glb and its binary chunk; positions converted to the engine's frame."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        if data[:4] != b"glTF":
+            raise SystemExit(path + ": not a .glb file")
+        length, kind = struct.unpack_from("<II", data, 12)
+        self.doc = json.loads(data[20:20 + length])
+        self.bin = b""
+        at = 20 + length
+        if at + 8 <= len(data):
+            blen, _ = struct.unpack_from("<II", data, at)
+            self.bin = data[at + 8:at + 8 + blen]
+
+    def accessor(self, index):
+        a = self.doc["accessors"][index]
+        view = self.doc["bufferViews"][a["bufferView"]]
+        comps = {"SCALAR": 1, "VEC2": 2, "VEC3": 3, "VEC4": 4, "MAT4": 16}[a["type"]]
+        fmt = {5126: "f", 5121: "B", 5123: "H", 5125: "I"}[a["componentType"]]
+        size = struct.calcsize(fmt)
+        stride = view.get("byteStride", comps * size)
+        base = view.get("byteOffset", 0) + a.get("byteOffset", 0)
+        out = []
+        for i in range(a["count"]):
+            out.append(struct.unpack_from("<%d%s" % (comps, fmt), self.bin, base + i * stride))
+        return out
+
+
+def read_glb(name):
+    return Glb(os.path.join(CONTENT, name))
+
+
+class Rig:
+    """The model's joints in the engine's frame: rest positions (every rest rotation is the
+    identity, so a joint's world position is the sum of the translations above it), the
+    object path of each joint below the zombie, and the skin's vertices by strongest joint."""
+
+    def __init__(self, name):
+        self.model = name
+        glb = read_glb(name)
+        nodes = glb.doc["nodes"]
+        parent = {}
+        for i, n in enumerate(nodes):
+            for c in n.get("children", []):
+                parent[c] = i
+        self.names = [n.get("name", "Node %d" % i) for i, n in enumerate(nodes)]
+        self.index = {n: i for i, n in enumerate(self.names)}
+
+        def local(i):
+            t = nodes[i].get("translation", [0, 0, 0])
+            if nodes[i].get("rotation", [0, 0, 0, 1]) != [0, 0, 0, 1] and "rotation" in nodes[i]:
+                raise SystemExit("%s: joint %s has a rest rotation; the rig expects none" % (name, self.names[i]))
+            return (-t[0], t[1], t[2])  # x mirrored into the left-handed frame
+
+        self.local = {self.names[i]: local(i) for i in range(len(nodes))}
+        self.world = {}
+        self.path = {}
+        for i in range(len(nodes)):
+            p, at, chain = (0.0, 0.0, 0.0), i, []
+            while at is not None:
+                chain.append(self.names[at])
+                loc = local(at)
+                p = (p[0] + loc[0], p[1] + loc[1], p[2] + loc[2])
+                at = parent.get(at)
+            self.world[self.names[i]] = p
+            self.path[self.names[i]] = "/".join(reversed(chain))
+        for bone, _, _ in BONES:
+            if bone not in self.index:
+                raise SystemExit("%s: no joint named %s" % (name, bone))
+        # The model's top node becomes the zombie itself: the prefab's "Zombie" entry adds the
+        # AI to it, so the skeleton hangs straight below the zombie.
+        self.top = self.path["Hips"].split("/")[0]
+        if self.top != "Zombie":
+            raise SystemExit("%s: the top node is '%s'; the zombie prefab needs it named 'Zombie'" % (name, self.top))
+        self.path = {k: v[len("Zombie/"):] for k, v in self.path.items() if v.startswith("Zombie/")}
+        skin = glb.doc["skins"][0]
+        joint_names = [self.names[j] for j in skin["joints"]]
+        self.vertices = {}
+        mesh = glb.doc["meshes"][next(n["mesh"] for n in nodes if "mesh" in n)]
+        for prim in mesh["primitives"]:
+            att = prim["attributes"]
+            pos = glb.accessor(att["POSITION"])
+            joints = glb.accessor(att["JOINTS_0"])
+            weights = glb.accessor(att["WEIGHTS_0"])
+            for v, j, w in zip(pos, joints, weights):
+                k = max(range(4), key=lambda q: w[q])
+                self.vertices.setdefault(joint_names[j[k]], []).append((-v[0], v[1], v[2]))
+
+    def rel(self, bone, point):
+        o = self.world[bone]
+        return (point[0] - o[0], point[1] - o[1], point[2] - o[2])
+
+    def skin_of(self, *bones):
+        out = []
+        for b in bones:
+            out += [self.rel(bones[0], v) for v in self.vertices.get(b, [])]
+        return out
+
+
+def percentile(values, q):
+    values = sorted(values)
+    if not values:
+        return 0.0
+    return values[min(len(values) - 1, int(q * len(values)))]
+
+
+def capsule_on(rig, bone, child, extra=0.0, members=None):
+    """A capsule along the segment from `bone` to `child` (down the bone's y axis in the rest
+    pose), as thick as most of the skin that follows the bone."""
+    seg = rig.local[child]
+    length = math.sqrt(sum(c * c for c in seg)) + extra
+    if abs(seg[1]) < 0.8 * math.sqrt(sum(c * c for c in seg)):
+        raise SystemExit("%s: %s does not run along y; the capsules assume hanging limbs" % (rig.model, bone))
+    down = -1.0 if seg[1] < 0 else 1.0
+    skin = rig.skin_of(*(members or [bone]))
+    radius = percentile([math.hypot(p[0], p[2]) for p in skin], 0.5) if skin else 0.06
+    radius = round(min(max(radius, 0.045), 0.11), 3)
+    centre = (round(seg[0] / 2, 4), round(down * length / 2, 4), round(seg[2] / 2, 4))
+    return ("capsule", radius, round(length + radius * 0.5, 3), centre)
+
+
+def box_around(rig, bones, shrink=0.9):
+    skin = rig.skin_of(*bones)
+    lo = [percentile([p[k] for p in skin], 0.03) for k in range(3)]
+    hi = [percentile([p[k] for p in skin], 0.97) for k in range(3)]
+    size = tuple(round((hi[k] - lo[k]) * shrink, 3) for k in range(3))
+    centre = tuple(round((hi[k] + lo[k]) / 2, 3) for k in range(3))
+    return ("box", size, centre)
+
+
+def sphere_around(rig, bones):
+    skin = rig.skin_of(*bones)
+    centre = tuple(sum(p[k] for p in skin) / len(skin) for k in range(3))
+    radius = percentile([math.dist(p, centre) for p in skin], 0.85)
+    return ("sphere", round(radius, 3), tuple(round(c, 3) for c in centre))
+
+
+def ragdoll_shapes(rig):
+    """The eleven bodies' shapes on this model's bones."""
+    shapes = {
+        "Hips": box_around(rig, ["Hips"]),
+        "Chest": box_around(rig, ["Chest", "Spine"]),
+        "Head": sphere_around(rig, ["Head"]),
+    }
+    for side in ("Left", "Right"):
+        shapes[side + "UpperArm"] = capsule_on(rig, side + "UpperArm", side + "LowerArm")
+        shapes[side + "LowerArm"] = capsule_on(rig, side + "LowerArm", side + "Hand", 0.08,
+                                               [side + "LowerArm", side + "Hand"])
+        shapes[side + "UpperLeg"] = capsule_on(rig, side + "UpperLeg", side + "LowerLeg")
+        shapes[side + "LowerLeg"] = capsule_on(rig, side + "LowerLeg", side + "Foot")
+    return shapes
 
 
 def rm(position, rotation):
@@ -444,38 +618,37 @@ def collider(spec, layer_fields=None):
     return {"type": "BoxCollider", "fields": {"size": list(spec[1]), "center": list(spec[2])}}
 
 
-def bone_path(name):
-    parts = []
-    while name:
-        parts.append(name)
-        name = next(p for n, p, _ in BONES if n == name)
-    return "/".join(reversed(parts))
-
-
-def bone_entry(name, ref):
-    _, _, pos = next(b for b in BONES if b[0] == name)
-    entry = {"name": name, "position": list(pos), "components": [], "children": []}
-    size, centre = VISUALS[name]
-    entry["children"].append({"name": name + " Mesh", "position": list(centre), "scale": list(size),
-                              "components": [{"type": "MeshFilter", "fields": {"mesh": "Box"}},
-                                             {"type": "MeshRenderer", "fields": {"materials": [
-                                                 "prefabs/zombie_skin.material.json"]}}]})
+def bone_entry(rig, name, ref, shapes):
+    """What the prefab adds to the model's joint `name`: its ragdoll body (tag, layer, collider,
+    kinematic rigid body and joint), and the entries of the joints below it. No position: the
+    joints keep the model's rest pose."""
+    entry = {"name": name, "components": [], "children": []}
     if name in RAGDOLL:
-        tag, mass, shape, joint = RAGDOLL[name]
+        tag, mass, _, joint = RAGDOLL[name]
         entry["tag"] = tag
         entry["layer"] = "AI Body Part"
-        entry["components"].append(collider(shape))
+        entry["components"].append(collider(shapes[name]))
         entry["components"].append({"type": "Rigidbody", "fields": {
             "mass": mass, "isKinematic": True, "drag": 0.05, "angularDrag": 0.8}})
         if joint:
             parent, lo, hi, s1, s2 = joint
             entry["components"].append({"type": "CharacterJoint", "fields": {
-                "connectedBody": ref + "Zombie/" + bone_path(parent), "axis": [0, 1, 0], "swingAxis": [1, 0, 0],
+                "connectedBody": ref + "Zombie/" + rig.path[parent], "axis": [0, 1, 0], "swingAxis": [1, 0, 0],
                 "lowTwistLimit": lo, "highTwistLimit": hi, "swing1Limit": s1, "swing2Limit": s2}})
     for child, parent, _ in BONES:
         if parent == name:
-            entry["children"].append(bone_entry(child, ref))
+            entry["children"].append(bone_entry(rig, child, ref, shapes))
     return entry
+
+
+def model_entries(rig, ref):
+    """Child entries reaching from the zombie down the model's nodes to its joints."""
+    shapes = ragdoll_shapes(rig)
+    chain = rig.path["Hips"].split("/")[:-1]  # the nodes between the zombie and Hips ("Root")
+    entry = bone_entry(rig, "Hips", ref, shapes)
+    for name in reversed(chain):
+        entry = {"name": name, "children": [entry]}
+    return [entry]
 
 
 def add_player_facing_parts(entry, zombie, ref):
@@ -491,7 +664,9 @@ def add_player_facing_parts(entry, zombie, ref):
                 return found
         return None
     for hand in ("LeftHand", "RightHand"):
-        find(zombie, hand).setdefault("children", []).append({"name": "Damage Trigger", "layer": "AI Trigger", "components": [
+        # Centred on the fingers, a hand's length past the wrist joint: where the claws land.
+        find(zombie, hand).setdefault("children", []).append({"name": "Damage Trigger", "layer": "AI Trigger",
+                                                              "position": [0, -0.1, 0], "components": [
             {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.3}},
             {"type": "AIDamageTrigger", "fields": {"_parameter": "Attack Strike", "_damageAmount": 25.0}}]})
 
@@ -516,7 +691,7 @@ def add_player_facing_parts(entry, zombie, ref):
     entry.setdefault("components", []).append({"type": "AIDisableOnDead"})
 
 
-def behaviour_states(ref):
+def behaviour_states(rig, ref):
     """The six behaviour states with their sounds; Alerted stops turning at 45 degrees so that a
     corner between Patrol's 80 and Alerted's default 90 cannot hold a root-motion zombie still."""
     def state(kind, sound, **extra):
@@ -527,14 +702,16 @@ def behaviour_states(ref):
         state("Alerted1", "groan", _waypointAngleThreshold=45),
         state("Pursuit1", "scream", _speed=2),
         state("Attack1", "scream"),
-        state("Feeding1", "chew", _bloodParticlesMount=ref + "Zombie/Hips/Spine/Chest/Neck/Head"),
+        state("Feeding1", "chew", _bloodParticlesMount=ref + "Zombie/" + rig.path["Head"]),
     ]
 
 
-def zombie_group(ref="", position=None, machine=None, group="Zombie Group", states=True):
+def zombie_group(rig, ref="", position=None, machine=None, group="Zombie Group", states=True):
     """The parent that receives "OnDead", the zombie under it and its separate target trigger.
-    `ref` prefixes references when the group is written into a scene rather than a prefab."""
-    fields = {"_rootBone": ref + "Zombie/Hips", "_rootBoneAlignment": 2, "_targetTrigger": ref + "Target Trigger",
+    The group builds the model `rig` was read from; the model's top node is the zombie, which
+    the "Zombie" entry gives its AI and its bones their ragdoll. `ref` prefixes references when
+    the group is written into a scene rather than a prefab."""
+    fields = {"_rootBone": ref + "Zombie/" + rig.path["Hips"], "_rootBoneAlignment": 2, "_targetTrigger": ref + "Target Trigger",
               "_sensorTrigger": ref + "Zombie/Sensor", "_audioSource": ref + "Zombie", "_geometryLayers": ["Default"],
               "_stoppingDistance": 1.0}
     fields.update(machine or {})
@@ -542,7 +719,7 @@ def zombie_group(ref="", position=None, machine=None, group="Zombie Group", stat
         "name": "Zombie",
         "components": [
             {"type": "AIZombieStateMachine", "fields": fields},
-            *(behaviour_states(ref) if states else []),
+            *(behaviour_states(rig, ref) if states else []),
             {"type": "NavMeshAgent", "fields": {"radius": 0.4, "height": 1.8, "speed": 1.0, "acceleration": 8,
                                                   "angularSpeed": 120, "stoppingDistance": 0.5}},
             {"type": "Animator", "fields": {"controller": ANIM + "zombie.controller.json"}},
@@ -550,7 +727,7 @@ def zombie_group(ref="", position=None, machine=None, group="Zombie Group", stat
             {"type": "AudioSource", "fields": {"playOnAwake": False, "spatialBlend": 1, "maxDistance": 30}},
         ],
         "children": [
-            bone_entry("Hips", ref),
+            *model_entries(rig, ref),
             # The sensor sits at chest height: the player's position is the centre of his
             # capsule, 0.9 above the floor, and from head height a 50-degree cone loses a
             # standing player within about 1.5 m, which is exactly where the zombie attacks.
@@ -562,7 +739,7 @@ def zombie_group(ref="", position=None, machine=None, group="Zombie Group", stat
     # On the trigger layer too: it only has to meet its zombie's capsule, not the sensors around.
     target = {"name": "Target Trigger", "layer": "AI Trigger", "components": [
         {"type": "SphereCollider", "enabled": False, "fields": {"isTrigger": True, "radius": 1}}]}
-    entry = {"name": group, "children": [zombie, target]}
+    entry = {"name": group, "model": rig.model, "children": [zombie, target]}
     add_player_facing_parts(entry, zombie, ref)
     if position:
         entry["position"] = list(position)
@@ -570,12 +747,24 @@ def zombie_group(ref="", position=None, machine=None, group="Zombie Group", stat
 
 
 def make_prefab():
-    write("prefabs/zombie.json", zombie_group())
-    write("prefabs/zombie_skin.material.json", {"shader": "Standard", "colors": {"_Color": [0.42, 0.5, 0.38, 1]}})
+    """One prefab per model variant; prefabs/zombie.json places variant a."""
+    made = []
+    for v in VARIANTS:
+        model = MODELS + "zombie_%s.glb" % v
+        if not os.path.exists(os.path.join(CONTENT, model)):
+            print("skipping variant %s: %s is not there yet" % (v, model))
+            continue
+        write("prefabs/zombie_%s.json" % v, zombie_group(Rig(model)))
+        made.append(v)
+    if "a" not in made:
+        raise SystemExit("models/zombie_a.glb is needed")
+    write("prefabs/zombie.json", {"prefab": "prefabs/zombie_a.json", "name": "Zombie Group"})
+    return made
 
 
 def make_test_scene():
-    """One zombie on a floor with a square of four waypoints around it."""
+    """One zombie on a floor with a square of four waypoints around it. The zombie is written out
+    whole (not as a prefab entry): the tests edit its components before the scene loads."""
     waypoints = [(6, 0, 6), (6, 0, -6), (-6, 0, -6), (-6, 0, 6)]
     scene = {
         "name": "ZombieTest",
@@ -590,7 +779,8 @@ def make_test_scene():
                  "Waypoints": ["Waypoints/Waypoint %d" % i for i in range(len(waypoints))]}}],
              "children": [{"name": "Waypoint %d" % i, "position": list(p)} for i, p in enumerate(waypoints)]},
             # The base-machine tests drive this zombie without behaviour states.
-            zombie_group("Zombie Group/", machine={"_waypointNetwork": "Waypoints"}, states=False),
+            zombie_group(Rig(MODELS + "zombie_a.glb"), "Zombie Group/", machine={"_waypointNetwork": "Waypoints"},
+                         states=False),
         ],
     }
     write("scenes/ai_test.json", scene)

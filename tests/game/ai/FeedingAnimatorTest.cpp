@@ -30,7 +30,7 @@ void feedingZombie(json& objects, int lowerBodyDamage) {
         (*zombie)["components"].push_back({{"type", type}});
     (*zombie)["components"].push_back(
         {{"type", "AIZombieState_Feeding1"},
-         {"fields", {{"_bloodParticlesMount", "Zombie Group/Zombie/Hips/Spine/Chest/Neck/Head"}, {"_bloodParticlesBurstAmount", 1}}}});
+         {"fields", {{"_bloodParticlesMount", "Zombie Group/Zombie/Root/Hips/Spine/Chest/Neck/Head"}, {"_bloodParticlesBurstAmount", 1}}}});
 }
 
 struct Eating {

@@ -34,6 +34,12 @@ TEST(CharacterManagerBlow, FireOneBoundToTheBlowHitsTheZombieOncePerPress) {
     call.argument = "int";
     binding->onPress.push_back(call);
     rig.frame();
+    // The zombie stands hunched with its head below eye level: look down about 8 degrees, at
+    // its head and chest.
+    rig.input().setAxis("Mouse Y", -4.0f);
+    rig.frame();
+    rig.input().setAxis("Mouse Y", 0.0f);
+    rig.frame();
 
     rig.input().setButton("Fire1", true);
     rig.frames(5);  // held: one blow only
