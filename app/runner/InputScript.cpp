@@ -36,7 +36,7 @@ InputScript InputScript::parse(const std::string& text, const std::string& file,
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number past what a double holds
         throw std::runtime_error(file + ": malformed JSON: " + e.what());
     }
     if (!doc.is_array()) throw std::runtime_error(file + ": the input file is a JSON array of events");

@@ -86,6 +86,8 @@ json parseJson(std::string_view text, const std::string& file) {
         return json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
         throw AnimationFileError(file, "byte " + std::to_string(e.byte), "not valid JSON");
+    } catch (const json::exception& e) {  // a number past what a double holds
+        throw AnimationFileError(file, "", std::string("not valid JSON: ") + e.what());
     }
 }
 

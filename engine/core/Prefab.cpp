@@ -20,7 +20,7 @@ std::shared_ptr<Prefab> Prefab::fromFile(const std::string& path) {
         auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(text));
         if (!root->is_object()) throw LoadError(path + ": a prefab file holds one object entry");
         return std::make_shared<Prefab>(std::move(root), path);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // also a number past what a double holds
         throw LoadError(path + ": malformed JSON: " + e.what());
     }
 }

@@ -166,6 +166,8 @@ InputBindings InputBindings::parse(const std::string& text, const std::string& f
         doc = json::parse(text);
     } catch (const json::parse_error& e) {
         throw InputBindingsError(fileName + ": not valid JSON (byte " + std::to_string(e.byte) + ")");
+    } catch (const json::exception& e) {  // a number past what a double holds
+        throw InputBindingsError(fileName + ": not valid JSON (" + e.what() + ")");
     }
     Reader root(fileName, "");
     checkKnownFields(doc, root, {"axes", "buttons", "triggerThreshold"});

@@ -34,6 +34,23 @@ bool finite(const float* v, uint64_t n) {
     return true;
 }
 
+// Detour's nearest-point searches square distances: a vertex far out (finite, but near the
+// float limit) makes every distance infinite and leaves them without a nearest edge, which
+// they then read through a null pointer. Vertices lie inside the tile's bounds (with room for
+// rounding), and the bounds inside a world of sane size.
+constexpr float kWorldLimit = 1.0e6f;
+
+bool insideBounds(const dtMeshHeader& h, const float* v, uint64_t count) {
+    float margin[3];
+    for (int a = 0; a < 3; ++a) margin[a] = 1.0f + 0.1f * (h.bmax[a] - h.bmin[a]);
+    for (uint64_t i = 0; i < count; ++i)
+        for (int a = 0; a < 3; ++a) {
+            const float x = v[i * 3 + a];
+            if (!(x >= h.bmin[a] - margin[a] && x <= h.bmax[a] + margin[a])) return false;
+        }
+    return true;
+}
+
 std::string checkCounts(const dtMeshHeader& h, int maxPolys) {
     // Counts far beyond any baked tile; they also keep the layout sums far from overflow.
     constexpr int kLimit = 1 << 24;
@@ -47,6 +64,9 @@ std::string checkCounts(const dtMeshHeader& h, int maxPolys) {
     if (!finite(h.bmin, 3) || !finite(h.bmax, 3) || !std::isfinite(h.bvQuantFactor) || !std::isfinite(h.walkableHeight) ||
         !std::isfinite(h.walkableRadius) || !std::isfinite(h.walkableClimb))
         return "bounds that are not numbers";
+    for (int a = 0; a < 3; ++a)
+        if (!(h.bmin[a] <= h.bmax[a]) || std::fabs(h.bmin[a]) > kWorldLimit || std::fabs(h.bmax[a]) > kWorldLimit)
+            return "bounds outside the world";
     return {};
 }
 
@@ -91,8 +111,8 @@ std::string checkTreeAndLinks(const dtMeshHeader& h, const unsigned char* data, 
     for (int i = 0; i < h.offMeshConCount; ++i) {
         if (cons[i].poly >= h.polyCount || polys[cons[i].poly].getType() != DT_POLYTYPE_OFFMESH_CONNECTION)
             return "off-mesh connection " + std::to_string(i) + " names a wrong polygon";
-        if (!finite(cons[i].pos, 6) || !std::isfinite(cons[i].rad))
-            return "off-mesh connection " + std::to_string(i) + " at a position that is not a number";
+        if (!insideBounds(h, cons[i].pos, 2) || !(cons[i].rad >= 0.0f && cons[i].rad <= kWorldLimit))
+            return "off-mesh connection " + std::to_string(i) + " outside the tile's bounds";
     }
     // Detour chains the free links from the last one: it needs at least one (running out later
     // only leaves edges unlinked).
@@ -110,9 +130,9 @@ std::string NavTileValidator::problem(const unsigned char* data, size_t size, in
     if (std::string p = checkCounts(h, maxPolys); !p.empty()) return p;
     const Layout l = layoutOf(h);
     if (l.end > size) return "counts that need " + std::to_string(l.end) + " bytes in a tile of " + std::to_string(size);
-    if (!finite(reinterpret_cast<const float*>(data + l.verts), 3 * uint64_t(h.vertCount)) ||
-        !finite(reinterpret_cast<const float*>(data + l.detailVerts), 3 * uint64_t(h.detailVertCount)))
-        return "vertices that are not numbers";
+    if (!insideBounds(h, reinterpret_cast<const float*>(data + l.verts), uint64_t(h.vertCount)) ||
+        !insideBounds(h, reinterpret_cast<const float*>(data + l.detailVerts), uint64_t(h.detailVertCount)))
+        return "vertices outside the tile's bounds";
     if (std::string p = checkPolys(h, data, l); !p.empty()) return p;
     return checkTreeAndLinks(h, data, l);
 }

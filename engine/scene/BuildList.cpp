@@ -20,7 +20,7 @@ BuildList BuildList::read(const std::string& path) {
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number past what a double holds
         throw LoadError(path + ": malformed JSON: " + e.what());
     }
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())

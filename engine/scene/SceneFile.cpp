@@ -19,7 +19,7 @@ SceneFile SceneFile::read(const std::string& path) {
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number past what a double holds
         throw LoadError(path + ": malformed JSON: " + e.what());
     }
     return fromJson(document, path);

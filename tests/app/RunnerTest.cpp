@@ -283,6 +283,7 @@ TEST_P(ExitStatus, EndsBeforeTheFirstFrameWithOneClearMessage) {
     dir.write("malformed.json", "[{\"time\": 1, \"axis\": ");
     dir.write("unknown.json", R"([{"time": 1, "button": "Teleport", "state": "down"}])");
     dir.write("README", "# Notes\nNot a preference store.\n");
+    dir.write("huge-number.json", "[{\"time\": 1e99999, \"axis\": \"Horizontal\", \"value\": 1}]");
     ::mkfifo(dir.file("fifo").c_str(), 0600);
     fs::create_directories(dir.file("folder"));
     std::string args = GetParam().args;
@@ -311,6 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"report folder missing", "--headless --frames 1 --report $DIR/no/such/r.json", 2,
                                "no such directory"},
                       ExitCase{"bad frame count", "--headless --frames many", 2, "many"},
+                      ExitCase{"input number past double range", "--headless --input $DIR/huge-number.json", 2,
+                               "huge-number.json"},
                       ExitCase{"input is a FIFO", "--headless --input $DIR/fifo", 2, "fifo: a FIFO"},
                       ExitCase{"input is a device", "--headless --input /dev/zero", 2, "/dev/zero: a device"},
                       ExitCase{"input is a folder", "--headless --input $DIR/folder", 2, "folder: a folder"},

@@ -29,6 +29,10 @@ const NavMeshData& bakedFloor() {
 
 dtMeshHeader& header(std::vector<uint8_t>& tile) { return *reinterpret_cast<dtMeshHeader*>(tile.data()); }
 
+float* vertices(std::vector<uint8_t>& tile) {
+    return reinterpret_cast<float*>(tile.data() + ((sizeof(dtMeshHeader) + 3) & ~size_t(3)));
+}
+
 dtPoly* polys(std::vector<uint8_t>& tile) {
     const dtMeshHeader& h = header(tile);
     const size_t offset = ((sizeof(dtMeshHeader) + 3) & ~size_t(3)) + ((sizeof(float) * 3 * h.vertCount + 3) & ~size_t(3));
@@ -67,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         Craft{"too many corners", [](auto& t) { polys(t)[0].vertCount = 200; }},
         Craft{"an unknown polygon type", [](auto& t) { polys(t)[0].areaAndtype = 0x80; }},
         Craft{"bounds that are not numbers", [](auto& t) { header(t).bmin[0] = std::nanf(""); }},
+        Craft{"bounds outside the world", [](auto& t) { header(t).bmax[1] = 3e38f; }},
+        // Found by the fuzzer: a vertex far out made Detour's nearest-point search read through null.
+        Craft{"a vertex far outside the tile", [](auto& t) { vertices(t)[4] = 1.7e16f; }},
+        Craft{"a vertex that is not a number", [](auto& t) { vertices(t)[0] = std::nanf(""); }},
         Craft{"a truncated tile", [](auto& t) { t.resize(t.size() / 2); }}),
     [](const ::testing::TestParamInfo<Craft>& info) {
         std::string n = info.param.what;

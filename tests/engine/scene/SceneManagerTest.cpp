@@ -232,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadScene{"malformed JSON", R"({"name": "X", "objects": [)", {"malformed JSON"}},
         BadScene{"no name", R"({"objects": []})", {"name"}},
+        BadScene{"a number past double range", R"({"name": "X", "objects": [{"name": "A", "position": [1e99999, 0, 0]}]})",
+                 {"malformed JSON"}},
         BadScene{"unknown top-level key", R"({"name": "X", "objets": []})", {"objets"}},
         BadScene{"objects not an array", R"({"name": "X", "objects": {}})", {"objects"}},
         BadScene{"unknown component", R"({"name": "X", "objects": [{"name": "A", "children": [
