@@ -37,7 +37,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 // Generated sounds are beeps, hums and hisses: a few seconds in the audible range. Longer ones
 // or other frequencies are a typing mistake or a hostile file, and would take all memory.
-constexpr float kMaxGeneratedSeconds = 600.0f;
+constexpr float kMaxGeneratedSeconds = 60.0f;
 constexpr float kMaxToneFrequency = 20000.0f;
 
 std::string generatedProblem(float seconds, float frequency = 0.0f) {

@@ -24,7 +24,7 @@ TEST_P(GeneratedSounds, AreBoundedInLengthAndFrequency) {
     auto clip = zz::AudioClip::fromAssetName(GetParam().name, error);
     if (GetParam().accepted) {
         ASSERT_NE(clip, nullptr) << error;
-        EXPECT_LE(clip->length(), 600.0f);
+        EXPECT_LE(clip->length(), 60.0f);
         return;
     }
     EXPECT_EQ(clip, nullptr);
@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Generated{"tone:440:0.25", true, ""}, Generated{"noise:1", true, ""},
                       Generated{"silence:2", true, ""}, Generated{"tone:20000:0.01", true, ""},
                       Generated{"tone:440:1e9", false, "seconds"}, Generated{"noise:100000", false, "seconds"},
-                      Generated{"silence:601", false, "seconds"}, Generated{"tone:1e9:1", false, "Hz"},
+                      Generated{"silence:61", false, "seconds"}, Generated{"tone:1e9:1", false, "Hz"},
                       Generated{"tone:440:inf", false, "tone:FREQUENCY:SECONDS"}),
     [](const ::testing::TestParamInfo<Generated>& info) {
         std::string n = info.param.name;
