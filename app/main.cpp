@@ -27,10 +27,11 @@ int runWindowed(zz::app::Runner& runner, const zz::app::RunnerOptions& options) 
     std::string error;
     if (!zz::parseWindowedArgs(windowArgs, windowed, rest, error)) return fail(error);
     if (!rest.empty()) return fail("unknown flag '" + rest.front() + "'");
-    if (!options.reportFile.empty() || !options.dumps.empty() || !options.inputFile.empty() || options.seconds ||
-        options.summary)
-        return fail("--report, --dump, --input, --seconds and --summary need --headless");
+    if (!options.reportFile.empty() || !options.dumps.empty() || options.seconds || options.summary)
+        return fail("--report, --dump, --seconds and --summary need --headless");
     runner.prepare();
+    // Scripted input plays in a window too, so a capture can show a fight, a pause or the end.
+    windowed.beforeFrame = [&runner](zz::World&, float dt) { runner.applyInput(dt); };
     const int status = zz::app::runWindowedGame(runner.world(), windowed);
     return runner.finish(status);
 }

@@ -72,6 +72,9 @@ Runner::~Runner() = default;
 
 void Runner::prepare() {
     Log::setEcho(true);
+    // The headless report lists the whole log; a windowed game, which may run for hours, keeps
+    // a window of it (every line still goes to standard output).
+    Log::setKeptLines(_options.headless ? 0 : kWindowedLogLines);
     if (_options.headless) Audio::setDefaultOutput(AudioOutput::Silent);
     if (!_options.replayFile.empty()) prepareReplay();
     if (!_options.prefsFile.empty()) {
@@ -205,8 +208,15 @@ bool Runner::finished() const {
     return _frames >= _options.frames.value_or(RunnerOptions::kDefaultFrames);
 }
 
+void Runner::applyInput(float dt) {
+    if (!_script) return;
+    const Clock& c = _world->clock();
+    // The game time the coming frame will have (the world clamps a frame as it does here).
+    const double frameTime = c.time + std::min(dt * std::max(c.timeScale, 0.0f), FixedStepClock::kMaxFrameTime);
+    _script->apply(frameTime, _world->system<Input>().state());
+}
+
 int Runner::runHeadless() {
-    Input& input = _world->system<Input>();
     const float dt = static_cast<float>(_options.dt);
     while (_replay && _frames < static_cast<int64_t>(_replay->frames.size())) {
         const InputRecording::Frame& f = _replay->frames[static_cast<size_t>(_frames)];
@@ -215,12 +225,7 @@ int Runner::runHeadless() {
         ++_frames;
     }
     while (!_replay && !finished()) {
-        if (_script) {
-            const Clock& c = _world->clock();
-            // The game time the coming frame will have (the world clamps a frame as it does here).
-            const double frameTime = c.time + std::min(dt * std::max(c.timeScale, 0.0f), FixedStepClock::kMaxFrameTime);
-            _script->apply(frameTime, input.state());
-        }
+        applyInput(dt);
         _world->runFrame(dt);
         ++_frames;
     }

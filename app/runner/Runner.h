@@ -34,6 +34,13 @@ public:
     int finish(int status = 0);
     int64_t framesRun() const { return _frames; }
 
+    // Feeds the input script's events due by the end of a coming frame of `dt` seconds (no
+    // script: nothing); the windowed game calls it before each of its frames too.
+    void applyInput(float dt);
+
+    // Log lines a windowed game keeps in memory (the headless report keeps them all).
+    static constexpr size_t kWindowedLogLines = 2000;
+
     // The run's report: scene, frames, game time, log lines, preferences and dumped objects.
     nlohmann::json report() const;
 

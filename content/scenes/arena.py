@@ -4,12 +4,15 @@ network of four points, three zombies and the player, for trying the zombies' be
 
 The zombies are full copies of prefabs/zombie.json, because each one needs its own name and
 its own settings on the state machine (initial state, hunger, waypoint network), which a
-prefab entry can only change on the prefab's root. Run from this folder after changing the
-zombie prefab: python3 arena.py.
+prefab entry can only change on the prefab's root. Run after changing the zombie prefab:
+python3 content/scenes/arena.py [--out DIR].
 """
+import argparse
 import copy
 import json
+import os
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 PREFAB = "../prefabs/zombie.json"
 FLOOR = "materials/arena_floor.material.json"
 WALL = "materials/arena_wall.material.json"
@@ -65,6 +68,10 @@ def rewrite_paths(value, roots, prefix, old_name, new_name):
 def zombie(prefab, name, position, yaw, machine_fields):
     """The prefab's group renamed "<name> Group", its zombie renamed `name`, placed and set up."""
     group = copy.deepcopy(prefab)
+    # A prefab that only names another (the zombie's variant) is copied from that one.
+    while "prefab" in group and "children" not in group:
+        with open(os.path.join(HERE, "..", group["prefab"])) as f:
+            group = {**json.load(f), "name": group.get("name", "Zombie Group")}
     roots = {child["name"] for child in group["children"]}
     group_name = name + " Group"
     old_name = "Zombie"
@@ -91,7 +98,7 @@ def zombie(prefab, name, position, yaw, machine_fields):
 
 
 def arena():
-    with open(PREFAB) as f:
+    with open(os.path.join(HERE, PREFAB)) as f:
         prefab = json.load(f)
     objects = [
         {"name": "GameSceneManager",
@@ -151,7 +158,18 @@ def arena():
     return {"name": "Arena", "settings": {"navigation": {}}, "objects": objects}
 
 
-if __name__ == "__main__":
-    with open("arena.json", "w") as f:
-        json.dump(arena(), f, indent=1)
+def write_json(path, doc):
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
         f.write("\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=HERE, help="folder to write arena.json into (default: this one)")
+    args = parser.parse_args()
+    write_json(os.path.join(args.out, "arena.json"), arena())
+
+
+if __name__ == "__main__":
+    main()

@@ -134,6 +134,12 @@ void Animator::rebind() {
         }
 }
 
+bool Animator::posesBone(const Transform& t) const {
+    for (const Handle<Transform>& bone : _bones)
+        if (bone.get() == &t) return true;
+    return false;
+}
+
 void Animator::stopLayers() {
     for (size_t l = 0; l < _layers.size(); ++l) _layers[l].stop(static_cast<int>(l), *this);
 }

@@ -106,6 +106,9 @@ class Animator final : public Behaviour, private StateListener {
     // --- skeleton ---
     bool isHuman() const;
     Transform* getBoneTransform(HumanBodyBones bone) const;
+    // Whether the passes write this transform: a bone of the controller's clips. Anything else
+    // below the animator keeps whatever local pose it was given.
+    bool posesBone(const Transform& t) const;
 
     // --- state behaviours ---
     const std::vector<StateMachineBehaviour*>& behaviours() const { return _allBehaviours; }

@@ -6,6 +6,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace zz {
@@ -30,6 +31,11 @@ AudioDevice::AudioDevice(AudioOutput output, int loopbackRate) : _requested(outp
         return;
     }
     if (output == AudioOutput::Loopback) {
+        // Mixing into memory needs no sound card: keep OpenAL from probing every system
+        // backend (ALSA, JACK, PulseAudio), which prints errors on a machine without one. A
+        // choice of drivers made in the environment stands; it only counts before OpenAL's
+        // first use in the process.
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
         auto open = loopbackOpen();
         _device = open ? open(nullptr) : nullptr;
         if (_device) {
@@ -40,6 +46,10 @@ AudioDevice::AudioDevice(AudioOutput output, int loopbackRate) : _requested(outp
             _loopback = _context != nullptr && renderSamples() != nullptr;
         }
     } else {
+        // SDL's dummy audio driver is the environment's way of asking for no sound: OpenAL's
+        // null backend then, rather than probing the system's and printing their errors.
+        if (const char* sdl = std::getenv("SDL_AUDIODRIVER"); sdl && std::strcmp(sdl, "dummy") == 0)
+            ::setenv("ALSOFT_DRIVERS", "null", 0);
         // A machine without sound fails here; that is a normal, silent run.
         _device = alcOpenDevice(nullptr);
         if (_device) {

@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include <cstddef>
 #include <cstdio>
 
 namespace zz {
@@ -7,6 +8,7 @@ namespace {
 struct LogState {
     std::vector<std::string> lines;
     bool echo = false;
+    size_t kept = 0;
 };
 LogState& state() {
     static LogState s;
@@ -16,6 +18,8 @@ LogState& state() {
 
 void Log::write(std::string_view line) {
     auto& s = state();
+    if (s.kept > 0 && s.lines.size() >= 2 * s.kept)
+        s.lines.erase(s.lines.begin(), s.lines.begin() + static_cast<std::ptrdiff_t>(s.lines.size() - s.kept + 1));
     s.lines.emplace_back(line);
     if (s.echo) {
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -26,5 +30,7 @@ void Log::write(std::string_view line) {
 const std::vector<std::string>& Log::lines() { return state().lines; }
 void Log::clear() { state().lines.clear(); }
 void Log::setEcho(bool echo) { state().echo = echo; }
+void Log::setKeptLines(size_t lines) { state().kept = lines; }
+size_t Log::keptLines() { return state().kept; }
 
 }  // namespace zz

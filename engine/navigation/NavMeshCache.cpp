@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
 
 namespace zz {
 
@@ -27,12 +28,24 @@ struct Hasher {
     void real(float f) { value(f == 0.0f ? 0.0f : f); }  // -0 and +0 are the same geometry
 };
 
+// Every bake setting, once: the cache key and the file both walk this list, so a setting
+// cannot take part in one and not the other. A new field of NavBakeSettings goes here too.
+template <class Settings, class Visit>
+bool forEachSetting(Settings& s, Visit&& visit) {
+    static_assert(sizeof(NavBakeSettings) == 12 * sizeof(float) + sizeof(int),
+                  "a bake setting was added or removed: list it here");
+    return visit(s.agentRadius) && visit(s.agentHeight) && visit(s.maxClimb) && visit(s.maxSlope) &&
+           visit(s.cellSize) && visit(s.cellHeight) && visit(s.minRegionSize) && visit(s.mergeRegionSize) &&
+           visit(s.maxEdgeLength) && visit(s.maxEdgeError) && visit(s.detailSampleDistance) &&
+           visit(s.detailSampleMaxError) && visit(s.tileSize);
+}
+
 void hashSettings(Hasher& h, const NavBakeSettings& s) {
-    for (float f : {s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope, s.cellSize, s.cellHeight,
-                    s.minRegionSize, s.mergeRegionSize, s.maxEdgeLength, s.maxEdgeError,
-                    s.detailSampleDistance, s.detailSampleMaxError})
-        h.real(f);
-    h.value(s.tileSize);
+    forEachSetting(s, [&h](const auto& v) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, float>) h.real(v);
+        else h.value(v);
+        return true;
+    });
 }
 
 class Writer {
@@ -72,19 +85,14 @@ private:
 };
 
 void writeSettings(Writer& w, const NavBakeSettings& s) {
-    for (float f : {s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope, s.cellSize, s.cellHeight,
-                    s.minRegionSize, s.mergeRegionSize, s.maxEdgeLength, s.maxEdgeError,
-                    s.detailSampleDistance, s.detailSampleMaxError})
-        w.value(f);
-    w.value(s.tileSize);
+    forEachSetting(s, [&w](const auto& v) {
+        w.value(v);
+        return true;
+    });
 }
 
 bool readSettings(Reader& r, NavBakeSettings& s) {
-    for (float* f : {&s.agentRadius, &s.agentHeight, &s.maxClimb, &s.maxSlope, &s.cellSize,
-                     &s.cellHeight, &s.minRegionSize, &s.mergeRegionSize, &s.maxEdgeLength,
-                     &s.maxEdgeError, &s.detailSampleDistance, &s.detailSampleMaxError})
-        if (!r.value(*f)) return false;
-    return r.value(s.tileSize);
+    return forEachSetting(s, [&r](auto& v) { return r.value(v); });
 }
 
 uint64_t checksum(const std::vector<uint8_t>& b, size_t n) {

@@ -2,7 +2,7 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/FileReader.h"
-#include "engine/ui/PictureFile.h"
+#include "engine/core/PictureFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Primitives.h"

@@ -2,6 +2,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/MainView.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/platform/Screen.h"
@@ -13,7 +14,6 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
-#include "engine/ui/UiSystem.h"
 
 #include <algorithm>
 
@@ -37,15 +37,14 @@ void RenderSystem::remove(RenderSettings* s) { eraseOne(_settings, s); }
 void RenderSystem::shareViewWithUi() {
     // World-space canvases (the zombie health bars) are drawn by the UI pass after the
     // cameras, with the main camera's view.
-    UiSystem* ui = world().findSystem<UiSystem>();
-    if (!ui) return;
+    MainView& shared = world().system<MainView>();
     Camera* main = Camera::main(world());
     if (!main) {
-        ui->clearViewProjection();
+        shared.clear();
         return;
     }
     ViewSettings view = main->viewSettings();
-    ui->setViewProjection(projectionMatrix(view, main->aspect()) * viewMatrix(view));
+    shared.setViewProjection(projectionMatrix(view, main->aspect()) * viewMatrix(view));
 }
 
 void RenderSystem::sceneUnloaded() {

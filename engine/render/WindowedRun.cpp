@@ -255,6 +255,7 @@ int runWindowed(World& world, const WindowedRunOptions& options, const std::func
         Uint64 now = SDL_GetPerformanceCounter();
         float dt = options.frames > 0 ? 1.0f / 60.0f : static_cast<float>(static_cast<double>(now - last) / frequency);
         last = now;
+        if (options.beforeFrame) options.beforeFrame(world, dt);
         world.runFrame(dt);
         const bool quit = options.quitRequested && options.quitRequested();
         bool lastFrame = quit || (options.frames > 0 && frame >= options.frames);

@@ -18,6 +18,9 @@ struct WindowedRunOptions {
     // program's own quit request lives in the scene module, which this one does not know, so
     // the app hands it in here.
     std::function<bool()> quitRequested;
+    // Called before every frame with the frame time it will run, after the window's events
+    // went into input: a scripted input can add its own there.
+    std::function<void(World&, float)> beforeFrame;
 };
 
 // Takes the window flags out of `args` and leaves the rest, in order, in `rest`:

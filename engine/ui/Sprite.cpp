@@ -1,5 +1,5 @@
 #include "engine/ui/Sprite.h"
-#include "engine/ui/PictureFile.h"
+#include "engine/core/PictureFile.h"
 
 #include <epoxy/gl.h>
 #include <stb_image.h>

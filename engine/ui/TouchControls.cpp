@@ -82,6 +82,9 @@ void TouchControls::contribute(const InputState& input, InputContribution& out) 
             if (!t.ended && on) _heldButtons.push_back(b.name);
             out.button(b.name, !t.ended && on, t.began && t.ended && on);
         }
+        // A finger that comes down on a canvas control (a panel's button over the look area)
+        // is the control's, not the stick's or the look's.
+        if (!claimed && t.id != _stickFinger && t.id != _lookFinger && ui && ui->controlAt(t.start)) continue;
         if (!claimed && (t.id == _stickFinger || (_stickFinger < 0 && t.began && inside(_stickArea, t.start, screen)))) {
             claimed = stickSeen = true;
             _stickFinger = t.ended ? -1 : t.id;

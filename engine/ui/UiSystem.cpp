@@ -1,5 +1,6 @@
 #include "engine/ui/UiSystem.h"
 
+#include "engine/core/MainView.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -129,6 +130,12 @@ ImDrawData* UiSystem::drawData() const {
     return ImGui::GetDrawData();
 }
 
+void UiSystem::setViewProjection(const glm::mat4& viewProjection) {
+    world().system<MainView>().setViewProjection(viewProjection);
+}
+
+void UiSystem::clearViewProjection() { world().system<MainView>().clear(); }
+
 void UiSystem::updatePointer() {
     const InputState& in = world().system<Input>().state();
     Pointer next;
@@ -228,12 +235,13 @@ void UiSystem::visitCanvases(bool draw) {
     for (Canvas* canvas : canvases) {
         UiFrame root;
         if (canvas->renderMode() == RenderMode::WorldSpace) {
-            if (!_viewProjection) continue;
+            const MainView* view = world().findSystem<MainView>();
+            if (!view || !view->viewProjection()) continue;
             const RectTransform* rt = canvas->getComponent<RectTransform>();
             const Vector2 size = rt ? rt->sizeDelta() : Vector2(100.0f);
             const Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f);
             root.local = {-pivot * size, (Vector2(1.0f) - pivot) * size};
-            _canvasPainter->setWorldMapping(*_viewProjection * canvas->transform().localToWorldMatrix(), screen);
+            _canvasPainter->setWorldMapping(*view->viewProjection() * canvas->transform().localToWorldMatrix(), screen);
             if (!_canvasPainter->visible()) continue;
         } else {
             const float scale = canvas->scaleFactor(screen);

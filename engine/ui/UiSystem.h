@@ -52,10 +52,10 @@ public:
     // Off: never draw on the GPU by itself (tests that want ImGui's lists only).
     void setAutoGpu(bool on) { _autoGpu = on; }
 
-    // The camera for world-space canvases (world to GL clip space), set each frame by the
-    // renderer; without it world-space canvases are not drawn.
-    void setViewProjection(const glm::mat4& viewProjection) { _viewProjection = viewProjection; }
-    void clearViewProjection() { _viewProjection.reset(); }
+    // The camera for world-space canvases (world to GL clip space): the world's MainView,
+    // which the renderer sets each frame; without it world-space canvases are not drawn.
+    void setViewProjection(const glm::mat4& viewProjection);
+    void clearViewProjection();
 
     Vector2 screenSize() const;  // pixels, as the window reports it to input
 
@@ -109,7 +109,6 @@ private:
     void dropGpu();
     void followGlContext();
     bool _frameOpen = false;
-    std::optional<glm::mat4> _viewProjection;
     std::unique_ptr<UiPainter> _canvasPainter, _guiPainter, _overlayPainter;
     Pointer _pointer;
     std::vector<Target> _targets;

@@ -23,6 +23,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
+#include "game/core/AIDamageable.h"
 #include "game/ai/AITarget.h"
 #include "game/ai/AITypes.h"
 #include <array>
@@ -51,7 +52,7 @@ struct AIStateSwitch {
     static void declareRecord(zz::RecordBuilder<AIStateSwitch>& r);
 };
 
-class AIStateMachine : public zz::Behaviour {
+class AIStateMachine : public zz::Behaviour, public AIDamageable {
     ZZ_COMPONENT(AIStateMachine, zz::Behaviour)
 
     // Strongest visual and audio stimulus of the current physics step (perception writes them).
@@ -132,8 +133,8 @@ class AIStateMachine : public zz::Behaviour {
     // through the scene registry), `characterManager` the attacker's CharacterManager (its
     // object's position decides whether the blow came from behind), `hitDirection` 0 to take
     // the side from geometry, -1 or 1 to force it. Does nothing here; the zombie overrides it.
-    virtual void TakeDamage(const zz::Vector3& position, const zz::Vector3& force, int damage,
-                            zz::Rigidbody* bodyPart, zz::Component* characterManager, int hitDirection);
+    void TakeDamage(const zz::Vector3& position, const zz::Vector3& force, int damage, zz::Rigidbody* bodyPart,
+                    zz::Component* characterManager, int hitDirection) override;
 
     // --- switching, with its history ---
     // Makes `next` current (exiting the old and entering the new; null leaves no state

@@ -9,6 +9,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "game/ai/AIZombieStateMachine.h"
+#include "game/ai/AIZombieState_Steering.h"
 #include "game/core/GameSceneManager.h"
 
 namespace game {
@@ -153,6 +154,29 @@ bool AIZombieState::ownsBodyPart(const zz::RaycastHit& hit) const {
     }
     // Without a registry, fall back on the hierarchy: a part below this zombie is its own.
     return hit.collider->transform().isChildOf(z->transform());
+}
+
+AIStateType AIZombieState::reactAsCalm(AIZombieStateMachine& z, AIStateType stay,
+                                       bool (*foodTempts)(const AIZombieStateMachine&)) {
+    using steering::switchTo;
+    const AITargetType seen = z.VisualThreat.type();
+    if (seen == AITargetType::Visual_Light) {
+        z.SetTarget(z.VisualThreat);
+        return switchTo(z, AIStateType::Alerted, "sees a light");
+    }
+    if (seen == AITargetType::Visual_Player) {
+        z.SetTarget(z.VisualThreat);
+        return switchTo(z, AIStateType::Pursuit, "sees the player");
+    }
+    if (z.AudioThreat.type() == AITargetType::Audio) {
+        z.SetTarget(z.AudioThreat);
+        return switchTo(z, AIStateType::Alerted, "hears a noise");
+    }
+    if (seen == AITargetType::Visual_Food && foodTempts(z)) {
+        z.SetTarget(z.VisualThreat);
+        return switchTo(z, AIStateType::Pursuit, "sees food");
+    }
+    return stay;
 }
 
 }  // namespace game

@@ -47,6 +47,10 @@ class AIZombieState : public AIState {
 
 protected:
     void awake() override;
+    // The calm states' (Idle's, Patrol's) answer to what the zombie perceives, first match
+    // winning: a light seen means Alerted, the player seen Pursuit, a noise heard Alerted, food
+    // seen Pursuit when `foodTempts` says so; the threat becomes the target. `stay` when none.
+    AIStateType reactAsCalm(AIZombieStateMachine& z, AIStateType stay, bool (*foodTempts)(const AIZombieStateMachine&));
 
     zz::LayerMask _playerLayerMask{~0u};
     int _bodyPartLayer = -1;

@@ -12,12 +12,23 @@
 
 namespace game {
 
+namespace {
+int depth(const zz::Transform* t) {
+    int d = 0;
+    for (; t; t = t->parent()) ++d;
+    return d;
+}
+}  // namespace
+
 void RoutineRef::declareRecord(zz::RecordBuilder<RoutineRef>& r) { r.field("id", &zz::RoutineHandle::id); }
 
 void BodyPartSnapshot::declareRecord(zz::RecordBuilder<BodyPartSnapshot>& r) {
     r.field("transform", &BodyPartSnapshot::transform)
         .field("position", &BodyPartSnapshot::position)
-        .field("rotation", &BodyPartSnapshot::rotation);
+        .field("rotation", &BodyPartSnapshot::rotation)
+        .field("restLocalPosition", &BodyPartSnapshot::restLocalPosition)
+        .field("restLocalRotation", &BodyPartSnapshot::restLocalRotation)
+        .field("posed", &BodyPartSnapshot::posed);
 }
 
 ZZ_DEFINE_COMPONENT(AIZombieStateMachine) {
@@ -80,9 +91,7 @@ bool AIZombieStateMachine::reanimationPending() const {
 
 void AIZombieStateMachine::start() {
     AIStateMachine::start();
-    if (zz::Transform* root = _rootBone.get())
-        for (zz::Transform* bone : root->getComponentsInChildren<zz::Transform>(true))
-            _bodyPartSnapShots.push_back({bone, bone->position(), bone->rotation()});
+    takeBodyPartSnapshots();
     UpdateAnimatorDamage();
 }
 
@@ -270,11 +279,40 @@ zz::Routine AIZombieStateMachine::Reanimate() {
     _isRagoll = false;
 }
 
+// Only what the ragdoll moves is blended back: the root and the bones with a body. Whatever
+// hangs below them (hands, feet, meshes) follows its parent untouched; turning it in world space
+// too would leave its local pose twisted, as no animation pass writes it back.
+void AIZombieStateMachine::takeBodyPartSnapshots() {
+    _bodyPartSnapShots.clear();
+    auto add = [&](zz::Transform* bone) {
+        if (!bone) return;
+        for (const BodyPartSnapshot& s : _bodyPartSnapShots)
+            if (s.transform.get() == bone) return;
+        BodyPartSnapshot s;
+        s.transform = bone;
+        s.position = bone->position();
+        s.rotation = bone->rotation();
+        s.restLocalPosition = bone->localPosition();
+        s.restLocalRotation = bone->localRotation();
+        _bodyPartSnapShots.push_back(s);
+    };
+    add(_rootBone.get());  // first: the getting-up clip is chosen by the way it lay
+    for (const auto& part : _bodyParts)
+        if (zz::Rigidbody* body = part.get()) add(&body->transform());
+    // Parents before children, so each bone blends towards a target its parent has settled.
+    std::stable_sort(_bodyPartSnapShots.begin() + (_bodyPartSnapShots.empty() ? 0 : 1), _bodyPartSnapShots.end(),
+                     [](const BodyPartSnapshot& a, const BodyPartSnapshot& b) {
+                         return depth(a.transform.get()) < depth(b.transform.get());
+                     });
+}
+
 void AIZombieStateMachine::freezePose() {
+    zz::Animator* animator = _animator.get();
     for (BodyPartSnapshot& s : _bodyPartSnapShots)
         if (zz::Transform* bone = s.transform.get()) {
             s.position = bone->position();
             s.rotation = bone->rotation();
+            s.posed = animator && animator->posesBone(*bone);
         }
     zz::Transform* head = humanBone(static_cast<int>(zz::HumanBodyBones::Head));
     _ragdollHeadPosition = head ? head->position() : transform().position();
@@ -333,12 +371,18 @@ void AIZombieStateMachine::placeOnGround() {
     self.setRotation(self.rotation() * zz::math::fromToRotation(animatedUp, ragdollUp));
 }
 
+// The target of a posed bone is where this frame's animation pass put it; a bone with a body
+// that no clip writes goes back to its own local pose under its (blended) parent.
 void AIZombieStateMachine::blendPose(float blend) {
     zz::Transform* root = _rootBone.get();
     for (const BodyPartSnapshot& s : _bodyPartSnapShots) {
         zz::Transform* bone = s.transform.get();
         if (!bone) continue;
-        if (bone == root) bone->setPosition(zz::math::lerp(s.position, bone->position(), blend));
+        if (!s.posed) {
+            bone->setLocalPosition(s.restLocalPosition);
+            bone->setLocalRotation(s.restLocalRotation);
+        }
+        if (bone == root || !s.posed) bone->setPosition(zz::math::lerp(s.position, bone->position(), blend));
         bone->setRotation(zz::math::slerp(s.rotation, bone->rotation(), blend));
     }
 }

@@ -98,6 +98,7 @@ private:
     void stopReanimation();
     void reactToHit(const zz::Vector3& position, zz::Rigidbody* bodyPart, int hitDirection);
     void applyRegionDamage(zz::Rigidbody* bodyPart, int damage, bool& lowerBodyHit);
+    void takeBodyPartSnapshots();
     void freezePose();
     void placeOnGround();
     void blendPose(float blend);

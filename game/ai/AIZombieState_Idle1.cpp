@@ -35,23 +35,10 @@ AIStateType AIZombieState_Idle1::OnUpdate() {
     using steering::switchTo;
     AIZombieStateMachine* z = _zombieStateMachine.get();
     if (!z) return AIStateType::Idle;
-    const AITargetType seen = z->VisualThreat.type();
-    if (seen == AITargetType::Visual_Light) {
-        z->SetTarget(z->VisualThreat);
-        return switchTo(*z, AIStateType::Alerted, "sees a light");
-    }
-    if (seen == AITargetType::Visual_Player) {
-        z->SetTarget(z->VisualThreat);
-        return switchTo(*z, AIStateType::Pursuit, "sees the player");
-    }
-    if (z->AudioThreat.type() == AITargetType::Audio) {
-        z->SetTarget(z->AudioThreat);
-        return switchTo(*z, AIStateType::Alerted, "hears a noise");
-    }
-    if (seen == AITargetType::Visual_Food) {
-        z->SetTarget(z->VisualThreat);
-        return switchTo(*z, AIStateType::Pursuit, "sees food");
-    }
+    // Standing, any food seen tempts it.
+    if (AIStateType next = reactAsCalm(*z, AIStateType::Idle, [](const AIZombieStateMachine&) { return true; });
+        next != AIStateType::Idle)
+        return next;
     _timer += zz::Time::deltaTime();
     if (_timer <= _idleTime) return AIStateType::Idle;
     if (zz::NavMeshAgent* agent = z->navAgent(); agent && agent->isOnNavMesh()) {

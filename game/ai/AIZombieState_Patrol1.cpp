@@ -51,25 +51,11 @@ AIStateType AIZombieState_Patrol1::OnUpdate() {
     using steering::switchTo;
     AIZombieStateMachine* z = _zombieStateMachine.get();
     if (!z) return AIStateType::Patrol;
-    const AITargetType seen = z->VisualThreat.type();
-    if (seen == AITargetType::Visual_Light) {
-        z->SetTarget(z->VisualThreat);
-        return switchTo(*z, AIStateType::Alerted, "sees a light");
-    }
-    if (seen == AITargetType::Visual_Player) {
-        z->SetTarget(z->VisualThreat);
-        return switchTo(*z, AIStateType::Pursuit, "sees the player");
-    }
-    if (z->AudioThreat.type() == AITargetType::Audio) {
-        z->SetTarget(z->AudioThreat);
-        return switchTo(*z, AIStateType::Alerted, "hears a noise");
-    }
     // The hungrier the zombie, the farther away food tempts it off its round.
-    if (seen == AITargetType::Visual_Food &&
-        z->VisualThreat.distance() / z->sensorRadius() < 1.0f - z->satisfaction()) {
-        z->SetTarget(z->VisualThreat);
-        return switchTo(*z, AIStateType::Pursuit, "sees food within its hunger's reach");
-    }
+    auto withinHunger = [](const AIZombieStateMachine& m) {
+        return m.VisualThreat.distance() / m.sensorRadius() < 1.0f - m.satisfaction();
+    };
+    if (AIStateType next = reactAsCalm(*z, AIStateType::Patrol, withinHunger); next != AIStateType::Patrol) return next;
 
     zz::NavMeshAgent* agent = z->navAgent();
     if (!agent) return AIStateType::Patrol;

@@ -68,9 +68,10 @@ AIStateType AIZombieState_Pursuit1::OnUpdate() {
         }
     }
 
+    // A path still being computed has no status yet: it is not an unusable one.
     zz::NavMeshAgent* agent = z->navAgent();
-    if (!agent || agent->isPathStale() || (!agent->hasPath() && !agent->pathPending()) ||
-        agent->pathStatus() != zz::NavPathStatus::Complete)
+    if (!agent || agent->isPathStale() ||
+        (!agent->pathPending() && (!agent->hasPath() || agent->pathStatus() != zz::NavPathStatus::Complete)))
         return switchTo(*z, AIStateType::Alerted, "the path is stale, missing or incomplete");
 
     if (agent->pathPending()) {

@@ -17,7 +17,7 @@
 #include "engine/ui/BulletBar.h"
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/Text.h"
-#include "game/ai/AIStateMachine.h"
+#include "game/core/AIDamageable.h"
 #include "game/core/CameraBloodEffect.h"
 #include "game/core/FPSController.h"
 #include "game/core/GameSceneManager.h"
@@ -116,7 +116,9 @@ void CharacterManager::TakeDamage(float amount) {
     CameraBloodEffect* blood = _cameraBloodEffect.get();
     if (!blood) return;
     zz::AudioSource* hurts = Hurts_audioSource.get();
-    if (hurts && !HurtsSounds.empty()) {
+    // A zombie's hand hurts in every physics step of its blow: a cry already playing is let
+    // finish rather than started over fifty times a second.
+    if (hurts && !HurtsSounds.empty() && !hurts->isPlaying()) {
         hurts->setClip(HurtsSounds[static_cast<size_t>(zz::Random::range(0, static_cast<int>(HurtsSounds.size())))]);
         hurts->play();
     }
@@ -129,8 +131,9 @@ void CharacterManager::hitZombieBodyPart(zz::Rigidbody* body, const zz::Vector3&
                                          int damage) {
     GameSceneManager* registry = _gameSceneManager.get();
     if (!registry || !body) return;
-    AIStateMachine* zombie = registry->GetAIStateMachine(body->instanceId());
-    if (!zombie) return;  // also a zombie that has been destroyed: handles read null
+    // Null also for a zombie that has been destroyed: handles read null.
+    auto* zombie = dynamic_cast<AIDamageable*>(registry->GetAIStateMachine<zz::Behaviour>(body->instanceId()));
+    if (!zombie) return;
     zombie->TakeDamage(position, force, damage, body, this, 0);
 }
 

@@ -32,6 +32,7 @@ ZZ_DEFINE_COMPONENT(FPSController) {
     type.state("_audioToUse", &FPSController::_audioToUse);
     type.state("_camera", &FPSController::_camera);
     type.state("_jumpButtonPressed", &FPSController::_jumpButtonPressed);
+    type.state("_wasRunning", &FPSController::_wasRunning);
     type.state("_inputVector", &FPSController::_inputVector);
     type.state("_moveDirection", &FPSController::_moveDirection);
     type.state("_previouslyGrounded", &FPSController::_previouslyGrounded);
@@ -92,11 +93,16 @@ void FPSController::update() {
         _mouseLook.ReleaseCursor();
     }
 
-    if (zz::Input::getButtonDown("Flashlight")) toggleFlashlight();
+    // The player's presses count while the game runs, and not in the frame it resumes: the pad's
+    // south button that clicked a panel's Resume is no jump as well.
+    const bool running = zz::Time::timeScale() > zz::math::kEpsilon;
+    const bool presses = running && _wasRunning;
+    _wasRunning = running;
+    if (presses && zz::Input::getButtonDown("Flashlight")) toggleFlashlight();
 
-    if (!_jumpButtonPressed && !_isCrouching) _jumpButtonPressed = zz::Input::getButtonDown("Jump");
+    if (presses && !_jumpButtonPressed && !_isCrouching) _jumpButtonPressed = zz::Input::getButtonDown("Jump");
 
-    if (zz::Input::getButtonDown("Crouch")) {
+    if (presses && zz::Input::getButtonDown("Crouch")) {
         _isCrouching = !_isCrouching;
         if (cc) cc->setHeight(_isCrouching ? _controllerHeight / 2.0f : _controllerHeight);
     }
@@ -174,9 +180,10 @@ void FPSController::fixedUpdate() {
             _moveDirection.y = _jumpSpeed;
             _jumpButtonPressed = false;
             _isJumping = true;
-            // A jump is loud: both noise spheres at once.
-            startRoutine(EmitterAudio(0), "EmitterAudio");
-            startRoutine(EmitterAudio(1), "EmitterAudio");
+            // A jump is loud: both noise spheres at once, as far as a running step whatever
+            // the pace it was taken from.
+            startRoutine(noiseSphere(0, _runSpeed), "EmitterAudio");
+            startRoutine(noiseSphere(1, _runSpeed), "EmitterAudio");
         }
     } else {
         _moveDirection += _physics->gravity() * _gravityMultiplier * step;
@@ -210,12 +217,16 @@ void FPSController::PlayFootStepSound() {
 }
 
 zz::Routine FPSController::EmitterAudio(int index) {
+    return noiseSphere(index, _movementStatus == PlayerMoveStatus::Walking ? _walkSpeed : _runSpeed);
+}
+
+zz::Routine FPSController::noiseSphere(int index, float radius) {
     if (index < 0 || static_cast<size_t>(index) >= AudioSources.size()) co_return;
     zz::AudioSource* source = AudioSources[static_cast<size_t>(index)].get();
     zz::Handle<zz::SphereCollider> sphere = source ? source->getComponent<zz::SphereCollider>() : nullptr;
     if (!sphere) co_return;
     sphere->setEnabled(true);
-    sphere->setRadius(_movementStatus == PlayerMoveStatus::Walking ? _walkSpeed : _runSpeed);
+    sphere->setRadius(radius);
     co_await zz::waitForSeconds(0.5f);
     if (sphere) sphere->setEnabled(false);
 }

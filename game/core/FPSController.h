@@ -68,6 +68,8 @@ protected:
 
 private:
     void toggleFlashlight();
+    // The noise sphere of source `index`, on for half a second with this radius.
+    zz::Routine noiseSphere(int index, float radius);
     void updateMovementStatus(bool grounded);
 
     int _audioToUse = 0;
@@ -84,6 +86,7 @@ private:
     MouseLook _mouseLook;
     zz::Handle<zz::Camera> _camera;
     bool _jumpButtonPressed = false;
+    bool _wasRunning = true;  // time ran in the previous frame
     zz::Vector2 _inputVector{0.0f};
     zz::Vector3 _moveDirection{0.0f};
     bool _previouslyGrounded = false;

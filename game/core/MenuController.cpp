@@ -16,6 +16,7 @@ ZZ_DEFINE_COMPONENT(MenuController) {
     type.field("submitKeys", &MenuController::submitKeys);
     type.field("navigationAxis", &MenuController::navigationAxis);
     type.field("focusColor", &MenuController::focusColor);
+    type.field("restartsTime", &MenuController::restartsTime);
     type.message("LoadScene", &MenuController::LoadScene);
     type.message("Quit", &MenuController::Quit);
 }
@@ -34,13 +35,24 @@ void MenuController::start() {
     // Coming back from a level (the pause panel's menu button) the game may still be stopped
     // and silenced, and the cursor locked to the view; time scale and volume outlive scene
     // loads, so the next level would start frozen and mute.
-    zz::Time::setTimeScale(1.0f);
-    zz::Audio::setGlobalVolume(1.0f);
+    if (restartsTime) {
+        zz::Time::setTimeScale(1.0f);
+        zz::Audio::setGlobalVolume(1.0f);
+    }
     zz::Cursor::setLocked(false);
     zz::Cursor::setVisible(true);
     _normalColors.clear();
     for (const auto& b : buttons) _normalColors.push_back(b ? b->color() : zz::Color::white());
     _lastAxis = zz::Input::getAxis(navigationAxis);
+    focus(buttons.empty() ? -1 : 0);
+}
+
+void MenuController::onEnable() {
+    if (_normalColors.empty()) return;  // not started yet: start() focuses
+    _lastAxis = zz::Input::getAxis(navigationAxis);
+    _lastHovered = -1;
+    zz::Cursor::setLocked(false);
+    zz::Cursor::setVisible(true);
     focus(buttons.empty() ? -1 : 0);
 }
 

@@ -3,7 +3,9 @@
 // name, and the menu keeps one of them focused so that a gamepad or a keyboard can use it
 // without a pointer: "Vertical" moves the focus, the submit button ("Jump", the pad's south
 // button) or a submit key (Enter) clicks the focused one. A pointer over a button takes the
-// focus to it, so mouse, finger and pad never disagree about which button is lit.
+// focus to it, so mouse, finger and pad never disagree about which button is lit. The same
+// controller works the HUD's panels, where it leaves time and sound as the panel set them;
+// each opening of a panel starts with its first button focused.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
@@ -28,6 +30,7 @@ class MenuController : public zz::Behaviour {
 
 protected:
     void start() override;
+    void onEnable() override;
     void update() override;
 
 private:
@@ -40,6 +43,9 @@ private:
     std::vector<std::string> submitKeys{"return", "keypad enter"};
     std::string navigationAxis = "Vertical";
     zz::Color focusColor{0.55f, 0.1f, 0.08f, 0.95f};
+    // A menu scene of its own puts time, sound and the cursor back at its start: a level left
+    // from its pause panel may have stopped them. A panel inside a level must not.
+    bool restartsTime = true;
 
     int _focused = -1;
     int _lastHovered = -1;

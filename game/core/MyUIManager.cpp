@@ -47,7 +47,13 @@ void MyUIManager::fixedUpdate() {
         bar->setFillAmount(fill);
         if (zz::Text* text = bar->text()) text->setText(PercentText(bar->fillAmount()));
     }
-    if (zz::Input::getButtonDown("Pause")) Pause();
+}
+
+// A press lasts one frame, and a frame need not hold a physics step: at high frame rates most
+// do not. The button is read every frame, but only while time runs, as it would be in a step:
+// it opens the pause panel and does not close it, nor does it open over a stopped game.
+void MyUIManager::update() {
+    if (zz::Time::timeScale() > 0.0f && zz::Input::getButtonDown("Pause")) Pause();
 }
 
 void MyUIManager::Pause() {

@@ -1,6 +1,6 @@
 #pragma once
 // The HUD's manager: keeps the health bar in step with the character manager, opens the
-// pause panel on "Pause", shows the game-over and end-of-game panels, briefly shows the
+// pause panel on "Pause" (read every frame, so no press is lost between physics steps), shows the game-over and end-of-game panels, briefly shows the
 // "saved" notice when a checkpoint is stored, and leaves to the main menu.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
@@ -29,6 +29,7 @@ class MyUIManager : public zz::Behaviour {
 protected:
     void awake() override;
     void fixedUpdate() override;
+    void update() override;
 
 private:
     zz::Handle<zz::ProgressBar> health;

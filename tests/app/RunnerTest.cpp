@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/TestName.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>
@@ -33,8 +34,10 @@ using zz::app::UsageError;
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::path(::testing::TempDir()) / ("zz_app_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A case of a parameterised test is named "Test/Case": one folder, not two nested.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        path = fs::path(::testing::TempDir()) / ("zz_app_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -79,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--headless", "--dt", "-0.1"}, "--dt"}, BadLine{{"--headless", "--seed", "x"}, "--seed"},
                       BadLine{{"--headless", "--frames", "2", "--seconds", "1"}, "together"},
                       BadLine{{"--headless", "--scene", ""}, "--scene"},
-                      BadLine{{"--headless", "--screenshot", "a.png"}, "--screenshot"}));
+                      BadLine{{"--headless", "--screenshot", "a.png"}, "--screenshot"}),
+    [](const auto& info) {
+        std::string line;
+        for (const std::string& a : info.param.args) line += (a.empty() ? "empty" : a) + " ";
+        return zztest::testName(line);
+    });
 
 TEST(RunnerOptions, ReadsEveryFlag) {
     RunnerOptions o = RunnerOptions::parse({"--headless", "--scene", "2", "--seconds", "1.5", "--dt", "0.05", "--seed",
@@ -133,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"unknown key name", R"([{"time": 0, "key": "Escapee", "state": "down"}])", "Escapee"},
                       BadInput{"stray field", R"([{"time": 0, "key": "Escape", "state": "up", "value": 1}])",
                                "event 0: unknown key 'value'"},
-                      BadInput{"second event bad", R"([{"time": 0, "key": "Escape", "state": "up"}, 3])", "event 1"}));
+                      BadInput{"second event bad", R"([{"time": 0, "key": "Escape", "state": "up"}, 3])", "event 1"}),
+    [](const auto& info) { return zztest::testName(info.param.what); });
 
 // --- scripted input, through the runner's own frame loop ---
 
@@ -267,6 +276,38 @@ AppRun runApp(const TempDir& dir, const std::string& args) {
                             ZZ_APP_PATH + " " + args + " > " + out + " 2> " + err;
     int raw = std::system(cmd.c_str());
     return AppRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+// A windowed game may run for hours: it keeps a window of the log; a headless run keeps all of
+// it for its report.
+TEST(Runner, AWindowedGameKeepsAWindowOfTheLogAndAHeadlessRunAllOfIt) {
+    TempDir dir;
+    for (bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        std::vector<std::string> args = {"--prefs", dir.file("prefs.json")};
+        if (headless) args.insert(args.begin(), "--headless");
+        zz::app::Runner runner(RunnerOptions::parse(args));
+        runner.prepare();
+        EXPECT_EQ(zz::Log::keptLines(), headless ? 0u : zz::app::Runner::kWindowedLogLines);
+    }
+    zz::Log::setKeptLines(0);
+}
+
+// Asking SDL for no sound (its dummy driver) is asking for no sound at all: a windowed game (on
+// SDL's offscreen driver here) then opens OpenAL's null output instead of probing the system's
+// sound back ends, which print errors on a machine without a sound card.
+TEST(App, WithSDLsDummyAudioAWindowedGameStartsQuietly) {
+    TempDir dir;
+    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+    const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u ALSOFT_DRIVERS SDL_AUDIODRIVER=dummy ") +
+                            ZZ_APP_PATH + " --scene PlayerArena --frames 3 --prefs " + dir.file("prefs.json") + " > " +
+                            out + " 2> " + err;
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << slurp(err);
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << slurp(err);
+    const std::string errors = slurp(err);
+    EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("AL lib"), std::string::npos) << errors;
 }
 
 struct ExitCase {

@@ -1,6 +1,9 @@
 // The game in a window (SDL's offscreen driver): the main menu as it is drawn, its Quit button
 // ending the window loop, and the loading screen shown for a scene change and a navigation bake.
+#include "app/runner/Runner.h"
 #include "app/runner/WindowedGame.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/core/WorldSystem.h"
 #include "engine/input/Input.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -215,6 +219,46 @@ TEST_P(WindowedGame, PlayShowsTheLoadingScreenForTheArenaAndItsNavigationBake) {
     EXPECT_EQ(driver.labels, expected);
     EXPECT_TRUE(world.system<zz::NavigationSystem>().lastBake().ok);
     EXPECT_FALSE(world.system<zz::NavigationSystem>().lastBake().fromCache);
+}
+
+// --input plays in a window as it does headless: here the player presses "Pause" half a
+// second in, and the capture shows the panel with its first button lit for a pad to take.
+TEST_P(WindowedGame, ScriptedInputPlaysInAWindowAndOpensThePausePanel) {
+    const fs::path dir = fs::temp_directory_path() / ("zz_app_window_input_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } cleanup{dir};
+    const fs::path script = dir / "pause.input.json";
+    std::ofstream(script) << R"([{"time": 0.5, "button": "Pause", "state": "down"},
+                                  {"time": 0.55, "button": "Pause", "state": "up"}])";
+    zz::app::Runner runner(zz::app::RunnerOptions::parse(
+        {"--scene", "PlayerArena", "--input", script.string(), "--prefs", (dir / "prefs.json").string()}));
+    runner.prepare();
+    constexpr int kW = 640, kH = 360;
+    zz::WindowedRunOptions o = options(kW, kH, 60);
+    o.screenshotPath = shotPath("player_arena_paused");
+    o.beforeFrame = [&runner](zz::World&, float dt) { runner.applyInput(dt); };
+    ASSERT_EQ(zz::app::runWindowedGame(runner.world(), o), 0);
+    EXPECT_FLOAT_EQ(zz::Time::timeScale(), 0.0f);
+    zz::GameObject* panel = runner.world().find("Pause Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->activeSelf());
+    zz::Time::setTimeScale(1.0f);
+
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+    const float s = kH / 720.0f;
+    auto sx = [&](float u) { return static_cast<int>(kW / 2 + u * s); };
+    auto sy = [&](float u) { return static_cast<int>(kH / 2 - u * s); };
+    // Resume (focused, lit) above Menu (dark).
+    const glm::ivec3 resume = shot.at(sx(-90), sy(0)), menu = shot.at(sx(-90), sy(-64));
+    EXPECT_TRUE(red(resume)) << resume.r << " " << resume.g << " " << resume.b;
+    EXPECT_GT(resume.r, menu.r + 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, WindowedGame, ::testing::Values(zz::GraphicsApi::OpenGL33, zz::GraphicsApi::OpenGLES30),

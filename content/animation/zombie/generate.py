@@ -762,32 +762,9 @@ def make_prefab():
     return made
 
 
-def make_test_scene():
-    """One zombie on a floor with a square of four waypoints around it. The zombie is written out
-    whole (not as a prefab entry): the tests edit its components before the scene loads."""
-    waypoints = [(6, 0, 6), (6, 0, -6), (-6, 0, -6), (-6, 0, 6)]
-    scene = {
-        "name": "ZombieTest",
-        "settings": {"navigation": {}},
-        "objects": [
-            {"name": "GameSceneManager", "components": [{"type": "GameSceneManager"}]},
-            {"name": "Floor", "position": [0, -0.5, 0], "scale": [30, 1, 30],
-             "components": [{"type": "BoxCollider"}, {"type": "MeshFilter", "fields": {"mesh": "Box"}},
-                            {"type": "MeshRenderer"}]},
-            {"name": "Waypoints",
-             "components": [{"type": "AIWaypointNetwork", "fields": {
-                 "Waypoints": ["Waypoints/Waypoint %d" % i for i in range(len(waypoints))]}}],
-             "children": [{"name": "Waypoint %d" % i, "position": list(p)} for i, p in enumerate(waypoints)]},
-            # The base-machine tests drive this zombie without behaviour states.
-            zombie_group(Rig(MODELS + "zombie_a.glb"), "Zombie Group/", machine={"_waypointNetwork": "Waypoints"},
-                         states=False),
-        ],
-    }
-    write("scenes/ai_test.json", scene)
-
-
 if __name__ == "__main__":
     make_clips()
     make_controller()
     make_prefab()
-    make_test_scene()
+    # The scenes built from the prefab (content/scenes/arena.py, ai_test.py) are written by
+    # their own scripts.

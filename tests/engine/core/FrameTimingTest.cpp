@@ -3,6 +3,7 @@
 #include "engine/core/FixedStepClock.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "tests/TestName.h"
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -58,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(FrameTimes, PhysicsStepsPerFrame,
                                            StepCase{0.01f, 1.0f, 10, 5},
                                            StepCase{0.5f, 1.0f, 3, 50},          // clamped to 1/3 s per frame
                                            StepCase{1.0f / 60.0f, 0.0f, 120, 0}, // paused: no steps at all
-                                           StepCase{1.0f / 60.0f, 0.5f, 120, 50}));
+                                           StepCase{1.0f / 60.0f, 0.5f, 120, 50}),
+                         [](const auto& info) {
+                             return "Frame" + zztest::num(info.param.frameTime) + "Scale" + zztest::num(info.param.timeScale);
+                         });
 
 TEST(FrameTiming, StepTimeIsTheTimeOfThatStep) {
     zz::World w;

@@ -179,9 +179,32 @@ TEST_F(NavCache, KeyFollowsGeometryAndSettings) {
     notSolid.meshes[1].solid = false;
     EXPECT_NE(key, NavMeshCache::key(notSolid, testSettings()));
 
-    NavBakeSettings wider = testSettings();
-    wider.agentRadius = 0.5f;
-    EXPECT_NE(key, NavMeshCache::key(base, wider));
+    // Each setting on its own changes the key (a value still inside its limits).
+    struct Change {
+        const char* name;
+        void (*apply)(NavBakeSettings&);
+    };
+    const Change changes[] = {
+        {"agentRadius", [](NavBakeSettings& s) { s.agentRadius += 0.1f; }},
+        {"agentHeight", [](NavBakeSettings& s) { s.agentHeight += 0.1f; }},
+        {"maxClimb", [](NavBakeSettings& s) { s.maxClimb += 0.1f; }},
+        {"maxSlope", [](NavBakeSettings& s) { s.maxSlope -= 5.0f; }},
+        {"cellSize", [](NavBakeSettings& s) { s.cellSize += 0.05f; }},
+        {"cellHeight", [](NavBakeSettings& s) { s.cellHeight += 0.05f; }},
+        {"tileSize", [](NavBakeSettings& s) { s.tileSize += 16; }},
+        {"minRegionSize", [](NavBakeSettings& s) { s.minRegionSize += 1.0f; }},
+        {"mergeRegionSize", [](NavBakeSettings& s) { s.mergeRegionSize += 1.0f; }},
+        {"maxEdgeLength", [](NavBakeSettings& s) { s.maxEdgeLength += 1.0f; }},
+        {"maxEdgeError", [](NavBakeSettings& s) { s.maxEdgeError += 0.1f; }},
+        {"detailSampleDistance", [](NavBakeSettings& s) { s.detailSampleDistance += 1.0f; }},
+        {"detailSampleMaxError", [](NavBakeSettings& s) { s.detailSampleMaxError += 0.5f; }},
+    };
+    for (const Change& c : changes) {
+        NavBakeSettings changed = testSettings();
+        c.apply(changed);
+        ASSERT_FALSE(changed == testSettings()) << c.name;
+        EXPECT_NE(key, NavMeshCache::key(base, changed)) << c.name;
+    }
 }
 
 TEST_F(NavCache, DamagedOrForeignFilesAreRejected) {

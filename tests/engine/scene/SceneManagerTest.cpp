@@ -7,7 +7,9 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/TestName.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -58,8 +60,10 @@ ZZ_DEFINE_COMPONENT(Crate) {
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::path(::testing::TempDir()) / ("zz_scene_" + std::to_string(::getpid()) + "_" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A case of a parameterised test is named "Test/Case": one folder, not two nested.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        path = fs::path(::testing::TempDir()) / ("zz_scene_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -327,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadBuildLists,
                                            BadList{"no scenes", R"({"levels": []})", "scenes"},
                                            BadList{"entry without file", R"({"scenes": [{"name": "A"}]})", "scene 0"},
                                            BadList{"twice", R"({"scenes": [{"name": "A", "file": "a"},
-                                                               {"name": "A", "file": "b"}]})", "twice"}));
+                                                               {"name": "A", "file": "b"}]})", "twice"}),
+                         [](const auto& info) { return zztest::testName(info.param.what); });
 
 TEST(BuildList, FindsScenesByNameAndIndex) {
     zz::BuildList list({{"Menu", "scenes/Menu.json"}, {"Zazaredu", "scenes/Zazaredu.json"}});

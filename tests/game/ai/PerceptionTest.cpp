@@ -157,6 +157,73 @@ TEST(Perception, ABeamIsNoticedWithinTheFractionOfItsLengthThatSightAndIntellige
     EXPECT_EQ(p.visual, AITargetType::None);  // a beam of no length
 }
 
+// A beam counts within the smaller of the two fractions, sight and intelligence, of its length
+// as the object's scale makes it.
+TEST(Perception, ABeamHasTwoLimitsAndItsLengthFollowsItsScale) {
+    struct Case {
+        const char* name;
+        float sight, intelligence, boxLength, scaleZ, distance;
+        bool noticed;
+    };
+    for (const Case& c : {Case{"intelligence the nearer limit, inside", 0.5f, 0.3f, 20, 1, 5.9f, true},
+                          Case{"intelligence the nearer limit, beyond", 0.5f, 0.3f, 20, 1, 6.1f, false},
+                          Case{"sight the nearer limit, inside", 0.3f, 0.5f, 20, 1, 5.9f, true},
+                          Case{"sight the nearer limit, beyond", 0.3f, 0.5f, 20, 1, 6.1f, false},
+                          Case{"a short box scaled to twenty, inside", 0.5f, 0.5f, 10, 2, 9.9f, true},
+                          Case{"a short box scaled to twenty, beyond", 0.5f, 0.5f, 10, 2, 10.1f, false}}) {
+        SCOPED_TRACE(c.name);
+        json beam = light(kEye + zz::Vector3(0, 0, -c.distance), c.boxLength);
+        beam["scale"] = {1, 1, c.scaleZ};
+        Perceived p =
+            perceive({zombie("Z", {}, kPartAside, {{"_sight", c.sight}, {"_intelligence", c.intelligence}}), beam});
+        EXPECT_EQ(p.visual, c.noticed ? AITargetType::Visual_Light : AITargetType::None);
+    }
+}
+
+// A sensor sphere of radius 5 on an object scaled twice is a sphere of 10: the sight ray (half
+// of it with sight 0.5) reaches 5, and a noise is heard from as far as in a real 10 sphere.
+TEST(Perception, AScaledSensorSeesAndHearsAsFarAsItsWorldSize) {
+    struct Case {
+        const char* name;
+        json stimulus;
+        bool perceived;
+    };
+    Case cases[] = {{"the player at 4.5", player("P", kEye + zz::Vector3(0, 0, 4.5f)), true},
+                    {"the player at 5.5", player("P", kEye + zz::Vector3(0, 0, 5.5f)), false},
+                    {"a noise at 7", noise("N", kEye + zz::Vector3(7, 0, 0), 8.0f), true}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json z = zombie("Z", {}, kPartAside);
+        json& sensor = z["children"][0];
+        sensor["scale"] = {2, 2, 2};
+        sensor["components"][0]["fields"]["radius"] = 5;
+        sensor["components"][0]["fields"]["center"] = {0, 0.8, 0};  // 1.6 above the feet once scaled
+        Perceived p = perceive({z, c.stimulus});
+        const bool isPlayer = c.stimulus["name"] == "P";
+        if (isPlayer) EXPECT_EQ(p.visual, c.perceived ? AITargetType::Visual_Player : AITargetType::None);
+        else EXPECT_EQ(p.audio, c.perceived ? AITargetType::Audio : AITargetType::None);
+    }
+}
+
+// Food needs to be seen like the player: in the cone, with nothing in the way.
+TEST(Perception, FoodBehindAWallOrOutsideTheConeIsNotSeen) {
+    struct Case {
+        const char* name;
+        zz::Vector3 at;
+        bool wallBetween;
+        bool seen;
+    };
+    for (const Case& c : {Case{"ahead in the open", {0, -1, 3}, false, true}, Case{"ahead behind a wall", {0, -1, 3}, true, false},
+                          Case{"behind the zombie", {0, -1, -3}, false, false},
+                          Case{"beside it, outside the cone", {3, -1, 0.5f}, false, false}}) {
+        SCOPED_TRACE(c.name);
+        json objects = {zombie("Z", {}, kPartAside, {{"_satisfaction", 0.5}}), food("F", kEye + c.at)};
+        if (c.wallBetween) objects.push_back(wall(kEye + zz::Vector3(0, -0.5f, 1.5f)));
+        Perceived p = perceive(objects);
+        EXPECT_EQ(p.visual, c.seen ? AITargetType::Visual_Food : AITargetType::None);
+    }
+}
+
 // Contacts arrive in the engine's order; these cases feed the sensor's contacts in a chosen
 // order after the step's reset, as the physics step would.
 struct OrderedContacts {

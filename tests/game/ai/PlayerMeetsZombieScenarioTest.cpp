@@ -7,11 +7,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/core/Layers.h"
 #include "game/ai/AIZombieStateMachine.h"
 #include "game/core/CharacterManager.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -48,6 +53,10 @@ class Watcher : public zz::Behaviour {
     int firstPursuitFrame = -1;
     int firstAttackFrame = -1;
     AIStateType startState = AIStateType::Idle;
+    // Frames in which a zombie's body or one of its visible pieces came within the camera's
+    // near plane, and the closest a piece came to the eye.
+    int cameraInBodyFrames = 0;
+    float closestPart = 1e9f;
 
 protected:
     void lateUpdate() override {
@@ -60,7 +69,27 @@ protected:
         if (zombie->currentStateType() == AIStateType::Pursuit && firstPursuitFrame < 0) firstPursuitFrame = frame;
         if (zombie->currentStateType() == AIStateType::Attack && firstAttackFrame < 0) firstAttackFrame = frame;
         if (firstHurtFrame < 0 && player->Health() < 100.0f) firstHurtFrame = frame;
+        watchTheView();
         ++frame;
+    }
+
+    void watchTheView() {
+        const zz::Camera* camera = zz::Camera::main();
+        if (!camera || !zombie) return;
+        const zz::Vector3 eye = camera->transform().position();
+        // The near plane's corners lie within this distance of the eye (60 degrees, 16:9).
+        const float n = camera->nearClipPlane();
+        const float corner = n * std::sqrt(1.0f + 0.3334f + 1.0f);
+        const zz::LayerMask bodies(1u << static_cast<unsigned>(zz::Layers::nameToLayer("AI Body Part")));
+        bool inside = !world().system<zz::PhysicsWorld>().overlapSphere(eye, corner, bodies).empty();
+        for (zz::MeshRenderer* r : zombie->transform().getComponentsInChildren<zz::MeshRenderer>(false)) {
+            // The distance from the eye to the piece's world box (a box round it: never less).
+            const zz::Bounds b = r->bounds();
+            const float d = glm::distance(glm::clamp(eye, b.min(), b.max()), eye);
+            closestPart = std::min(closestPart, d);
+            inside = inside || d < corner;
+        }
+        if (inside) ++cameraInBodyFrames;
     }
 };
 ZZ_DEFINE_COMPONENT(Watcher) {}
@@ -124,6 +153,10 @@ TEST(PlayerMeetsZombie, RunsUpIsHeardChasedAndHurt) {
     EXPECT_GT(health, 0.0f);
     EXPECT_LT(health, 95.0f);
     EXPECT_EQ(zombieState, static_cast<int>(AIStateType::Attack));
+
+    // Fighting at arm's length, the zombie's body never comes into the camera's near plane, nor
+    // does any of its parts (hands and meshes have no body) come close to it.
+    EXPECT_EQ(watcher->cameraInBodyFrames, 0) << "closest piece " << watcher->closestPart;
 }
 
 TEST(PlayerMeetsZombie, StandingStillHeDiesToTheGameOverScreen) {
@@ -139,7 +172,12 @@ TEST(PlayerMeetsZombie, StandingStillHeDiesToTheGameOverScreen) {
         {"--headless", "--scene", "PlayerArena", "--frames", "4000", "--dt", "0.02", "--seed", "7", "--input", input,
          "--prefs", (scratch.dir / "prefs.json").string()}));
     runner.prepare();
+    auto* watcher = runner.world().createGameObject("Watcher")->addComponent<Watcher>();
+    watcher->zombie = runner.world().findObjectOfType<game::AIZombieStateMachine>();
+    watcher->player = runner.world().findObjectOfType<game::CharacterManager>();
     ASSERT_EQ(runner.runHeadless(), 0);
+    // A whole fight to the end, at arm's length: the zombie never comes into the view's near plane.
+    EXPECT_EQ(watcher->cameraInBodyFrames, 0) << "closest piece " << watcher->closestPart;
     zz::World& world = runner.world();
     auto* player = world.findObjectOfType<game::CharacterManager>();
     ASSERT_NE(player, nullptr);

@@ -28,6 +28,7 @@ struct BarRig : PlayerZombieRig {
         barObject->getComponent<UIZombieHealth>()->invokeReceiver("Damage", static_cast<float>(damage));
         zombie->setHealth(std::max(zombie->health() - damage, 0));
     }
+    zz::Rigidbody* body(const char* name) const { return bone(name)->getComponent<zz::Rigidbody>(); }
     zz::GameObject* barObject = nullptr;
     UIZombieHealth* bar = nullptr;
 };
@@ -94,8 +95,27 @@ TEST(UIZombieHealth, ALethalHitShowsTheHealthItLeavesAndTheBarGoesNextFrame) {
     zz::Handle<zz::GameObject> bar(rig.barObject);
     rig.frame();
     EXPECT_FALSE(bar);
-    // Later hits on the dead zombie find nothing to update.
-    EXPECT_NO_THROW(rig.frame());
+    // Later hits on the dead zombie, through its own damage entry, find no bar to update.
+    for (int i = 0; i < 3; ++i) {
+        rig.zombie->TakeDamage(rig.zombie->transform().position(), {}, 10, rig.body("Chest"), rig.character, 0);
+        rig.frame();
+    }
+    EXPECT_EQ(rig.zombie->health(), 0);
+    EXPECT_FALSE(bar);
+}
+
+// The zombie tells its bar (the prefab's own) of a hit before taking the damage: the counter
+// shows the health the hit leaves, not that less the hit once more.
+TEST(UIZombieHealth, TheZombieTellsItsBarBeforeTheDamage) {
+    PlayerZombieRig rig;
+    UIZombieHealth* bar = rig.bone("Health Bar")->getComponent<UIZombieHealth>();
+    ASSERT_NE(bar, nullptr);
+    zz::Rigidbody* chest = rig.bone("Chest")->getComponent<zz::Rigidbody>();
+    rig.zombie->TakeDamage(rig.zombie->transform().position() + zz::Vector3(0, 1.3f, -1), {}, 30, chest,
+                           rig.character, 0);
+    EXPECT_EQ(rig.zombie->health(), 70);
+    EXPECT_EQ(bar->damageCounter->text(), "70");
+    EXPECT_FLOAT_EQ(bar->healthSlider->value(), 70.0f);
 }
 
 TEST(UIZombieHealth, TheBarFacesTheCamera) {

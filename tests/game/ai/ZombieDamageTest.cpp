@@ -6,7 +6,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "tests/game/ai/ZombieTestWorld.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace aitest;
 using game::AIBoneControlType;
@@ -79,6 +81,50 @@ TEST(ZombieDamage, HitsOnAStandingZombieGiveTheReactionOfTheirRegionAndSide) {
         r.w.frame();
         EXPECT_TRUE(r.baseStateIs(("Hit " + std::to_string(c.hitType)).c_str()));
         EXPECT_EQ(r.z->upperBodyDamage(), c.bone == std::string("Head") ? 0 : 30);
+    }
+}
+
+// The side of a hit changes at 10 degrees for the head and 20 for the upper body, measured in
+// the horizontal plane; a blow just inside either edge is still a blow from ahead.
+TEST(ZombieDamage, HitReactionAnglesChangeSideAtTheirEdges) {
+    struct Case {
+        const char* bone;
+        float height, degrees;  // degrees to the zombie's right of straight ahead
+        int hitType;
+    };
+    for (const Case& c : {Case{"Head", 1.7f, 9.5f, 2}, Case{"Head", 1.7f, 10.5f, 1}, Case{"Head", 1.7f, -9.5f, 2},
+                          Case{"Head", 1.7f, -10.5f, 3}, Case{"Chest", 1.3f, 19.5f, 5}, Case{"Chest", 1.3f, 20.5f, 4},
+                          Case{"Chest", 1.3f, -19.5f, 5}, Case{"Chest", 1.3f, -20.5f, 6}}) {
+        SCOPED_TRACE(testing::Message() << c.bone << " at " << c.degrees);
+        ZombieRig r;
+        const float a = glm::radians(c.degrees);
+        // The zombie's right is +x as seen from its front (+z).
+        r.hit(c.bone, 10, 0, {std::sin(a) * 2.0f, c.height, std::cos(a) * 2.0f});
+        EXPECT_EQ(r.animator->getInteger("HitType"), c.hitType);
+        EXPECT_EQ(r.z->boneControlType(), AIBoneControlType::Animated);
+    }
+}
+
+// A crawler, or a zombie still getting up, has no footing to take a blow on: any hit, even one
+// from ahead on the upper body, knocks it down, and it gets up again later.
+TEST(ZombieDamage, AHitWhileCrawlingOrGettingUpKnocksItDown) {
+    for (bool crawling : {true, false}) {
+        SCOPED_TRACE(crawling ? "crawling" : "getting up");
+        ZombieRig r(json{{"_crawlThreshold", 40}});
+        r.hit("LeftUpperLeg", crawling ? 45 : 5);  // down, and crippled when crawling
+        r.w.runUntil(r.w.now() + 3.02);
+        ASSERT_EQ(r.z->boneControlType(), AIBoneControlType::RagdollToAnim);
+        if (crawling) {
+            r.w.runUntil(r.w.now() + 1.7);  // up (on all fours)
+            ASSERT_EQ(r.z->boneControlType(), AIBoneControlType::Animated);
+            ASSERT_TRUE(r.z->isCrawling());
+        }
+        r.hit("Chest", 5, 0, {0, 1.3f, 1});
+        EXPECT_EQ(r.z->boneControlType(), AIBoneControlType::Ragdoll);
+        EXPECT_TRUE(r.z->isRagdoll());
+        EXPECT_FALSE(r.animator->enabled());
+        EXPECT_TRUE(r.z->reanimationPending());
+        EXPECT_FALSE(r.animator->getBool("Hit")) << "no reaction clip instead";
     }
 }
 
@@ -202,6 +248,63 @@ TEST(ZombieReanimation, ALyingZombieHitTwiceGetsUpThreeSecondsAfterTheSecondHitA
     EXPECT_NEAR((r.z->transform().rotation() * zz::math::kUp).y, 1.0f, 1e-4f);
     r.w.frames(5);
     EXPECT_TRUE(r.z->navAgent()->isOnNavMesh());
+}
+
+namespace {
+float degreesBetween(const zz::Quaternion& a, const zz::Quaternion& b) {
+    return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))));
+}
+}  // namespace
+
+// The blend back into the animation moves what the ragdoll moved and nothing else: once up,
+// every hand, foot and mesh sits on its bone as before the fall, and at the middle of the blend
+// the bodies are really part of the way between where they lay and the animation.
+TEST(ZombieReanimation, GettingUpBlendsTheRagdollIntoTheAnimationAndLeavesNothingTwisted) {
+    ZombieRig r;
+    std::vector<std::pair<zz::Transform*, zz::Quaternion>> unposed;
+    std::vector<std::pair<zz::Transform*, zz::Vector3>> unposedAt;
+    for (zz::Transform* t : r.z->rootBone()->getComponentsInChildren<zz::Transform>(true))
+        if (!r.animator->posesBone(*t) && !t->gameObject().getComponent<zz::Rigidbody>()) {
+            unposed.emplace_back(t, t->localRotation());
+            unposedAt.emplace_back(t, t->localPosition());
+        }
+    // The model's clips key every joint, so what no clip writes is the hands' damage triggers.
+    ASSERT_GE(unposed.size(), 2u);
+
+    r.hit("LeftLowerLeg", 5);
+    r.w.runUntil(r.w.now() + 3.02);
+    ASSERT_EQ(r.z->boneControlType(), AIBoneControlType::RagdollToAnim);
+    for (const game::BodyPartSnapshot& s : r.z->bodyPartSnapShots())
+        EXPECT_NE(s.transform->gameObject().getComponent<zz::Rigidbody>(), nullptr) << s.transform->gameObject().name();
+
+    // The middle of the blend.
+    const double middle = r.z->ragdollEndTime() + r.z->animationTransitionTime() + r.z->reanimationBlendTime() / 2;
+    r.w.runUntil(middle);
+    ASSERT_EQ(r.z->boneControlType(), AIBoneControlType::RagdollToAnim);
+    std::vector<zz::Quaternion> blended;
+    for (const game::BodyPartSnapshot& s : r.z->bodyPartSnapShots()) blended.push_back(s.transform->rotation());
+    r.animator->evaluate(0.0f);  // the animation's own pose at this moment
+    int partWay = 0;
+    for (size_t i = 0; i < blended.size(); ++i) {
+        const game::BodyPartSnapshot& s = r.z->bodyPartSnapShots()[i];
+        const float whole = degreesBetween(s.rotation, s.transform->rotation());
+        if (whole < 10.0f) continue;  // barely moved by the fall: nothing to see
+        const float done = degreesBetween(s.rotation, blended[i]);
+        const float left = degreesBetween(blended[i], s.transform->rotation());
+        SCOPED_TRACE(s.transform->gameObject().name());
+        EXPECT_GT(done, 0.15f * whole);
+        EXPECT_GT(left, 0.15f * whole);
+        ++partWay;
+    }
+    EXPECT_GE(partWay, 3);
+
+    r.w.runUntil(r.w.now() + 1.5);
+    ASSERT_EQ(r.z->boneControlType(), AIBoneControlType::Animated);
+    for (size_t i = 0; i < unposed.size(); ++i) {
+        SCOPED_TRACE(unposed[i].first->gameObject().name());
+        EXPECT_LT(degreesBetween(unposed[i].first->localRotation(), unposed[i].second), 0.01f);
+        EXPECT_LT(glm::distance(unposedAt[i].first->localPosition(), unposedAt[i].second), 1e-4f);
+    }
 }
 
 TEST(ZombieReanimation, TheGettingUpClipFollowsTheRootBoneAxisChosenByTheAlignment) {

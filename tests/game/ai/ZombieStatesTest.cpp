@@ -3,6 +3,7 @@
 // the test writes this frame's threats as perception would and calls the state, so each rule
 // is seen alone. The timing tests let the machine switch states as in the game.
 #include "tests/game/ai/ZombieStatesRig.h"
+#include "tests/TestName.h"
 #include <gtest/gtest.h>
 #include <set>
 
@@ -140,7 +141,9 @@ TEST_P(IdleTimer, HandsOverToAlertedJustAfterTheDrawnTime) {
     EXPECT_EQ(rig.agent()->destination(), setup.waypoints[0]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, IdleTimer, ::testing::Values(IdleRange{10, 10}, IdleRange{2, 3}));
+INSTANTIATE_TEST_SUITE_P(Ranges, IdleTimer, ::testing::Values(IdleRange{10, 10}, IdleRange{2, 3}), [](const auto& info) {
+    return "From" + zztest::num(info.param.min) + "To" + zztest::num(info.param.max) + "Seconds";
+});
 
 TEST(IdleState, EnteringClearsTheTargetAndTheAnimatorValues) {
     ZombieStatesRig rig;
@@ -247,7 +250,13 @@ TEST_P(PatrolDestination, AdvancesOnlyWhenAWaypointIsReached) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PatrolDestination,
                          ::testing::Values(Reached{TWaypoint, true, 1}, Reached{TWaypoint, false, 0},
-                                           Reached{TAudio, true, 0}, Reached{TLight, true, 0}));
+                                           Reached{TAudio, true, 0}, Reached{TLight, true, 0}),
+                         [](const auto& info) {
+                             const char* target = info.param.target == TWaypoint ? "Waypoint"
+                                                  : info.param.target == TAudio  ? "Noise"
+                                                                                 : "Light";
+                             return std::string(target) + (info.param.isReached ? "Reached" : "NotReached");
+                         });
 
 // --- Alerted ---
 
@@ -278,7 +287,11 @@ TEST_P(AlertedThreat, ChasesANoiseItFacesButNeverALight) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AlertedThreat,
                          ::testing::Values(ThreatAngle{5, false, Pursuit}, ThreatAngle{-5, false, Pursuit},
-                                           ThreatAngle{50, false, Alerted}, ThreatAngle{5, true, Alerted}));
+                                           ThreatAngle{50, false, Alerted}, ThreatAngle{5, true, Alerted}),
+                         [](const auto& info) {
+                             return std::string(info.param.light ? "Light" : "Noise") + "At" +
+                                    zztest::num(info.param.degrees) + "Degrees";
+                         });
 
 // A real noise sphere 50 degrees to the right, heard every physics step.
 ZombieSetup noiseToTheRight(float intelligence) {
@@ -349,8 +362,94 @@ TEST(AlertedState, TenQuietSecondsSendItToItsWaypointThenToPatrol) {
     EXPECT_LE(patrol, 10.02 + 1.5 + 180.0 / 45.0);
 }
 
+// A waypoint the agent cannot reach (far off the mesh: no complete path) or a path that is
+// gone is given up for the next waypoint.
+TEST(PatrolState, APartialOrLostPathMovesOnToTheNextWaypoint) {
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "path lost" : "waypoint unreachable");
+        ZombieStatesRig rig;
+        ZombieSetup setup;
+        setup.position = {0, 0, 0};
+        setup.waypoints = {lost ? zz::Vector3{0, 0, 6} : zz::Vector3{0, 0, 60}, {0, 0, 4}, {0, 0, 5}};
+        rig.load(setup);
+        rig.frame();
+        auto* patrol = rig.state<game::AIZombieState_Patrol1>();
+        patrol->OnEnterState();
+        ASSERT_EQ(rig.z->currentWaypoint(), 0);
+        for (int i = 0; i < 3 && rig.agent()->pathPending(); ++i) rig.frame();
+        if (lost) rig.agent()->resetPath();
+        else ASSERT_NE(rig.agent()->pathStatus(), zz::NavPathStatus::Complete);
+        EXPECT_EQ(patrol->OnUpdate(), Patrol);
+        EXPECT_EQ(rig.z->currentWaypoint(), 1);
+        EXPECT_EQ(rig.agent()->destination(), setup.waypoints[1]);
+    }
+}
+
+// News restarts the search's countdown: a noise (even one it does not face) or a light.
+TEST(AlertedState, ANoiseOrALightRestartsTheCountdown) {
+    for (bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "noise");
+        ZombieStatesRig rig;
+        ZombieSetup setup;
+        setup.position = {0, 0, 0};
+        setup.others = {light ? beam("Threat", around({0, 0.1f, 0}, 120, 6)) : noise("Threat", around({0, 0.1f, 0}, 120, 6), 8)};
+        rig.load(setup);
+        rig.frame();
+        auto* alerted = rig.state<game::AIZombieState_Alerted1>();
+        alerted->OnEnterState();
+        for (int i = 0; i < 100; ++i) {  // two quiet seconds
+            rig.frame();
+            alerted->OnUpdate();
+        }
+        EXPECT_NEAR(alerted->timer(), alerted->maxDuration() - 2.0f, 0.03f);
+        rig.frame();
+        if (light) rig.see(TLight, "Threat");
+        else rig.hear("Threat");
+        EXPECT_EQ(alerted->OnUpdate(), Alerted);
+        EXPECT_FLOAT_EQ(alerted->timer(), alerted->maxDuration());
+        EXPECT_EQ(rig.z->targetType(), light ? TLight : TAudio);
+    }
+}
+
+// Food draws an alert zombie only when it has nothing else: no noise, and no target yet.
+TEST(AlertedState, ChasesFoodOnlyWithoutATarget) {
+    struct Case {
+        const char* name;
+        AITargetType target;  // None: none
+        bool alsoHeard;
+        bool chases;
+    };
+    for (const Case& c : {Case{"nothing else", TNone, false, true}, Case{"a waypoint as target", TWaypoint, false, false},
+                          Case{"a noise as target", TAudio, false, false}, Case{"a noise heard", TNone, true, false}}) {
+        SCOPED_TRACE(c.name);
+        ZombieStatesRig rig;
+        ZombieSetup setup;
+        setup.position = {0, 0, 0};
+        setup.others = {food("Food", {0, 0.15f, 3}), noise("Noise", around({0, 0.1f, 0}, 120, 6), 8)};
+        rig.load(setup);
+        rig.frame();
+        auto* alerted = rig.state<game::AIZombieState_Alerted1>();
+        alerted->OnEnterState();
+        if (c.target == TWaypoint) rig.z->GetWaypointPosition(false);
+        if (c.target == TAudio) rig.target(TAudio, "Noise");
+        rig.frame();
+        rig.see(TFood, "Food");
+        if (c.alsoHeard) rig.hear("Noise");
+        const AIStateType next = alerted->OnUpdate();
+        if (c.chases) {
+            EXPECT_EQ(next, Pursuit);
+            EXPECT_EQ(rig.z->targetType(), TFood);
+        } else {
+            EXPECT_NE(next, Pursuit);  // it goes on searching (or back to its round)
+            EXPECT_NE(rig.z->targetType(), TFood);
+        }
+    }
+}
+
 // --- Pursuit ---
 
+// One pursuit from the first frame on, through the frames while its first path is computed,
+// until forty seconds of it are over.
 TEST(PursuitState, GivesUpAfterFortySecondsEvenWithThePlayerInView) {
     ZombieStatesRig rig;
     ZombieSetup setup;
@@ -359,12 +458,32 @@ TEST(PursuitState, GivesUpAfterFortySecondsEvenWithThePlayerInView) {
     setup.agentSpeed = 0.0f;  // it never gets there
     setup.others = {player({0, 0.9f, 4})};
     rig.load(setup);
+    rig.frame();
+    const double entered = rig.now();
     rig.runUntil(1.0);
     EXPECT_EQ(rig.z->targetType(), TPlayer);
     const double gaveUp = rig.timeLeaving(Pursuit, 41.0);
     EXPECT_EQ(rig.z->currentStateType(), Patrol);
-    EXPECT_GT(gaveUp, 40.0);
-    EXPECT_LE(gaveUp, 40.05);
+    EXPECT_NEAR(gaveUp - entered, 40.0, 0.021);
+    for (const game::AIStateSwitch& s : rig.z->stateSwitches())
+        EXPECT_TRUE(s.to == Pursuit || s.to == Patrol) << "left the chase for " << static_cast<int>(s.to) << " at "
+                                                       << s.time << ": " << s.reason;
+}
+
+TEST(PursuitState, AFirstPathStillBeingComputedKeepsTheChaseStanding) {
+    ZombieStatesRig rig;
+    ZombieSetup setup;
+    setup.position = {0, 0, 0};
+    setup.others = {player({0, 0.9f, 6})};
+    rig.load(setup);
+    rig.frame();
+    auto* pursuit = rig.state<game::AIZombieState_Pursuit1>();
+    rig.target(TPlayer, "Player");
+    pursuit->OnEnterState();
+    ASSERT_TRUE(rig.agent()->pathPending());
+    rig.z->setSpeed(3.0f);
+    EXPECT_EQ(pursuit->OnUpdate(), Pursuit);
+    EXPECT_EQ(rig.z->speed(), 0.0f);  // it waits for the path
 }
 
 struct Repath {
@@ -497,7 +616,8 @@ TEST_P(AttackSpeed, StandsWithinTheStoppingDistance) {
     EXPECT_EQ(rig.z->speed(), row.expectedSpeed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AttackSpeed, ::testing::Values(AttackDistance{0.5f, 0.0f}, AttackDistance{1.5f, 2.0f}));
+INSTANTIATE_TEST_SUITE_P(Table, AttackSpeed, ::testing::Values(AttackDistance{0.5f, 0.0f}, AttackDistance{1.5f, 2.0f}),
+                         [](const auto& info) { return "At" + zztest::num(info.param.distance) + "Units"; });
 
 TEST(AttackState, PicksAnAttackEveryFrameInReachAndNoneOnLeaving) {
     ZombieStatesRig rig;
@@ -582,7 +702,61 @@ TEST_P(HeadLookAt, TheWeightMovesByTheFrameTimeTowardsItsGoal) {
 INSTANTIATE_TEST_SUITE_P(Table, HeadLookAt,
                          ::testing::Values(LookAt{Pursuit, 10, 0.7f * (1.0f - 0.36417f)},
                                            LookAt{Attack, 10, 0.7f * (1.0f - 0.36417f)}, LookAt{Pursuit, 30, 0.0f},
-                                           LookAt{Attack, 30, 0.0f}));
+                                           LookAt{Attack, 30, 0.0f}),
+                         [](const auto& info) {
+                             return std::string(info.param.state == Pursuit ? "Pursuit" : "Attack") + "At" +
+                                    zztest::num(info.param.degrees) + "Degrees";
+                         });
+
+// Attack and Feeding turn the zombie towards their target a little every frame; Pursuit,
+// having reached the player it sees, faces him at once.
+TEST(ZombieStates, AttackFeedingAndPursuitTurnToFaceTheirTarget) {
+    struct Case {
+        const char* name;
+        AIStateType state;
+        bool food;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{"Attack", Attack, false, false}, Case{"Feeding", Feeding, true, false},
+                          Case{"Pursuit", Pursuit, false, true}}) {
+        SCOPED_TRACE(c.name);
+        ZombieStatesRig rig;
+        ZombieSetup setup;
+        setup.position = {0, 0, 0};
+        setup.agentSpeed = 0.0f;
+        setup.machine = {{"_satisfaction", 0.5}};
+        setup.others = {c.food ? food("Target", around({0, 0.15f, 0}, 60, 0.9f)) : player(around({0, 0.9f, 0}, 60, 0.9f), "Target")};
+        rig.load(setup);
+        rig.frame();
+        const AITargetType type = c.food ? TFood : TPlayer;
+        rig.target(type, "Target");
+        AIState* s = rig.z->state(c.state);
+        s->OnEnterState();
+        auto offBy = [&] {
+            const zz::Transform& t = rig.z->transform();
+            zz::Vector3 to = rig.at("Target") - t.position();
+            to.y = 0.0f;
+            return std::fabs(AIState::FindSignedAngle(t.forward(), to));
+        };
+        EXPECT_NEAR(offBy(), 60.0f, 1.0f);
+        auto step = [&] {
+            rig.frame();
+            rig.see(type, "Target");
+            rig.z->setInMeleeRange(c.state == Attack);
+            return s->OnUpdate();
+        };
+        EXPECT_EQ(step(), c.state);
+        if (c.atOnce) {
+            ASSERT_TRUE(rig.z->isTargetReached());
+            EXPECT_LT(offBy(), 1.0f);
+        } else {
+            EXPECT_GT(offBy(), 20.0f);
+            EXPECT_LT(offBy(), 59.0f);
+        }
+        for (int i = 0; i < 49; ++i) EXPECT_EQ(step(), c.state) << i;
+        EXPECT_LT(offBy(), 3.0f);
+    }
+}
 
 // --- Feeding without an animator ---
 

@@ -23,6 +23,6 @@ TEST(ZombieTestScene, RunsHeadlessAndDumpsTheZombieWholeState) {
     EXPECT_EQ(machine["_health"], 100);
     EXPECT_EQ(machine["_boneControlType"], 0);
     EXPECT_EQ(machine["_bodyParts"].size(), 11u);
-    EXPECT_EQ(machine["_bodyPartSnapShots"].size(), 19u);  // the 17 bones from the hips down and the two hand triggers
+    EXPECT_EQ(machine["_bodyPartSnapShots"].size(), 11u);  // the bones with a body
     EXPECT_EQ(machine["_waypointNetwork"], "Waypoints");
 }

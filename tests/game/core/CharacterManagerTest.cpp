@@ -9,7 +9,12 @@
 #include "engine/ui/Text.h"
 #include "game/core/CameraBloodEffect.h"
 #include "game/core/MyUIManager.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Asset.h"
+#include "tests/TestName.h"
 #include <gtest/gtest.h>
+#include <set>
+#include <vector>
 
 using game::CharacterManager;
 using playertest::PlayerRig;
@@ -55,8 +60,8 @@ TEST(CharacterManager, StartsWithoutARegistry) {
     PlayerRig rig(false);
     EXPECT_EQ(game::GameSceneManager::instance(), nullptr);
     EXPECT_FLOAT_EQ(rig.character->Health(), 100.0f);
-    rig.character->DoDamage(1);  // no registry: nothing happens
-    EXPECT_FLOAT_EQ(rig.character->Health(), 100.0f);
+    EXPECT_EQ(CharacterManager::instance(), rig.character);
+    // Its blows reach no zombie then: CharacterManagerBlow.WithoutARegistryTheBlowReachesNoZombie.
 }
 
 TEST(CharacterManager, DamageAtARateOverOnePhysicsStepAndTheBloodItLeaves) {
@@ -69,6 +74,63 @@ TEST(CharacterManager, DamageAtARateOverOnePhysicsStepAndTheBloodItLeaves) {
     // min((1 - 0.996) + 0.15, 0.5), less this frame's fade of 0.05 x 0.02
     EXPECT_NEAR(blood(rig)->bloodAmount(), 0.154f - 0.001f, 1e-4f);
     EXPECT_FLOAT_EQ(blood(rig)->minBloodAmount(), 0.0f);
+}
+
+namespace {
+// The hurt source heard through the loopback device: each frame mixes its own length of sound,
+// so a voice plays on at the game's pace.
+struct HurtListener {
+    PlayerRig& rig;
+    zz::AudioSource* hurts;
+    explicit HurtListener(PlayerRig& r) : rig(r) {
+        rig.world.system<zz::Audio>().setOutput(zz::AudioOutput::Loopback);
+        hurts = rig.child("Hurt Source")->getComponent<zz::AudioSource>();
+    }
+    void frame() {
+        rig.frame();
+        zz::Audio& audio = rig.world.system<zz::Audio>();
+        std::vector<float> out(static_cast<size_t>(PlayerRig::kFrame * audio.device().sampleRate()) * 2);
+        audio.renderSamples(out.data(), static_cast<int>(out.size() / 2));
+    }
+};
+
+void setHurtClips(PlayerRig& rig, const std::vector<std::shared_ptr<zz::AudioClip>>& clips) {
+    nlohmann::json names = nlohmann::json::array();
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const std::string name = "test hurt " + std::to_string(i);
+        zz::Assets::add(name, clips[i]);
+        names.push_back(name);
+    }
+    const zz::FieldInfo* f = rig.character->type().findField("HurtsSounds");
+    ASSERT_NE(f, nullptr);
+    zz::LoadContext ctx;
+    f->read(*rig.character, names, ctx);
+}
+}  // namespace
+
+// A blow hurts in every physics step; the cry it starts plays to its end instead of starting
+// over each step, and the next blow after it picks a cry anew, any of them.
+TEST(CharacterManager, AHurtCryPlaysToItsEndAndEachCryIsDrawnFromTheWholeList) {
+    PlayerRig rig;
+    HurtListener ear(rig);
+    const std::vector<std::shared_ptr<zz::AudioClip>> cries = {
+        zz::AudioClip::tone(300.0f, 0.3f), zz::AudioClip::tone(400.0f, 0.3f), zz::AudioClip::tone(500.0f, 0.3f)};
+    setHurtClips(rig, cries);
+    auto* hand = rig.world.createGameObject("Zombie Hand")->addComponent<DamageEveryStep>();
+    hand->rate = 1.0f;
+    hand->stepsLeft = 10;
+    for (int f = 0; f < 10; ++f) ear.frame();
+    ASSERT_TRUE(ear.hurts->isPlaying());
+    EXPECT_GT(ear.hurts->time(), 0.15f);  // ten steps into the blow, still the first cry
+
+    std::set<const zz::AudioClip*> heard;
+    for (int blow = 0; blow < 40; ++blow) {
+        while (ear.hurts->isPlaying()) ear.frame();
+        hand->stepsLeft = 1;
+        ear.frame();
+        heard.insert(ear.hurts->clip().get());
+    }
+    EXPECT_EQ(heard.size(), cries.size());
 }
 
 TEST(CharacterManager, HalfASecondAtTwentyASecondTakesTen) {
@@ -122,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Health, CharacterManagerClamp,
                                            ClampCase{-3.0f, 0.0f, "0%", true},
                                            ClampCase{37.4f, 37.4f, "37%", false},
                                            ClampCase{62.5f, 62.5f, "62%", false},  // halves to even
-                                           ClampCase{63.5f, 63.5f, "64%", false}));
+                                           ClampCase{63.5f, 63.5f, "64%", false}),
+                         [](const auto& info) { return "Health" + zztest::num(info.param.health); });
 
 struct BandCase {
     float health;
@@ -140,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Icon, HeartBands,
                                            BandCase{89.9f, 1.5f}, BandCase{70.1f, 1.5f}, BandCase{70, -1},
                                            BandCase{69, 2}, BandCase{50, -1}, BandCase{49, 2.5f}, BandCase{25, -1},
                                            BandCase{24, 3}, BandCase{0.5f, 3}, BandCase{0, -1}, BandCase{-1, -1},
-                                           BandCase{150, -1}));
+                                           BandCase{150, -1}),
+                         [](const auto& info) { return "Health" + zztest::num(info.param.health); });
 
 TEST(CharacterManager, TheHeartIconKeepsItsSpeedOutsideTheBands) {
     PlayerRig rig;
@@ -210,14 +274,6 @@ TEST(CharacterManager, StopFillHealthEndsARefillAtItsNextStep) {
     rig.frames(5);
     EXPECT_FLOAT_EQ(rig.character->Health(), stopped);
     EXPECT_NEAR(stopped, 54.0f, 1.0f);
-}
-
-TEST(CharacterManager, ACentreBlowThatMissesDoesNothing) {
-    PlayerRig rig;
-    rig.character->DoDamage(0);
-    rig.character->DoDamage(nullptr, 30);
-    rig.frame();
-    EXPECT_FLOAT_EQ(rig.character->Health(), 100.0f);
 }
 
 TEST(CharacterManager, AttackIsForGood) {

@@ -4,7 +4,10 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 using game::PlayerMoveStatus;
@@ -160,6 +163,52 @@ TEST(FPSController, AJumpSwitchesOnBothSpheresAtRunRadiusAndLandsForOneFrame) {
     EXPECT_FALSE(rig.controller->isJumping());
 }
 
+// Standing, walking or running, a jump is heard as far as a running step.
+TEST(FPSController, AJumpIsHeardAtRunRadiusFromAnyPace) {
+    struct Case {
+        const char* name;
+        float vertical;
+        bool run;
+    };
+    for (const Case& c : {Case{"standing", 0.0f, false}, Case{"walking", 1.0f, false}, Case{"running", 1.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig;
+        rig.input().setAxis("Vertical", c.vertical);
+        rig.input().setButton("Run", c.run);
+        // Not as far as the first footstep, so only the jump switches the spheres on.
+        rig.frames(10);
+        ASSERT_FALSE(noiseSphere(rig, "Footstep Left")->enabled());
+        rig.press("Jump");
+        rig.frame();
+        ASSERT_TRUE(rig.controller->isJumping());
+        for (const char* sphere : {"Footstep Left", "Footstep Right"}) {
+            EXPECT_TRUE(noiseSphere(rig, sphere)->enabled()) << sphere;
+            EXPECT_FLOAT_EQ(noiseSphere(rig, sphere)->radius(), 4.5f) << sphere;
+        }
+    }
+}
+
+// Stopped time (a panel open) takes no jump or crouch, nor does the frame in which time comes
+// back (the press that closed the panel).
+TEST(FPSController, PressesWhileTheGameIsStoppedDoNothing) {
+    for (const char* button : {"Jump", "Crouch"}) {
+        SCOPED_TRACE(button);
+        PlayerRig rig;
+        zz::Time::setTimeScale(0.0f);
+        rig.frame();
+        rig.press(button);
+        zz::Time::setTimeScale(1.0f);
+        rig.press(button);  // the frame time comes back in
+        rig.frames(3);
+        EXPECT_FALSE(rig.controller->isJumping());
+        EXPECT_FALSE(rig.controller->jumpButtonPressed());
+        EXPECT_FALSE(rig.controller->isCrouching());
+        rig.press(button);  // and the next one counts
+        rig.frame();
+        EXPECT_TRUE(std::string(button) == "Jump" ? rig.controller->isJumping() : rig.controller->isCrouching());
+    }
+}
+
 TEST(FPSController, LandingLastsExactlyOneFrame) {
     PlayerRig rig;
     rig.press("Jump");
@@ -189,6 +238,7 @@ TEST(FPSController, ASavedCheckpointOverridesTheScenePosition) {
     });
     const zz::Vector3 p = rig.player->transform().position();
     EXPECT_NEAR(p.x, 5.0f, 0.01f);
+    EXPECT_NEAR(p.y, 0.95f, 0.05f);  // the capsule settles from the saved height onto the floor
     EXPECT_NEAR(p.z, -7.0f, 0.01f);
 }
 
@@ -264,6 +314,86 @@ TEST(FPSController, HeadBobMovesTheCameraOnlyWhileMoving) {
     rig.input().setAxis("Vertical", 0.0f);
     rig.frames(10);
     EXPECT_FLOAT_EQ(camera.localPosition().y, rest.y);
+}
+
+// The stride follows the pace: a footstep every 1 / (speed x factor) seconds, the factor being
+// 0.65 while running; the camera bobs with the same clock, so it is at the same height at
+// every step.
+TEST(FPSController, WalkingAndRunningStridesAndTheirBob) {
+    struct Case {
+        const char* name;
+        bool run;
+        float speed, factor, radius;
+    };
+    for (const Case& c : {Case{"walking", false, 2.0f, 1.0f, 2.0f}, Case{"running", true, 4.5f, 0.65f, 4.5f}}) {
+        SCOPED_TRACE(c.name);
+        PlayerRig rig;
+        zz::Transform& camera = rig.child("Main Camera")->transform();
+        rig.input().setAxis("Vertical", 1.0f);
+        rig.input().setButton("Run", c.run);
+        NoiseLog log;
+        std::vector<float> heightAtStep;
+        float lowest = 1e9f, highest = -1e9f;
+        for (int f = 0; f < 250; ++f) {
+            rig.frame();
+            const size_t before = log.switchedOn.size();
+            log.sample(rig, f);
+            if (log.switchedOn.size() > before) heightAtStep.push_back(camera.localPosition().y);
+            if (f > 20) {
+                lowest = std::min(lowest, camera.localPosition().y);
+                highest = std::max(highest, camera.localPosition().y);
+            }
+        }
+        ASSERT_GE(log.switchedOn.size(), 8u);
+        const float interval = 1.0f / (c.speed * c.factor) / PlayerRig::kFrame;  // in frames
+        const size_t n = log.switchedOn.size();
+        // The mean interval over the steady steps, from the third on.
+        const float mean = static_cast<float>(log.switchedOn[n - 1].frame - log.switchedOn[2].frame) / (n - 3);
+        EXPECT_NEAR(mean, interval, 0.5f);
+        for (const auto& e : log.switchedOn) EXPECT_FLOAT_EQ(e.radius, c.radius);
+        EXPECT_GT(highest - lowest, 0.02f) << "the camera bobs";
+        for (size_t i = 3; i < heightAtStep.size(); ++i)
+            EXPECT_NEAR(heightAtStep[i], heightAtStep[2], 0.015f) << "step " << i << ": the bob keeps step";
+    }
+}
+
+// A partly deflected stick is kept as it is (only more than a full deflection is cut back),
+// and on the ground the move along the floor's plane is made whole again: the walk is as fast.
+TEST(FPSController, APartlyDeflectedStickIsKeptAndTheGroundMakesTheMoveWhole) {
+    for (float deflection : {0.5f, 0.3f}) {
+        SCOPED_TRACE(deflection);
+        PlayerRig rig;
+        rig.input().setAxis("Vertical", deflection);
+        rig.input().setAxis("Horizontal", deflection);
+        rig.frames(20);
+        EXPECT_NEAR(glm::length(rig.controller->inputVector()), deflection * std::sqrt(2.0f), 1e-5f);
+        EXPECT_NEAR(rig.planarSpeed(), 2.0f, 0.05f);
+        const zz::Vector3 v = rig.capsule->velocity();
+        EXPECT_NEAR(v.x, v.z, 0.05f);  // still the stick's direction
+    }
+}
+
+// Up a 20-degree ramp the move follows the slope: the full walking speed along it, so less of
+// it over the ground (cos 20 of it), and the player climbs the ramp's rise.
+TEST(FPSController, OnASlopeTheMoveFollowsTheGround) {
+    PlayerRig rig(true, {0.0f, 0.92f, -6.0f});
+    zz::GameObject* ramp = rig.world.createGameObject("Ramp");
+    ramp->transform().setPosition({0.0f, 0.0f, 6.0f});
+    ramp->transform().setRotation(zz::math::euler(-20.0f, 0.0f, 0.0f));
+    ramp->addComponent<zz::BoxCollider>()->setSize({6.0f, 0.2f, 16.0f});
+    rig.input().setAxis("Vertical", 1.0f);
+    // Walk onto the ramp, then measure over a second on it.
+    for (int f = 0; f < 400 && rig.player->transform().position().y < 1.6f; ++f) rig.frame();
+    ASSERT_GE(rig.player->transform().position().y, 1.6f) << "never got onto the ramp";
+    const zz::Vector3 from = rig.player->transform().position();
+    rig.frames(25);
+    const zz::Vector3 to = rig.player->transform().position();
+    const zz::Vector3 move = rig.controller->moveDirection();
+    EXPECT_NEAR(glm::length(zz::Vector2(move.x, move.z)), 2.0f * std::cos(glm::radians(20.0f)), 0.01f);
+    const float over = glm::length(zz::Vector2(to.x - from.x, to.z - from.z));
+    EXPECT_GT(over / 0.5f, 1.4f);
+    EXPECT_NEAR((to.y - from.y) / over, std::tan(glm::radians(20.0f)), 0.05f);
+    EXPECT_TRUE(rig.capsule->isGrounded());
 }
 
 namespace {

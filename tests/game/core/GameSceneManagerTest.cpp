@@ -91,6 +91,17 @@ TEST_F(Registry, ADestroyedZombieStaysListedButReadsNull) {
     EXPECT_EQ(registry->GetAIStateMachine<RegisteredMachine>(9), nullptr) << "no entry is ever replaced";
 }
 
+// An inactive registry earlier in the scene is passed over for the active one after it.
+TEST(RegistryInstance, SkipsAnInactiveRegistry) {
+    zz::World world;
+    world.makeCurrent();
+    zz::GameObject* asleep = world.createGameObject("Sleeping Registry");
+    asleep->addComponent<GameSceneManager>();
+    asleep->setActive(false);
+    GameSceneManager* awake = world.createGameObject("Registry")->addComponent<GameSceneManager>();
+    EXPECT_EQ(GameSceneManager::instance(), awake);
+}
+
 TEST_F(Registry, InstanceIsTheFirstActiveRegistryAndNullWithoutOne) {
     EXPECT_EQ(GameSceneManager::instance(), registry);
     registry->gameObject().setActive(false);

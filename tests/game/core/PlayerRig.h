@@ -24,9 +24,20 @@
 
 namespace playertest {
 
+// The folder of this test process's preference files, removed when the process ends.
+struct PrefsFolder {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zz_player_tests_" + std::to_string(::getpid()));
+    ~PrefsFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
 inline std::string freshPrefsPath() {
     static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() / ("zz_player_tests_" + std::to_string(::getpid()));
+    static PrefsFolder folder;
+    const std::filesystem::path& dir = folder.dir;
     std::filesystem::create_directories(dir);
     auto file = dir / ("prefs" + std::to_string(++counter) + ".json");
     std::filesystem::remove(file);

@@ -1,4 +1,4 @@
-#include "engine/ui/PictureFile.h"
+#include "engine/core/PictureFile.h"
 #include "engine/core/FileReader.h"
 #include <stb_image.h>
 

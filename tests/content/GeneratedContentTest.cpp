@@ -1,0 +1,68 @@
+// Committed content that a script writes must be what the script writes today: each cheap
+// generator runs into a temporary folder and its files are compared with the committed ones.
+// A new generator is one more row of the table.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Generator {
+    const char* name;                  // the test's name
+    const char* script;                // under content/, run with --out FOLDER
+    std::vector<const char*> outputs;  // under content/, written into FOLDER under their file names
+};
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class GeneratedContent : public ::testing::TestWithParam<Generator> {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zz_content_" + std::to_string(::getpid()) + "_" + GetParam().name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    fs::path dir;
+};
+
+TEST_P(GeneratedContent, TheCommittedFilesAreWhatTheScriptWrites) {
+    const Generator& g = GetParam();
+    const fs::path content = ZZ_CONTENT_DIR;
+    const std::string command = quoted(ZZ_PYTHON3) + " " + quoted((content / g.script).string()) + " --out " +
+                                quoted(dir.string()) + " > " + quoted((dir / "log.txt").string()) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << readAll(dir / "log.txt");
+    for (const char* output : g.outputs) {
+        SCOPED_TRACE(output);
+        const fs::path written = dir / fs::path(output).filename();
+        ASSERT_TRUE(fs::exists(written)) << g.script << " did not write " << written;
+        EXPECT_TRUE(readAll(written) == readAll(content / output))
+            << "content/" << output << " differs from what " << g.script << " writes: run it again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
+                         ::testing::Values(Generator{"Arena", "scenes/arena.py", {"scenes/arena.json"}},
+                                           Generator{"ZombieTest", "scenes/ai_test.py", {"scenes/ai_test.json"}}),
+                         [](const ::testing::TestParamInfo<Generator>& info) { return std::string(info.param.name); });
+
+}  // namespace
