@@ -90,6 +90,9 @@ std::string checkPolys(const dtMeshHeader& h, const unsigned char* data, const L
         // Detour reads the detail mesh of every ground polygon by the polygon's index.
         if (i >= h.detailMeshCount) return "polygon " + std::to_string(i) + " has no detail mesh";
         const dtPolyDetail& d = details[i];
+        // Detour's nearest-point search takes the nearest edge of the detail triangles: without
+        // one it reads through null.
+        if (d.triCount == 0) return "detail mesh " + std::to_string(i) + " has no triangles";
         if (uint64_t(d.vertBase) + d.vertCount > uint64_t(h.detailVertCount) ||
             uint64_t(d.triBase) + d.triCount > uint64_t(h.detailTriCount))
             return "detail mesh " + std::to_string(i) + " outside the detail arrays";

@@ -33,6 +33,14 @@ float* vertices(std::vector<uint8_t>& tile) {
     return reinterpret_cast<float*>(tile.data() + ((sizeof(dtMeshHeader) + 3) & ~size_t(3)));
 }
 
+dtPolyDetail* detailMeshes(std::vector<uint8_t>& tile) {
+    const dtMeshHeader& h = header(tile);
+    auto align = [](size_t n) { return (n + 3) & ~size_t(3); };
+    const size_t offset = align(sizeof(dtMeshHeader)) + align(sizeof(float) * 3 * h.vertCount) +
+                          align(sizeof(dtPoly) * h.polyCount) + align(sizeof(dtLink) * h.maxLinkCount);
+    return reinterpret_cast<dtPolyDetail*>(tile.data() + offset);
+}
+
 dtPoly* polys(std::vector<uint8_t>& tile) {
     const dtMeshHeader& h = header(tile);
     const size_t offset = ((sizeof(dtMeshHeader) + 3) & ~size_t(3)) + ((sizeof(float) * 3 * h.vertCount + 3) & ~size_t(3));
@@ -75,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by the fuzzer: a vertex far out made Detour's nearest-point search read through null.
         Craft{"a vertex far outside the tile", [](auto& t) { vertices(t)[4] = 1.7e16f; }},
         Craft{"a vertex that is not a number", [](auto& t) { vertices(t)[0] = std::nanf(""); }},
+        // Found by the fuzzer too: a ground polygon whose detail mesh has no triangles.
+        Craft{"a detail mesh without triangles", [](auto& t) { detailMeshes(t)[0].triCount = 0; }},
         Craft{"a truncated tile", [](auto& t) { t.resize(t.size() / 2); }}),
     [](const ::testing::TestParamInfo<Craft>& info) {
         std::string n = info.param.what;
