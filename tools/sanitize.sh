@@ -10,9 +10,11 @@ jobs="${ZZ_JOBS:-$(nproc)}"
 build="$here/build-asan"
 
 # Loaders of files from outside, the preference store, navigation and its cache, input, audio,
-# the runner with record and replay, and the zombie AI.
+# models, and the runner with record and replay. The game's own code (AI, player, weapons) runs
+# under the sanitizers in the scene minutes below; its unit tests, like the render, ui, physics
+# and animation ones, are left to the normal pass: compiling them again would cost the most.
 tests=(test_engine_core test_engine_scene test_engine_platform test_engine_navigation test_engine_input
-       test_engine_audio test_engine_model test_app test_game_ai)
+       test_engine_audio test_engine_model test_app)
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZZ_SANITIZE=ON
 cmake --build "$build" --parallel "$jobs" --target zazaredu "${tests[@]}"
