@@ -22,18 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-// Every name and reference of the copied zombie group: "Zombie Patrol..." becomes `name...`.
-void rename(json& j, const std::string& from, const std::string& to) {
-    if (j.is_string()) {
-        std::string s = j.get<std::string>();
-        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-            s.replace(at, from.size(), to);
-        j = s;
-    } else if (j.is_array() || j.is_object()) {
-        for (auto& v : j) rename(v, from, to);
-    }
-}
-
 bool clearOfTheLevel(float x, float z) {
     struct Spot {
         float x, z, r;
@@ -60,13 +48,14 @@ json hordeArena(int extraZombies) {
         if (z > 18.5f) break;
         if (!clearOfTheLevel(x, z)) continue;
         const std::string name = "Horde " + std::to_string(placed);
+        // The patrol's prefab entry with its own name, place and state machine settings.
         json group = patrol;
-        rename(group, "Zombie Patrol", name);
-        json& body = group["children"][0];
-        body["position"] = {x, 0, z};
-        body["rotation"] = {0, static_cast<float>((placed * 97) % 360), 0};
-        group["children"][1]["position"] = {x, 0, z};
-        json& machine = body["components"][0]["fields"];
+        group["name"] = name + " Group";
+        group["position"] = {x, 0, z};
+        group["rotation"] = {0, static_cast<float>((placed * 97) % 360), 0};
+        json& zombie = group["set"]["Zombie"];
+        zombie["name"] = name;
+        json& machine = zombie["AIZombieStateMachine"];
         machine["_currentStateType"] = placed % 3 == 0 ? 1 : 3;
         machine["_randomPatrol"] = true;
         machine["_currentWaypoint"] = placed % 4;

@@ -2,18 +2,16 @@
 """Writes the Arena (arena.json): a walled 40 x 40 m floor with a few obstacles, a waypoint
 network of four points, three zombies and the player, for trying the zombies' behaviour.
 
-The zombies are full copies of prefabs/zombie.json, because each one needs its own name and
-its own settings on the state machine (initial state, hunger, waypoint network), which a
-prefab entry can only change on the prefab's root. Run after changing the zombie prefab:
-python3 content/scenes/arena.py [--out DIR].
+Each zombie is a prefab entry of one of the model variants (prefabs/zombie_a.json, _b, _c) with
+the few values it changes by path: its name and its state machine's initial state, hunger and
+waypoint network. Run after adding a variant: python3 content/scenes/arena.py [--out DIR].
 """
 import argparse
-import copy
 import json
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PREFAB = "../prefabs/zombie.json"
+CONTENT = os.path.dirname(HERE)
 FLOOR = "materials/arena_floor.material.json"
 WALL = "materials/arena_wall.material.json"
 CRATE = "materials/arena_crate.material.json"
@@ -48,58 +46,20 @@ def box(name, position, scale, tag=None, layer=None, rigidbody=False, material=N
     return entry
 
 
-def rewrite_paths(value, roots, prefix, old_name, new_name):
-    """Turns the prefab's references (paths from its root's children) into scene paths."""
-    if isinstance(value, list):
-        return [rewrite_paths(v, roots, prefix, old_name, new_name) for v in value]
-    if isinstance(value, dict):
-        return {k: rewrite_paths(v, roots, prefix, old_name, new_name) for k, v in value.items()}
-    if isinstance(value, str):
-        if value == ".":
-            return prefix
-        first = value.split("/")[0]
-        if first in roots:
-            if first == old_name:
-                value = new_name + value[len(old_name):]
-            return prefix + "/" + value
-    return value
+def variant(letter):
+    """The zombie prefab of a model variant, or variant a while that model is not made yet."""
+    name = "prefabs/zombie_%s.json" % letter
+    return name if os.path.exists(os.path.join(CONTENT, name)) else "prefabs/zombie_a.json"
 
 
 def zombie(prefab, name, position, yaw, machine_fields):
-    """The prefab's group renamed "<name> Group", its zombie renamed `name`, placed and set up."""
-    group = copy.deepcopy(prefab)
-    # A prefab that only names another (the zombie's variant) is copied from that one.
-    while "prefab" in group and "children" not in group:
-        with open(os.path.join(HERE, "..", group["prefab"])) as f:
-            group = {**json.load(f), "name": group.get("name", "Zombie Group")}
-    roots = {child["name"] for child in group["children"]}
-    group_name = name + " Group"
-    old_name = "Zombie"
-
-    def walk(entry):
-        for component in entry.get("components", []):
-            if "fields" in component:
-                component["fields"] = rewrite_paths(component["fields"], roots, group_name, old_name, name)
-        for c in entry.get("children", []):
-            walk(c)
-
-    walk(group)
-    group["name"] = group_name
-    body = next(c for c in group["children"] if c["name"] == old_name)
-    body["name"] = name
-    body["position"] = position
-    body["rotation"] = [0, yaw, 0]
-    machine = next(c for c in body["components"] if c["type"] == "AIZombieStateMachine")
-    machine["fields"].update(machine_fields)
-    # The target trigger starts where its zombie stands (it is switched off until a target).
-    trigger = next(c for c in group["children"] if c["name"] == "Target Trigger")
-    trigger["position"] = position
-    return group
+    """A prefab entry: the group "<name> Group" placed and turned, its zombie renamed `name`
+    with the state machine's few settings of its own."""
+    return {"prefab": prefab, "name": name + " Group", "position": position, "rotation": [0, yaw, 0],
+            "set": {"Zombie": {"name": name, "AIZombieStateMachine": machine_fields}}}
 
 
 def arena():
-    with open(os.path.join(HERE, PREFAB)) as f:
-        prefab = json.load(f)
     objects = [
         {"name": "GameSceneManager",
          "components": [{"type": "GameSceneManager", "fields": {"_bloodParticles": "Blood Particles"}}]},
@@ -142,15 +102,16 @@ def arena():
         # inside the field of view and the sight range), reached in a few steps.
         box("Food", [-6, 0.15, 5.5], [0.8, 0.3, 0.5], tag="AI Food", layer="Visual Aggravator",
             rigidbody=True, material=CARCASS),
-        zombie(prefab, "Zombie Idle", [0, 0, 8], 180, {
+        zombie(variant("a"), "Zombie Idle", [0, 0, 8], 180, {
             "_currentStateType": 1, "_waypointNetwork": "Waypoints"}),
-        zombie(prefab, "Zombie Patrol", [10, 0, 2], 270, {
+        zombie(variant("b"), "Zombie Patrol", [10, 0, 2], 270, {
             "_currentStateType": 3, "_waypointNetwork": "Waypoints"}),
-        zombie(prefab, "Zombie Hungry", [-6, 0, 9.5], 180, {
+        zombie(variant("c"), "Zombie Hungry", [-6, 0, 9.5], 180, {
             "_currentStateType": 1, "_satisfaction": 0.5, "_waypointNetwork": "Waypoints"}),
         # The player stands with his feet at (0, 0, -15), facing +z; the prefab's origin is the
         # middle of his capsule.
-        {"prefab": "prefabs/player.json", "position": [0, 0.9, -15]},
+        {"prefab": "prefabs/player.json", "position": [0, 0.9, -15],
+         "set": {"FlashlightManager": {"hasFlashlight": True, "DecreaseSpeed": 0}}},
         # Until weapons arrive, "Fire1" is the player's centre-of-screen blow.
         {"name": "Fire Binding", "components": [{"type": "InputButtonCall", "fields": {"button": "Fire1", "onPress": [
             {"target": "Player", "component": "CharacterManager", "method": "DoDamage", "argument": "int"}]}}]},

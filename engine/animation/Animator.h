@@ -81,6 +81,12 @@ class Animator final : public Behaviour, private StateListener {
     // While a cross-fade runs, the current state is the one being left.
     AnimatorStateInfo getCurrentAnimatorStateInfo(int layer) const;
     AnimatorStateInfo getNextAnimatorStateInfo(int layer) const;
+    // The clips a layer posed with in the last pass and their weights (the controller's clip
+    // list holds the clips by index); empty before the first pass or for a layer out of range.
+    std::vector<WeightedClip> currentClips(int layer) const {
+        return layer >= 0 && static_cast<size_t>(layer) < _layerClips.size() ? _layerClips[static_cast<size_t>(layer)]
+                                                                            : std::vector<WeightedClip>{};
+    }
     bool isInTransition(int layer) const;
     bool hasState(int layer, int32_t stateId) const;
 

@@ -89,9 +89,11 @@ Color colorOf(const std::vector<double>& v, const Reader& r, const std::string& 
                  v.size() == 4 ? static_cast<float>(v[3]) : 1.0f);
 }
 
-// The glTF metallic-roughness material on our Standard shader: base colour and picture, the
-// smoothness the shader lights with (1 - roughness), emission, alpha test and blending; the
-// normal map and metal values ride along as properties for shaders that read them.
+// The glTF metallic-roughness material on our Standard shader's properties: "_Color" and
+// "_MainTex" (base colour), "_Metallic", "_Glossiness" (1 - roughness) and "_MetallicGlossMap",
+// "_BumpMap" with "_BumpScale" (_NORMALMAP), "_OcclusionMap" (_OCCLUSIONMAP), "_EmissionColor"
+// and "_EmissionMap" (_EMISSION), "_Cutoff" (_ALPHATEST_ON for MASK) and _ALPHABLEND_ON with the
+// transparent queue for BLEND. A shader that does not read one keeps it for one that does.
 std::shared_ptr<Material> makeMaterial(const tinygltf::Model& m, int index, const Model& model, const Reader& r) {
     const tinygltf::Material& src = m.materials[static_cast<size_t>(index)];
     const std::string place = "materials[" + std::to_string(index) + "]";
@@ -130,7 +132,13 @@ std::shared_ptr<Material> makeMaterial(const tinygltf::Model& m, int index, cons
     } else if (src.alphaMode != "OPAQUE") {
         r.fail(place + ".alphaMode", "must be OPAQUE, MASK or BLEND, not '" + src.alphaMode + "'");
     }
-    if (src.doubleSided) mat->setFloat("_Cull", 0.0f);
+    if (auto t = texture(src.occlusionTexture.index, ".occlusionTexture")) {
+        mat->setTexture("_OcclusionMap", t);
+        mat->setFloat("_OcclusionStrength", static_cast<float>(std::clamp(src.occlusionTexture.strength, 0.0, 1.0)));
+        mat->enableKeyword("_OCCLUSIONMAP");
+    }
+    // A double-sided material keeps culling: its primitives get turned-round back faces
+    // instead (addBackFaces), which every pass draws the same way.
     mat->setAssetName(model.file + "#" + mat->name());
     return mat;
 }
@@ -238,6 +246,30 @@ std::shared_ptr<Mesh> makePrimitive(const tinygltf::Model& m, const tinygltf::Pr
     }
     mesh->recalculateBounds();
     return mesh;
+}
+
+template <class T>
+std::vector<T> twice(const std::vector<T>& v) {
+    std::vector<T> out(v);
+    out.insert(out.end(), v.begin(), v.end());
+    return out;
+}
+
+// Our shaders cull back faces per pass, not per material: a double-sided surface (a gown open
+// at the back) gets a second, turned-round copy of its triangles facing the other way.
+void addBackFaces(Mesh& mesh) {
+    const uint32_t n = static_cast<uint32_t>(mesh.vertices().size());
+    std::vector<Vector3> normals = twice(mesh.normals());
+    for (size_t i = n; i < normals.size(); ++i) normals[i] = -normals[i];
+    std::vector<uint32_t> tris = mesh.triangles();
+    const size_t front = tris.size();
+    for (size_t t = 0; t + 2 < front; t += 3) tris.insert(tris.end(), {tris[t] + n, tris[t + 2] + n, tris[t + 1] + n});
+    mesh.setVertices(twice(mesh.vertices()));
+    mesh.setNormals(std::move(normals));
+    if (!mesh.uv().empty()) mesh.setUv(twice(mesh.uv()));
+    if (!mesh.colors().empty()) mesh.setColors(twice(mesh.colors()));
+    if (!mesh.boneWeights().empty()) mesh.setBoneWeights(twice(mesh.boneWeights()));
+    mesh.setTriangles(std::move(tris));
 }
 
 // --- nodes and skins ---
@@ -369,6 +401,7 @@ void readMeshes(const tinygltf::Model& m, Model& model, const Reader& r) {
             if (p.material >= 0) r.checkIndex(p.material, model.materials.size(), place + ".material", "materials");
             ModelPrimitive prim;
             prim.mesh = makePrimitive(m, p, place, skin ? skin->joints.size() : 0, r);
+            if (p.material >= 0 && m.materials[static_cast<size_t>(p.material)].doubleSided) addBackFaces(*prim.mesh);
             if (skin) prim.mesh->setBindposes(skin->inverseBindMatrices);
             prim.mesh->setName(mesh.name + (k ? ":" + std::to_string(k) : ""));
             prim.mesh->setAssetName(model.file + "#" + prim.mesh->name());

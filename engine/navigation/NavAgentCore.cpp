@@ -167,6 +167,7 @@ void NavAgentCore::computePath(const glm::vec3& target) {
     _hasPath = _arrived = false;
     _status = NavPathStatus::Invalid;
     _cornerCount = 0;
+    _doorwaySerial = _mesh->doorwaySerial();
     _mesh->countPath();
     dtNavMeshQuery* q = _mesh->query();
     dtPolyRef start = _corridor->getFirstPoly();
@@ -207,6 +208,8 @@ void NavAgentCore::steer(float dt) {
     if (_stale) relocateAfterMeshChange();
     if (!_mesh) return;
     _remainingCache = -1.0f;
+    // A door opened or shut since the path was made: the way may be closed or shorter now.
+    if (_hasPath && !_pending && _doorwaySerial != _mesh->doorwaySerial()) _pending = _destination;
     if (_pending) {
         const glm::vec3 target = *_pending;
         _pending.reset();

@@ -93,6 +93,7 @@ private:
     unsigned char _cornerFlags[kMaxCorners] = {};
     int _cornerCount = 0;
     float _optimizeTimer = 0.0f;
+    uint64_t _doorwaySerial = 0;  // of the mesh when the path was computed
     mutable float _remainingCache = -1.0f;
 };
 

@@ -18,6 +18,15 @@ struct NavBuildInput {
     };
     std::vector<Mesh> meshes;
 
+    // A doorway: the floor inside this oriented box gets polygons of its own, which a door can
+    // close to agents and open again without a rebake.
+    struct Doorway {
+        glm::vec3 center{0.0f};
+        glm::vec3 halfExtents{0.5f};
+        glm::quat rotation{1, 0, 0, 0};
+    };
+    std::vector<Doorway> doorways;
+
     // A solid oriented box (centre, half extents, rotation).
     void addBox(const glm::vec3& center, const glm::vec3& halfExtents,
                 const glm::quat& rotation = glm::quat(1, 0, 0, 0));

@@ -1,5 +1,6 @@
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavTileValidator.h"
+#include <glm/gtc/quaternion.hpp>
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
@@ -54,7 +55,7 @@ float NavPath::length() const {
 
 NavMesh::NavMesh() : _filter(std::make_unique<dtQueryFilter>()) {
     _filter->setIncludeFlags(0xffff);
-    _filter->setExcludeFlags(0);
+    _filter->setExcludeFlags(kClosedFlag);
 }
 
 NavMesh::~NavMesh() {
@@ -168,6 +169,50 @@ NavPath NavMesh::findPath(const glm::vec3& from, const glm::vec3& to) const {
     for (int i = 0; i < nc; ++i)
         path.corners.emplace_back(corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]);
     return path;
+}
+
+namespace {
+
+bool insideDoorway(const NavBuildInput::Doorway& d, const glm::vec3& p) {
+    const glm::vec3 local = glm::inverse(d.rotation) * (p - d.center);
+    // A little height above the box: Detour's surface sits about a cell above the floor.
+    const glm::vec3 half = d.halfExtents + glm::vec3(0.0f, 0.5f, 0.0f);
+    return std::abs(local.x) <= half.x && std::abs(local.y) <= half.y && std::abs(local.z) <= half.z;
+}
+
+glm::vec3 polyCentre(const dtMeshTile& tile, const dtPoly& poly) {
+    glm::vec3 c(0.0f);
+    for (int v = 0; v < poly.vertCount; ++v) {
+        const float* p = &tile.verts[poly.verts[v] * 3];
+        c += glm::vec3(p[0], p[1], p[2]);
+    }
+    return poly.vertCount > 0 ? c / float(poly.vertCount) : c;
+}
+
+}  // namespace
+
+void NavMesh::setClosedDoorways(const std::vector<NavBuildInput::Doorway>& closed) {
+    bool changed = false;
+    int count = 0;
+    const dtNavMesh& mesh = *_mesh;
+    for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+        const dtMeshTile* tile = mesh.getTile(t);
+        if (!tile || !tile->header) continue;
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            const dtPoly& poly = tile->polys[i];
+            if (poly.getArea() != kDoorwayArea || poly.getType() != DT_POLYTYPE_GROUND) continue;
+            const glm::vec3 centre = polyCentre(*tile, poly);
+            const bool shut = std::any_of(closed.begin(), closed.end(),
+                                          [&](const NavBuildInput::Doorway& d) { return insideDoorway(d, centre); });
+            const unsigned short flags = shut ? (kWalkFlag | kClosedFlag) : kWalkFlag;
+            count += shut ? 1 : 0;
+            if (poly.flags == flags) continue;
+            _mesh->setPolyFlags(mesh.getPolyRefBase(tile) | dtPolyRef(i), flags);
+            changed = true;
+        }
+    }
+    _closedPolygons = count;
+    if (changed) ++_doorwaySerial;
 }
 
 }  // namespace zz

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/navigation/NavBuildInput.h"
 #include "engine/navigation/NavMeshData.h"
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -35,6 +36,11 @@ struct NavPath {
 class NavMesh {
 public:
     static constexpr int kMaxPathPolys = 512;
+    // Every walkable polygon carries kWalkFlag; a closed door adds kClosedFlag to the
+    // polygons of its doorway (area kDoorwayArea), which the agents' filter refuses.
+    static constexpr unsigned short kWalkFlag = 1;
+    static constexpr unsigned short kClosedFlag = 2;
+    static constexpr unsigned char kDoorwayArea = 1;
 
     // Builds the runtime mesh from baked bytes; null with a reason when the bytes are unusable.
     static std::unique_ptr<NavMesh> create(const NavMeshData& data, std::string* error = nullptr);
@@ -64,6 +70,12 @@ public:
     dtNavMeshQuery* query() const { return _query; }
     const dtQueryFilter* filter() const { return _filter.get(); }
 
+    // Closes exactly the doorway polygons whose centre lies inside one of the boxes and opens
+    // every other doorway polygon; a change counts in doorwaySerial().
+    void setClosedDoorways(const std::vector<NavBuildInput::Doorway>& closed);
+    uint64_t doorwaySerial() const { return _doorwaySerial; }
+    int closedPolygonCount() const { return _closedPolygons; }
+
     // Finds the polygon nearest to point within extents; 0 when none. nearest gets the point on it.
     uint32_t nearestPoly(const glm::vec3& point, const glm::vec3& extents, glm::vec3* nearest) const;
 
@@ -77,6 +89,8 @@ private:
     size_t _byteSize = 0;
     uint64_t _serial = 0;
     mutable uint64_t _pathsComputed = 0;
+    uint64_t _doorwaySerial = 0;
+    int _closedPolygons = 0;
 };
 
 }  // namespace zz

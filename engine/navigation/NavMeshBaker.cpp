@@ -1,4 +1,6 @@
 #include "engine/navigation/NavMeshBaker.h"
+#include "engine/navigation/NavMesh.h"
+#include <glm/gtc/quaternion.hpp>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
@@ -20,7 +22,8 @@ size_t NavMeshData::byteSize() const {
 namespace {
 
 constexpr unsigned char kGroundArea = 0;    // Detour area id of ordinary ground
-constexpr unsigned short kWalkFlag = 1;     // Detour poly flag every walkable polygon carries
+constexpr unsigned short kWalkFlag = NavMesh::kWalkFlag;
+constexpr unsigned char kDoorwayMark = 2;  // Recast area of doorway spans until the polygons are built
 
 // Keeps Recast's first error so a failed bake can say why.
 class BakeContext : public rcContext {
@@ -72,9 +75,9 @@ int ilog2(int v) {
 
 class TileBaker {
 public:
-    TileBaker(const NavBakeSettings& s, const std::vector<PreparedMesh>& meshes, glm::vec3 geomMin,
-              glm::vec3 geomMax)
-        : _s(s), _meshes(meshes), _geomMin(geomMin), _geomMax(geomMax) {
+    TileBaker(const NavBakeSettings& s, const std::vector<PreparedMesh>& meshes,
+              const std::vector<NavBuildInput::Doorway>& doorways, glm::vec3 geomMin, glm::vec3 geomMax)
+        : _s(s), _meshes(meshes), _doorways(doorways), _geomMin(geomMin), _geomMax(geomMax) {
         std::memset(&_cfg, 0, sizeof(_cfg));
         _cfg.cs = s.cellSize;
         _cfg.ch = s.cellHeight;
@@ -129,6 +132,7 @@ public:
             return fail("could not build the compact heightfield");
         hf.reset();
         if (!rcErodeWalkableArea(&_ctx, _cfg.walkableRadius, *chf)) return fail("erosion failed");
+        for (const NavBuildInput::Doorway& d : _doorways) markDoorway(d, *chf);
         if (!rcBuildDistanceField(&_ctx, *chf)) return fail("distance field failed");
         if (!rcBuildRegions(&_ctx, *chf, _cfg.borderSize, _cfg.minRegionArea, _cfg.mergeRegionArea))
             return fail("region building failed");
@@ -150,13 +154,30 @@ public:
         if (pmesh->npolys == 0) return true;
         if (pmesh->nverts >= 0xffff) return fail("too many vertices in one tile; lower tileSize");
         for (int i = 0; i < pmesh->npolys; ++i) {
-            pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
-            if (pmesh->areas[i] == RC_WALKABLE_AREA) pmesh->areas[i] = kGroundArea;
+            const unsigned char area = pmesh->areas[i];
+            pmesh->flags[i] = area == RC_WALKABLE_AREA || area == kDoorwayMark ? kWalkFlag : 0;
+            if (area == RC_WALKABLE_AREA) pmesh->areas[i] = kGroundArea;
+            if (area == kDoorwayMark) pmesh->areas[i] = NavMesh::kDoorwayArea;
         }
         return pack(tx, tz, *pmesh, *dmesh, blob, polys);
     }
 
     const std::string& error() const { return _error; }
+
+    // Gives the walkable floor inside a doorway box its own area, so the doorway ends up in
+    // polygons of its own that a door can close.
+    void markDoorway(const NavBuildInput::Doorway& d, rcCompactHeightfield& chf) {
+        float verts[12];
+        const glm::vec3 corners[4] = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec3 c = d.center + d.rotation * (corners[i] * d.halfExtents);
+            verts[i * 3] = c.x;
+            verts[i * 3 + 1] = c.y;
+            verts[i * 3 + 2] = c.z;
+        }
+        rcMarkConvexPolyArea(&_ctx, verts, 4, d.center.y - d.halfExtents.y, d.center.y + d.halfExtents.y,
+                             kDoorwayMark, chf);
+    }
 
 private:
     bool fail(const std::string& what) {
@@ -256,6 +277,7 @@ private:
 
     NavBakeSettings _s;
     const std::vector<PreparedMesh>& _meshes;
+    const std::vector<NavBuildInput::Doorway>& _doorways;
     glm::vec3 _geomMin, _geomMax;
     rcConfig _cfg;
     BakeContext _ctx;
@@ -308,7 +330,7 @@ NavBakeResult bakeNavMesh(const NavBuildInput& input, const NavBakeSettings& raw
     }
     glm::vec3 min, max;
     input.bounds(min, max);
-    TileBaker baker(s, meshes, min, max);
+    TileBaker baker(s, meshes, input.doorways, min, max);
     const float tw = baker.tileWidth();
     const int tilesX = std::max(1, (int)std::ceil((max.x - min.x) / tw));
     const int tilesZ = std::max(1, (int)std::ceil((max.z - min.z) / tw));

@@ -118,6 +118,11 @@ uint64_t NavMeshCache::key(const NavBuildInput& input, const NavBakeSettings& se
         h.value(uint64_t(m.indices.size()));
         h.bytes(m.indices.data(), m.indices.size() * sizeof(uint32_t));
     }
+    // Doorways change the polygons; levels without any keep their earlier keys.
+    for (const NavBuildInput::Doorway& d : input.doorways)
+        for (float f : {d.center.x, d.center.y, d.center.z, d.halfExtents.x, d.halfExtents.y, d.halfExtents.z,
+                        d.rotation.w, d.rotation.x, d.rotation.y, d.rotation.z})
+            h.real(f);
     return h.h;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/navigation/NavMeshObstacle.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshCache.h"
@@ -131,6 +132,16 @@ void NavigationSystem::replaceMesh(std::unique_ptr<NavMesh> mesh) {
     if (_mesh) _pathsComputed += _mesh->pathsComputed();
     for (NavMeshAgent* a : _agents) a->core().meshReplaced(mesh.get());
     _mesh = std::move(mesh);
+    _doorwaysDirty = true;
+}
+
+void NavigationSystem::refreshDoorways() {
+    _doorwaysDirty = false;
+    if (!_mesh) return;
+    std::vector<NavBuildInput::Doorway> closed;
+    for (NavMeshObstacle* o : world().findObjectsOfType<NavMeshObstacle>())
+        if (o->isActiveAndEnabled()) closed.push_back(o->doorway());
+    _mesh->setClosedDoorways(closed);
 }
 
 NavMesh* NavigationSystem::navMesh() {
@@ -159,10 +170,13 @@ void NavigationSystem::removeAgent(NavMeshAgent& agent) {
 
 void NavigationSystem::beginFrame() {
     if (_dirty) bake();
+    if (_doorwaysDirty) refreshDoorways();
 }
 
 void NavigationSystem::animate(float dt) {
     NavMesh* mesh = navMesh();
+    // A door shut during this frame's updates stops agents before they move.
+    if (_doorwaysDirty) refreshDoorways();
     _cores.clear();
     for (NavMeshAgent* a : _agents) {
         a->beforeStep(mesh);

@@ -73,12 +73,17 @@ public:
     // Path computations done by agents since the world started.
     uint64_t pathsComputed() const { return _pathsComputed + (_mesh ? _mesh->pathsComputed() : 0); }
 
+    // --- doorways ---
+    // A door obstacle opened or closed; the doorways are brought up to date before agents move.
+    void obstacleChanged() { _doorwaysDirty = true; }
+
     void beginFrame() override;
     void animate(float dt) override;
     void sceneUnloaded() override;
 
 private:
     void replaceMesh(std::unique_ptr<NavMesh> mesh);
+    void refreshDoorways();
     NavBakeProgress progressReporter();
 
     NavBakeSettings _settings;
@@ -93,11 +98,13 @@ private:
     std::vector<NavMeshAgent*> _stepping;
     NavAgentScratch _scratch;
     uint64_t _pathsComputed = 0;
+    bool _doorwaysDirty = true;
 };
 
 // The static colliders of a world as bake input: boxes, spheres and capsules as solids,
 // triangle meshes as surfaces. Triggers, bodies that move (rigid bodies, kinematic or not)
-// and the colliders of navigation agents are left out.
+// and the colliders of navigation agents are left out. Every door obstacle, open or shut,
+// becomes a doorway.
 NavBuildInput collectStaticGeometry(World& world);
 
 // The default cache folder: $XDG_CACHE_HOME/zazaredu/navmesh, else ~/.cache/zazaredu/navmesh.

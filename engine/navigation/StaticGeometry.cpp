@@ -3,6 +3,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshObstacle.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -56,6 +57,8 @@ NavBuildInput collectStaticGeometry(World& world) {
     NavBuildInput in;
     for (Collider* c : world.findObjectsOfType<Collider>())
         if (isStatic(*c)) addCollider(in, *c);
+    // Shut or open now, every door keeps polygons of its own.
+    for (NavMeshObstacle* o : world.findObjectsOfType<NavMeshObstacle>(true)) in.doorways.push_back(o->doorway());
     return in;
 }
 

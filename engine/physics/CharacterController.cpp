@@ -125,9 +125,38 @@ void CharacterController::setDetectCollisions(bool on) {
     shapeChanged();
 }
 
+// The ground's movement since it was last seen, applied to the capsule as a rigid carry: the
+// capsule keeps its place on the ground instead of sweeping there, so a rising floor never
+// pushes it through, and a falling one never leaves it behind in the air.
+void CharacterController::rideGround() {
+    Collider* ground = _ground.get();
+    if (!ground || !_isGrounded || !ground->isActiveAndEnabled()) return;
+    const Matrix4 now = ground->transform().localToWorldMatrix();
+    if (now == _groundPose) return;
+    const Matrix4 carry = now * glm::inverse(_groundPose);
+    Transform& t = transform();
+    t.setPosition(Vector3(carry * glm::vec4(t.position(), 1.0f)));
+    const Vector3 forward = glm::mat3(carry) * Vector3(0.0f, 0.0f, 1.0f);
+    const float yaw = glm::degrees(std::atan2(forward.x, forward.z));
+    if (std::abs(yaw) > 1e-4f) t.setRotation(math::euler({0.0f, yaw, 0.0f}) * t.rotation());
+    _groundPose = now;
+}
+
+void CharacterController::findGround(MotorWorld& motorWorld, const Vector3& centre, const MotorSettings& s) {
+    _ground = nullptr;
+    if (!_isGrounded) return;
+    MotorSweep below;
+    const Vector3 reach(0.0f, s.height * 0.5f + s.skinWidth + std::max(s.stepOffset, 0.05f), 0.0f);
+    if (!motorWorld.ray(centre, centre - reach, below) || !below.collider) return;
+    auto* ground = static_cast<Collider*>(const_cast<void*>(below.collider));
+    _ground = ground;
+    _groundPose = ground->transform().localToWorldMatrix();
+}
+
 uint32_t CharacterController::move(const Vector3& motion) {
     if (!isActiveAndEnabled()) return CollisionNone;
     PhysicsWorld& physics = world().system<PhysicsWorld>();
+    rideGround();
     physics.synchronize();
     physics.placeStandalone(*this);  // code may have set our position since the last move
 
@@ -154,6 +183,7 @@ uint32_t CharacterController::move(const Vector3& motion) {
     _velocity = dt > 0.0f ? moved / dt : Vector3(0.0f);
     _collisionFlags = result.flags;
     _isGrounded = result.grounded();
+    findGround(motorWorld, result.centre, s);
 
     // Report the touches now, still inside the move; handlers may disable or destroy anything.
     std::vector<Handle<Collider>> touched;

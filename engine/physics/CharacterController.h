@@ -3,7 +3,9 @@
 // ledges up to `stepOffset`, refuses ground steeper than `slopeLimit` and follows the ground
 // down while grounded. The capsule stays upright; `center` is in the object's local space.
 // Touched colliders are reported to the object's behaviours (onControllerColliderHit) before
-// `move` returns. It is a collider too: triggers see it and queries hit it.
+// `move` returns. It is a collider too: triggers see it and queries hit it. Ground that moves
+// (a lift, a platform) carries the capsule along and turns it with its own turn about y.
+#include "engine/core/Handle.h"
 #include "engine/physics/CharacterMotor.h"
 #include "engine/physics/Collider.h"
 
@@ -18,6 +20,8 @@ class CharacterController final : public Collider {
     uint32_t move(const Vector3& motion);
 
     bool isGrounded() const { return _isGrounded; }
+    // What the capsule stood on after its last move, or null.
+    Collider* ground() const { return _ground.get(); }
     uint32_t collisionFlags() const { return _collisionFlags; }
     // The velocity of the last move: its displacement over the frame time it was made in.
     Vector3 velocity() const { return _velocity; }
@@ -46,6 +50,9 @@ protected:
 
 private:
     MotorSettings settings() const;
+    // Moves the capsule as its ground moved since the last move.
+    void rideGround();
+    void findGround(MotorWorld& world, const Vector3& centre, const MotorSettings& s);
 
     float _height = 2.0f;
     float _radius = 0.5f;
@@ -59,6 +66,8 @@ private:
     bool _isGrounded = false;
     uint32_t _collisionFlags = CollisionNone;
     Vector3 _velocity{0.0f};
+    Handle<Collider> _ground;
+    Matrix4 _groundPose{1.0f};
 };
 
 }  // namespace zz

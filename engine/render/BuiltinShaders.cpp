@@ -1,6 +1,7 @@
 #include "engine/render/BuiltinShaders.h"
 
 #include "engine/render/Shader.h"
+#include "engine/render/ViewLights.h"
 
 #include <string>
 
@@ -17,9 +18,17 @@ layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
 layout(location = 4) in uvec4 a_boneIndices;
 layout(location = 5) in vec4 a_boneWeights;
-
+#ifdef ZZ_INSTANCED
+// One model matrix per instance, column by column.
+layout(location = 6) in vec4 a_model0;
+layout(location = 7) in vec4 a_model1;
+layout(location = 8) in vec4 a_model2;
+layout(location = 9) in vec4 a_model3;
+#else
 uniform mat4 zz_Model;
 uniform mat4 zz_NormalMatrix;
+#endif
+
 uniform mat4 zz_ViewProj;
 uniform vec4 _MainTex_ST;
 #ifdef ZZ_SKINNED
@@ -54,9 +63,18 @@ void main() {
 #ifdef ZZ_OUTLINE
     position.xyz += normalize(normal) * _Outline;
 #endif
-    vec4 world = zz_Model * position;
-    v_worldPos = world.xyz;
+#ifdef ZZ_INSTANCED
+    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    // Rotation times scale: the inverse transpose is the matrix with each column divided by
+    // its squared length, which saves an inverse per vertex.
+    vec3 s2 = vec3(dot(a_model0.xyz, a_model0.xyz), dot(a_model1.xyz, a_model1.xyz), dot(a_model2.xyz, a_model2.xyz));
+    v_normal = mat3(model) * (normal / max(s2, vec3(1e-8)));
+#else
+    mat4 model = zz_Model;
     v_normal = mat3(zz_NormalMatrix) * normal;
+#endif
+    vec4 world = model * position;
+    v_worldPos = world.xyz;
     vec4 st = _MainTex_ST;
     if (st.x == 0.0 && st.y == 0.0) st = vec4(1.0, 1.0, 0.0, 0.0);
     v_uv = a_uv * st.xy + st.zw;
@@ -65,15 +83,38 @@ void main() {
 }
 )";
 
-// Lights, fog and shadows shared by the lit fragment shaders.
+// Lights, fog and shadows shared by the lit fragment shaders. Every light of the view sits in
+// the uniform block ZZLights (four vectors each); directional ones first (zz_GlobalLightCount, they reach every
+// pixel), then the local ones, which a pixel finds through the cluster of the view it lies
+// in: the view is cut into 16 x 8 tiles and 16 depth slices, each cluster lists the lights
+// whose reach touches it. So a corridor with forty lamps costs each pixel only the few near it.
 const char* kLighting = R"(
 uniform vec3 zz_CameraPos;
+uniform vec3 zz_CameraForward;
 uniform vec3 zz_Ambient;
-uniform int zz_LightCount;
-uniform vec4 zz_LightPosType[8];     // xyz position, w type (0 directional, 1 point, 2 spot)
-uniform vec4 zz_LightDirCos[8];      // xyz direction the light shines along, w cos(outer half angle)
-uniform vec4 zz_LightColorRange[8];  // rgb colour x intensity, w range
-uniform vec4 zz_LightParams[8];      // x cos(inner half angle), y 1 when the light casts the shadow
+uniform int zz_GlobalLightCount;
+uniform vec4 zz_ClusterViewport;  // x, y, width, height of the view in pixels
+uniform vec4 zz_ClusterDepth;     // near, slices per log unit
+// The draw's own lights when few touch it (count -1: find them through the clusters).
+uniform ivec4 zz_ObjectLights;
+uniform int zz_ObjectLightCount;
+// Per light: xyz position, w type (0 directional, 1 point, 2 spot); xyz direction it shines
+// along, w cos(outer half angle); rgb colour x intensity, w range; x cos(inner half angle),
+// y first shadow tile (-1 none, -2 the cascades), z shadow strength, w cookie (-1 none).
+// Per shadow tile: its view-projection; where it sits in the atlas (scale, offset); x normal
+// offset per metre, y inset. Per cookie: the spot's view-projection.
+layout(std140) uniform ZZLights {
+    vec4 zz_Lights[ZZ_MAX_VIEW_LIGHTS * 4];
+    vec4 zz_Tiles[ZZ_MAX_SHADOW_TILES * 6];
+    vec4 zz_CookieMatrices[ZZ_MAX_COOKIES * 4];
+};
+uniform highp usampler2D zz_Clusters;      // (first index, count) per cluster
+uniform highp usampler2D zz_ClusterLights; // light rows, ZZ_INDEX_WIDTH per texture row
+uniform highp sampler2DShadow zz_ShadowAtlas;
+uniform sampler2D zz_Cookie0;
+uniform sampler2D zz_Cookie1;
+uniform sampler2D zz_Cookie2;
+uniform sampler2D zz_Cookie3;
 uniform vec4 zz_FogColor;
 uniform vec4 zz_FogParams;           // x mode (0 off, 1 linear, 2 exp, 3 exp2), y density, z start, w end
 uniform int zz_CascadeCount;
@@ -81,9 +122,10 @@ uniform mat4 zz_ShadowMatrices[4];
 uniform vec4 zz_CascadeSplits;
 uniform float zz_ShadowStrength;
 uniform highp sampler2DArrayShadow zz_ShadowMap;
-uniform vec3 zz_CameraForward;
 
-float shadowFactor(vec3 worldPos, vec3 normal, vec3 toLight) {
+vec4 zz_tile(int tile, int k) { return zz_Tiles[tile * 6 + k]; }
+
+float cascadeShadow(vec3 worldPos, vec3 normal, vec3 toLight) {
     if (zz_CascadeCount <= 0) return 1.0;
     float depth = dot(worldPos - zz_CameraPos, zz_CameraForward);
     int cascade = zz_CascadeCount - 1;
@@ -100,39 +142,128 @@ float shadowFactor(vec3 worldPos, vec3 normal, vec3 toLight) {
     return mix(1.0, lit, zz_ShadowStrength);
 }
 
-vec3 applyLights(vec3 albedo, vec3 worldPos, vec3 normal, float gloss, bool toon) {
+// A tile of the shadow atlas: its light's view-projection, where it sits in the atlas, the
+// normal offset per metre of distance and the inset that keeps filtering inside the tile.
+float atlasShadow(int tile, vec3 worldPos, vec3 normal, float dist) {
+    mat4 m = mat4(zz_tile(tile, 0), zz_tile(tile, 1), zz_tile(tile, 2), zz_tile(tile, 3));
+    vec4 rect = zz_tile(tile, 4);
+    vec4 extra = zz_tile(tile, 5);
+    vec4 p = m * vec4(worldPos + normal * (extra.x * dist), 1.0);
+    if (p.w <= 0.0) return 1.0;
+    vec3 c = p.xyz / p.w * 0.5 + 0.5;
+    if (c.z >= 1.0) return 1.0;
+    vec2 uv = clamp(c.xy, vec2(extra.y), vec2(1.0 - extra.y)) * rect.xy + rect.zw;
+    return texture(zz_ShadowAtlas, vec3(uv, c.z - extra.z));
+}
+
+// Read at the top level of detail: inside the light loop the screen derivatives that pick a
+// mip level are not defined.
+vec3 cookieColor(int slot, vec2 uv) {
+    if (slot == 0) return textureLod(zz_Cookie0, uv, 0.0).rgb;
+    if (slot == 1) return textureLod(zz_Cookie1, uv, 0.0).rgb;
+    if (slot == 2) return textureLod(zz_Cookie2, uv, 0.0).rgb;
+    return textureLod(zz_Cookie3, uv, 0.0).rgb;
+}
+
+// One light's diffuse and specular contribution.
+vec3 shadeLight(int row, vec3 diffuseColor, vec3 specColor, vec3 worldPos, vec3 n, vec3 viewDir, float gloss,
+                bool toon) {
+    vec4 pt = zz_Lights[row * 4];
+    vec4 dc = zz_Lights[row * 4 + 1];
+    vec4 cr = zz_Lights[row * 4 + 2];
+    vec4 params = zz_Lights[row * 4 + 3];
+    vec3 toLight;
+    float attenuation = 1.0;
+    float dist = 0.0;
+    vec3 tint = cr.rgb;
+    if (pt.w < 0.5) {
+        toLight = -dc.xyz;
+    } else {
+        vec3 d = pt.xyz - worldPos;
+        dist = length(d);
+        if (dist >= cr.w) return vec3(0.0);
+        toLight = d / max(dist, 0.0001);
+        float x = dist / max(cr.w, 0.0001);
+        float window = 1.0 - x * x;
+        attenuation = window * window;
+        if (pt.w > 1.5) {
+            float cosAngle = dot(-toLight, dc.xyz);
+            if (cosAngle <= dc.w) return vec3(0.0);
+            attenuation *= smoothstep(dc.w, params.x, cosAngle);
+#ifdef ZZ_COOKIES
+            if (params.w >= 0.0) {
+                int c = int(params.w + 0.5) * 4;
+                mat4 m = mat4(zz_CookieMatrices[c], zz_CookieMatrices[c + 1], zz_CookieMatrices[c + 2],
+                              zz_CookieMatrices[c + 3]);
+                vec4 p = m * vec4(worldPos, 1.0);
+                tint *= cookieColor(int(params.w + 0.5), p.xy / p.w * 0.5 + 0.5);
+            }
+#endif
+        }
+    }
+    float diffuse = max(dot(n, toLight), 0.0);
+    if (diffuse <= 0.0 && !toon) return vec3(0.0);
+    // The renderer compiles these in only for views that have them: a branch not taken still
+    // costs a software rasteriser (and some small GPUs) its whole body.
+#ifdef ZZ_CASCADES
+    if (params.y < -1.5) attenuation *= cascadeShadow(worldPos, n, toLight);
+#endif
+#ifdef ZZ_ATLAS_SHADOWS
+    if (params.y > -0.5) {
+        int tile = int(params.y + 0.5);
+        if (pt.w < 1.5) {
+            // Point lights: six faces in a row, +x -x +y -y +z -z, picked by the main axis.
+            vec3 a = abs(worldPos - pt.xyz);
+            vec3 d = worldPos - pt.xyz;
+            if (a.x >= a.y && a.x >= a.z) tile += d.x > 0.0 ? 0 : 1;
+            else if (a.y >= a.z) tile += d.y > 0.0 ? 2 : 3;
+            else tile += d.z > 0.0 ? 4 : 5;
+        }
+        attenuation *= mix(1.0, atlasShadow(tile, worldPos, n, dist), params.z);
+    }
+#endif
+    if (toon) diffuse = diffuse > 0.5 ? 1.0 : (diffuse > 0.1 ? 0.55 : 0.2);
+    vec3 h = normalize(toLight + viewDir);
+    float spec = gloss > 0.0 ? pow(max(dot(n, h), 0.0), 4.0 + gloss * 124.0) * gloss : 0.0;
+    return (diffuseColor * diffuse + specColor * (spec * diffuse)) * tint * attenuation;
+}
+
+uvec2 clusterOf(vec3 worldPos) {
+    vec2 inView = (gl_FragCoord.xy - zz_ClusterViewport.xy) / max(zz_ClusterViewport.zw, vec2(1.0));
+    int cx = clamp(int(inView.x * float(ZZ_CLUSTER_X)), 0, ZZ_CLUSTER_X - 1);
+    int cy = clamp(int(inView.y * float(ZZ_CLUSTER_Y)), 0, ZZ_CLUSTER_Y - 1);
+    float depth = max(dot(worldPos - zz_CameraPos, zz_CameraForward), zz_ClusterDepth.x);
+    int cz = clamp(int(log(depth / zz_ClusterDepth.x) * zz_ClusterDepth.y), 0, ZZ_CLUSTER_Z - 1);
+    return texelFetch(zz_Clusters, ivec2(cx + cy * ZZ_CLUSTER_X, cz), 0).rg;
+}
+
+vec3 applyLightsSplit(vec3 diffuseColor, vec3 specColor, vec3 worldPos, vec3 normal, float gloss, bool toon) {
     vec3 n = normalize(normal);
     vec3 viewDir = normalize(zz_CameraPos - worldPos);
-    vec3 result = albedo * zz_Ambient;
-    for (int i = 0; i < 8; ++i) {
-        if (i >= zz_LightCount) break;
-        vec4 pt = zz_LightPosType[i];
-        vec4 dc = zz_LightDirCos[i];
-        vec4 cr = zz_LightColorRange[i];
-        vec3 toLight;
-        float attenuation = 1.0;
-        if (pt.w < 0.5) {
-            toLight = -dc.xyz;
-        } else {
-            vec3 d = pt.xyz - worldPos;
-            float dist = length(d);
-            toLight = d / max(dist, 0.0001);
-            float x = clamp(dist / max(cr.w, 0.0001), 0.0, 1.0);
-            float window = 1.0 - x * x;
-            attenuation = window * window;
-            if (pt.w > 1.5) {
-                float cosAngle = dot(-toLight, dc.xyz);
-                attenuation *= smoothstep(dc.w, zz_LightParams[i].x, cosAngle);
+    vec3 result = vec3(0.0);
+    // One loop over the directional lights, then the draw's own or its cluster's: one copy of
+    // the shading code, which software rasterisers (and small GPUs) run fastest.
+    bool own = zz_ObjectLightCount >= 0;
+    uvec2 cluster = own ? uvec2(0u, uint(zz_ObjectLightCount)) : clusterOf(worldPos);
+    int total = zz_GlobalLightCount + int(cluster.y);
+    for (int k = 0; k < total; ++k) {
+        int row = k;
+        if (k >= zz_GlobalLightCount) {
+            int local = k - zz_GlobalLightCount;
+            if (own) {
+                row = zz_ObjectLights[local];
+            } else {
+                uint at = cluster.x + uint(local);
+                row = int(texelFetch(zz_ClusterLights, ivec2(int(at % uint(ZZ_INDEX_WIDTH)), int(at / uint(ZZ_INDEX_WIDTH))), 0).r);
             }
         }
-        if (zz_LightParams[i].y > 0.5) attenuation *= shadowFactor(worldPos, n, toLight);
-        float diffuse = max(dot(n, toLight), 0.0);
-        if (toon) diffuse = diffuse > 0.5 ? 1.0 : (diffuse > 0.1 ? 0.55 : 0.2);
-        vec3 h = normalize(toLight + viewDir);
-        float spec = gloss > 0.0 ? pow(max(dot(n, h), 0.0), 4.0 + gloss * 124.0) * gloss : 0.0;
-        result += (albedo * diffuse + vec3(spec) * diffuse) * cr.rgb * attenuation;
+        result += shadeLight(row, diffuseColor, specColor, worldPos, n, viewDir, gloss, toon);
     }
     return result;
+}
+
+vec3 applyLights(vec3 albedo, vec3 worldPos, vec3 normal, float gloss, bool toon) {
+    return albedo * zz_Ambient + applyLightsSplit(albedo, vec3(1.0), worldPos, normal, gloss, toon);
 }
 
 vec3 applyFog(vec3 color, vec3 worldPos) {
@@ -158,6 +289,25 @@ layout(location = 0) out vec4 fragColor;
 
 std::string meshFragment(const char* body) { return std::string(kMeshFragmentInputs) + body; }
 
+// The sizes the lighting code shares with the renderer, from the renderer's own constants.
+std::string lightingSizes() {
+    static_assert(kLightVectors == 4 && kTileVectors == 6, "the light block layout in kLighting");
+    auto define = [](const char* name, int value) { return "#define " + std::string(name) + " " + std::to_string(value) + "\n"; };
+    return define("ZZ_MAX_VIEW_LIGHTS", kMaxViewLights) + define("ZZ_MAX_SHADOW_TILES", kMaxShadowTiles) +
+           define("ZZ_MAX_COOKIES", kMaxCookies) + define("ZZ_CLUSTER_X", kClusterX) + define("ZZ_CLUSTER_Y", kClusterY) +
+           define("ZZ_CLUSTER_Z", kClusterZ) + define("ZZ_INDEX_WIDTH", kClusterIndexWidth);
+}
+
+// The lit surface. Emission is always added ("_EmissionColor" x "_EmissionMap", black by
+// default), so code can raise it at run time for a highlight without switching variants.
+// Metal and smoothness: "_Metallic" and "_Glossiness" (1 - roughness), scaled by
+// "_MetallicGlossMap" (green roughness, blue metal, as glTF stores them; white by default, so
+// a material without one keeps its factors). Keywords: _NORMALMAP ("_BumpMap", "_BumpScale";
+// the tangent frame comes from the screen derivatives of position and uv, so meshes need no
+// tangents; +u is the tangent, +v the bitangent), _OCCLUSIONMAP ("_OcclusionMap" red,
+// "_OcclusionStrength"), _ALPHATEST_ON ("_Cutoff", also in shadow maps), _DETAIL_MULX2.
+// Blending (_ALPHABLEND_ON) and two-sided drawing ("_Cull") are the material's draw state,
+// see Material.h.
 const char* kStandardFragment = R"(
 
 uniform vec4 _Color;
@@ -165,9 +315,31 @@ uniform sampler2D _MainTex;
 uniform vec4 _EmissionColor;
 uniform sampler2D _EmissionMap;
 uniform float _Glossiness;
+uniform float _Metallic;
 uniform float _Cutoff;
 #ifdef _DETAIL_MULX2
 uniform sampler2D _DetailAlbedoMap;
+#endif
+#ifdef _NORMALMAP
+uniform sampler2D _BumpMap;
+uniform float _BumpScale;
+vec3 perturbNormal(vec3 n, vec3 p, vec2 uv) {
+    vec3 dp1 = dFdx(p), dp2 = dFdy(p);
+    vec2 duv1 = dFdx(uv), duv2 = dFdy(uv);
+    vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
+    vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+    vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+    // The world is left-handed, so the screen-derivative frame comes out mirrored: flip it.
+    float scale = -inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-20));
+    vec3 m = texture(_BumpMap, uv).xyz * 2.0 - 1.0;
+    m.xy *= _BumpScale;
+    return normalize(mat3(t * scale, b * scale, n) * m);
+}
+#endif
+uniform sampler2D _MetallicGlossMap;
+#ifdef _OCCLUSIONMAP
+uniform sampler2D _OcclusionMap;
+uniform float _OcclusionStrength;
 #endif
 
 void main() {
@@ -178,10 +350,23 @@ void main() {
 #ifdef _DETAIL_MULX2
     albedo.rgb *= texture(_DetailAlbedoMap, v_uv).rgb * 2.0;
 #endif
-    vec3 color = applyLights(albedo.rgb, v_worldPos, v_normal, _Glossiness, false);
-#ifdef _EMISSION
-    color += _EmissionColor.rgb * texture(_EmissionMap, v_uv).rgb;
+    // A two-sided surface seen from behind is lit as its back.
+    vec3 n = gl_FrontFacing ? normalize(v_normal) : -normalize(v_normal);
+#ifdef _NORMALMAP
+    n = perturbNormal(n, v_worldPos, v_uv);
 #endif
+    vec4 mr = texture(_MetallicGlossMap, v_uv);
+    float gloss = clamp(1.0 - (1.0 - _Glossiness) * mr.g, 0.0, 1.0);
+    float metal = _Metallic * mr.b;
+    float occlusion = 1.0;
+#ifdef _OCCLUSIONMAP
+    occlusion = mix(1.0, texture(_OcclusionMap, v_uv).r, _OcclusionStrength);
+#endif
+    vec3 diffuseColor = albedo.rgb * (1.0 - metal);
+    vec3 specColor = mix(vec3(1.0), albedo.rgb, metal);
+    vec3 color = albedo.rgb * zz_Ambient * occlusion +
+                 applyLightsSplit(diffuseColor, specColor, v_worldPos, n, gloss, false);
+    color += _EmissionColor.rgb * texture(_EmissionMap, v_uv).rgb;
     fragColor = vec4(applyFog(color, v_worldPos), albedo.a);
 }
 )";
@@ -213,8 +398,19 @@ void main() { fragColor = texture(_MainTex, v_uv) * _TintColor * v_color; }
 )";
 
 const char* kShadowFragment = R"(
+in vec2 v_uv;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
+#ifdef _ALPHATEST_ON
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+uniform float _Cutoff;
+#endif
+void main() {
+#ifdef _ALPHATEST_ON
+    if ((texture(_MainTex, v_uv) * _Color).a < _Cutoff) discard;
+#endif
+    fragColor = vec4(1.0);
+}
 )";
 
 // Full-screen passes draw one triangle covering the target; uv runs 0..1 over the screen.
@@ -352,11 +548,13 @@ std::shared_ptr<Shader> effect(const char* name, const char* fragment, std::map<
 
 std::vector<std::shared_ptr<Shader>> createBuiltinShaders() {
     std::vector<std::shared_ptr<Shader>> out;
-    const std::string lit = kLighting;
+    const std::string lit = lightingSizes() + kLighting;
     std::map<std::string, ShaderProperty> standardProps = {
         {"_Color", v4(1, 1, 1, 1)},       {"_MainTex", tex("white")},         {"_EmissionColor", v4(0, 0, 0, 1)},
         {"_EmissionMap", tex("white")},   {"_Glossiness", f(0.3f)},          {"_Cutoff", f(0.5f)},
-        {"_DetailAlbedoMap", tex("grey")}, {"_MainTex_ST", v4(1, 1, 0, 0)}};
+        {"_DetailAlbedoMap", tex("grey")}, {"_MainTex_ST", v4(1, 1, 0, 0)},  {"_Metallic", f(0.0f)},
+        {"_BumpMap", tex("bump")},         {"_BumpScale", f(1.0f)},          {"_MetallicGlossMap", tex("white")},
+        {"_OcclusionMap", tex("white")},   {"_OcclusionStrength", f(1.0f)}};
     out.push_back(std::make_shared<Shader>(
         "Standard", std::vector<ShaderPass>{{kMeshVertex, lit + meshFragment(kStandardFragment)}}, standardProps));
 

@@ -6,9 +6,8 @@ namespace zz {
 
 class Shader;
 
-// Most lights one draw is lit by, and most bones one skinned draw can carry. 48 bones keep
-// the vertex uniforms inside the 256 vectors OpenGL ES 3.0 guarantees.
-inline constexpr int kMaxLights = 8;
+// Most bones one skinned draw can carry: 48 keep the vertex uniforms inside the 256 vectors
+// OpenGL ES 3.0 guarantees. (Lights per view: kMaxViewLights in ViewLights.h.)
 inline constexpr int kMaxBones = 48;
 inline constexpr int kMaxCascades = 4;
 

@@ -2,9 +2,11 @@
 
 #include "engine/platform/Window.h"
 #include "engine/render/BuiltinShaders.h"
+#include "engine/render/LightTextures.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/render/RoomVisibility.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderProgram.h"
 #include "engine/render/Texture.h"
@@ -37,6 +39,8 @@ PixelRect pixelRect(const ViewportRect& r, int width, int height) {
     return {px, py, std::max(pw, 0), std::max(ph, 0)};
 }
 
+}  // namespace
+
 // The six planes of a view-projection, for throwing away what a camera cannot see.
 struct Frustum {
     Vector4 planes[6];
@@ -59,12 +63,21 @@ struct Frustum {
     }
 };
 
-std::string definesFor(const Material& material, bool skinned) {
+namespace {
+
+std::string definesFor(const Material& material, bool skinned, bool instanced = false) {
     std::string d;
     if (skinned) d += "#define ZZ_SKINNED 1\n";
+    if (instanced) d += "#define ZZ_INSTANCED 1\n";
     for (const auto& k : material.keywords()) d += "#define " + k + " 1\n";
     return d;
 }
+
+Bounds boundsOf(const DrawItem& item) {
+    return item.hasBounds ? item.bounds : transformBounds(item.mesh->bounds(), item.model);
+}
+
+bool isSkinned(const DrawItem& item) { return item.bones && item.boneCount > 0; }
 
 }  // namespace
 
@@ -101,6 +114,7 @@ FrameRenderer::FrameRenderer() : _shadow(std::make_unique<ShadowState>()) {
     _bump = Texture2D::flatNormal();
     _clear = Texture2D::solid(Color::clear());
     _blitMaterial = std::make_unique<Material>(Shader::find("Hidden/Blit"), "blit");
+    _lightTextures = std::make_unique<LightTextures>();
 }
 
 FrameRenderer::~FrameRenderer() {
@@ -127,6 +141,8 @@ void FrameRenderer::beginFrame(int width, int height, float time) {
     _height = std::max(height, 1);
     _time = time;
     _stats = {};
+    _atlasSignature.clear();
+    _atlasDrawn.clear();
     if (!_frame || _frame->width() != _width || _frame->height() != _height) {
         _frame = std::make_unique<RenderTexture>(_width, _height, true);
         _cameraImage.reset();
@@ -149,7 +165,7 @@ void FrameRenderer::renderView(const ViewSettings& view, const std::vector<DrawI
     if (rect.w == 0 || rect.h == 0) return;
     float aspect = static_cast<float>(rect.w) / static_cast<float>(rect.h);
 
-    renderShadows(view, aspect, items, lights);
+    prepareLights(view, aspect, items, lights);
 
     int samples = std::min(QualitySettings::current().antiAliasing(), _device.maxSamples);
     bool hasEffects = !effects.empty();
@@ -181,7 +197,9 @@ void FrameRenderer::renderView(const ViewSettings& view, const std::vector<DrawI
     Matrix4 viewProj = projectionMatrix(view, aspect) * viewMatrix(view);
     Vector3 cameraPos = Vector3(view.cameraToWorld[3]);
     Vector3 cameraForward = math::normalized(Vector3(view.cameraToWorld[2]));
-    drawItems(view, viewProj, cameraPos, cameraForward, items, lights, env);
+    _viewUniforms.clusterViewport = Vector4(static_cast<float>(rect.x), static_cast<float>(rect.y),
+                                            static_cast<float>(rect.w), static_cast<float>(rect.h));
+    drawItems(view, viewProj, cameraPos, cameraForward, items, env);
     drawParticles(view, viewProj, particles);
 
     glDisable(GL_DEPTH_TEST);
@@ -229,7 +247,7 @@ void FrameRenderer::renderShadows(const ViewSettings& view, float aspect, const 
     ShadowState& s = *_shadow;
     s.cascades = 0;
     s.lightIndex = -1;
-    for (size_t i = 0; i < lights.size() && i < static_cast<size_t>(kMaxLights); ++i) {
+    for (size_t i = 0; i < lights.size(); ++i) {
         if (lights[i].type == LightType::Directional && lights[i].shadows) {
             s.lightIndex = static_cast<int>(i);
             break;
@@ -262,11 +280,6 @@ void FrameRenderer::renderShadows(const ViewSettings& view, float aspect, const 
     if (glm::length(dir) < 0.5f) dir = Vector3(0, -1, 0);
     Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
     float tanHalf = std::tan(glm::radians(view.fieldOfView) * 0.5f);
-
-    auto shadowShader = Shader::find("Hidden/ShadowDepth");
-    const ShaderProgram* plain = shadowShader->program(0, "");
-    const ShaderProgram* skinned = shadowShader->program(0, "#define ZZ_SKINNED 1\n");
-    if (!plain || !skinned) return;
 
     glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
     GLenum none = GL_NONE;
@@ -309,31 +322,171 @@ void FrameRenderer::renderShadows(const ViewSettings& view, float aspect, const 
 
         glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, s.texture, 0, c);
         glClear(GL_DEPTH_BUFFER_BIT);
-        Frustum caster(s.matrices[c]);
-        for (const DrawItem& item : items) {
-            if (!item.mesh || !item.castShadows || !item.material) continue;
-            if (item.material->renderQueue() >= Shader::Transparent) continue;
-            bool isSkinned = item.bones && item.boneCount > 0;
-            // Only what lies in this cascade's box can throw a shadow into it.
-            if (!isSkinned && !caster.sees(transformBounds(item.mesh->bounds(), item.model))) continue;
-            const ShaderProgram* program = isSkinned ? skinned : plain;
-            program->use();
-            program->set(program->location("zz_ViewProj"), s.matrices[c]);
-            program->set(program->location("zz_Model"), item.model);
-            program->set(program->location("zz_NormalMatrix"), Matrix4(1.0f));
-            if (isSkinned) {
-                program->setArray(program->location("zz_Bones"), item.bones, std::min(item.boneCount, kMaxBones));
-                program->set(program->location("zz_BoneWeightCount"), q.blendWeights());
-            }
-            drawMesh(*item.mesh);
-            ++_stats.shadowDrawCalls;
-        }
+        drawCasters(s.matrices[c], items);
+        ++_stats.shadowMaps;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     s.cascades = count;
-    s.strength = 1.0f;
+    s.strength = std::clamp(light.shadowStrength, 0.0f, 1.0f);
     GLenum back = GL_COLOR_ATTACHMENT0;
     glDrawBuffers(1, &back);
+}
+
+void FrameRenderer::prepareLights(const ViewSettings& view, float aspect, const std::vector<DrawItem>& items,
+                                  const std::vector<LightData>& lights) {
+    double t0 = threadCpuMs();
+    selectViewLights(view, aspect, lights, _table);
+    _stats.lightsInView += static_cast<int>(_table.lights.size());
+    _stats.lightsCulled += _table.culled;
+    _stats.cpuPrepareMs += threadCpuMs() - t0;
+
+    renderShadows(view, aspect, items, _table.lights);
+    int cascadeRow = _shadow->cascades > 0 ? _shadow->lightIndex : -1;
+
+    t0 = threadCpuMs();
+    ShadowPlan plan = items.empty() ? ShadowPlan{} : planShadows(view, _table, QualitySettings::current().maxShadowedLights());
+    _stats.cpuPrepareMs += threadCpuMs() - t0;
+    renderAtlas(plan, items, Frustum(projectionMatrix(view, aspect) * viewMatrix(view)));
+
+    t0 = threadCpuMs();
+    buildLightTable(view, aspect, plan, cascadeRow, _table);
+    _viewUniforms.clusterDepth = Vector4(_table.clusterNear, _table.clusterScale, 0.0f, 0.0f);
+    _stats.cpuPrepareMs += threadCpuMs() - t0;
+    _lightTextures->upload(_table);
+}
+
+void FrameRenderer::renderAtlas(const ShadowPlan& plan, const std::vector<DrawItem>& items, const Frustum& view) {
+    _atlasInUse = !plan.tiles.empty();
+    if (plan.tiles.empty()) return;
+    _stats.shadowedLights += plan.shadowedLights;
+    // A second camera of the frame (the weapon view) usually has the same lights in the same
+    // tiles: the maps drawn for the first one still hold.
+    std::vector<float> signature;
+    signature.reserve(plan.tiles.size() * 19);
+    for (const ShadowTile& t : plan.tiles) {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) signature.push_back(t.viewProj[c][r]);
+        signature.insert(signature.end(), {static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.size)});
+    }
+    if (signature != _atlasSignature) {
+        _atlasSignature = std::move(signature);
+        _atlasDrawn.assign(plan.tiles.size(), false);
+    }
+    bool started = false;
+    for (size_t i = 0; i < plan.tiles.size(); ++i) {
+        const ShadowTile& t = plan.tiles[i];
+        // A face of a point light that looks away from the view lights nothing seen: its
+        // tile is never read, so it is not drawn.
+        if (_atlasDrawn[i] || !view.sees(t.reach)) continue;
+        if (!started) {
+            started = true;
+            glBindFramebuffer(GL_FRAMEBUFFER, _lightTextures->atlasFramebuffer());
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+            // Both faces: walls and floors are often single planes seen from behind by the light.
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 2.0f);
+            glEnable(GL_SCISSOR_TEST);
+        }
+        glViewport(t.x, t.y, t.size, t.size);
+        glScissor(t.x, t.y, t.size, t.size);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        drawCasters(t.viewProj, items);
+        _atlasDrawn[i] = true;
+        ++_stats.shadowMaps;
+    }
+    if (started) {
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+}
+
+void FrameRenderer::drawCasters(const Matrix4& viewProj, const std::vector<DrawItem>& items) {
+    auto shader = Shader::find("Hidden/ShadowDepth");
+    const ShaderProgram* plain = shader->program(0, "");
+    const ShaderProgram* skinned = shader->program(0, "#define ZZ_SKINNED 1\n");
+    const ShaderProgram* instanced = shader->program(0, "#define ZZ_INSTANCED 1\n");
+    if (!plain || !skinned || !instanced) return;
+    double t0 = threadCpuMs();
+    Frustum view(viewProj);
+    std::vector<const DrawItem*> casters;
+    for (const DrawItem& item : items) {
+        if (!item.mesh || !item.castShadows || !item.material || !item.material->shader()) continue;
+        if (item.material->renderQueue() >= Shader::Transparent) continue;
+        if ((!isSkinned(item) || item.hasBounds) && !view.sees(boundsOf(item))) {
+            ++_stats.shadowCastersCulled;
+            continue;
+        }
+        casters.push_back(&item);
+    }
+    // Depth only: the mesh is all that differs, so every run of one mesh is one draw. Cut-out
+    // surfaces (leaves, grilles) need their picture for the holes and go one by one, last.
+    auto cutout = [](const DrawItem& d) { return d.material->isKeywordEnabled("_ALPHATEST_ON"); };
+    auto group = [&](const DrawItem& d) { return cutout(d) ? 2 : (isSkinned(d) ? 1 : 0); };
+    std::sort(casters.begin(), casters.end(), [&](const DrawItem* a, const DrawItem* b) {
+        if (group(*a) != group(*b)) return group(*a) < group(*b);
+        return a->mesh < b->mesh;
+    });
+    _instances.clear();
+    for (const DrawItem* c : casters)
+        if (group(*c) == 0) _instances.add(c->model);
+    _stats.cpuPrepareMs += threadCpuMs() - t0;
+    if (_instances.size() > 0) _instances.upload();
+
+    const QualitySettings& q = QualitySettings::current();
+    size_t i = 0;
+    int instance = 0;
+    while (i < casters.size() && group(*casters[i]) == 0) {
+        size_t j = i + 1;
+        while (j < casters.size() && group(*casters[j]) == 0 && casters[j]->mesh == casters[i]->mesh) ++j;
+        int count = static_cast<int>(j - i);
+        if (count > 1) {
+            instanced->use();
+            instanced->set(instanced->location("zz_ViewProj"), viewProj);
+            _instances.draw(*casters[i]->mesh, instance, count);
+        } else {
+            plain->use();
+            plain->set(plain->location("zz_ViewProj"), viewProj);
+            plain->set(plain->location("zz_Model"), casters[i]->model);
+            plain->set(plain->location("zz_NormalMatrix"), Matrix4(1.0f));
+            drawMesh(*casters[i]->mesh);
+        }
+        ++_stats.shadowDrawCalls;
+        instance += count;
+        i = j;
+    }
+    for (; i < casters.size(); ++i) {
+        const DrawItem& item = *casters[i];
+        bool skin = isSkinned(item);
+        const ShaderProgram* p = skin ? skinned : plain;
+        if (cutout(item)) {
+            p = shader->program(0, std::string(skin ? "#define ZZ_SKINNED 1\n" : "") + "#define _ALPHATEST_ON 1\n");
+            if (!p) continue;
+            p->use();
+            const Material& m = *item.material;
+            p->set(p->location("_Color"), m.getVector("_Color"));
+            p->set(p->location("_Cutoff"), m.getFloat("_Cutoff"));
+            p->set(p->location("_MainTex_ST"), m.getVector("_MainTex_ST"));
+            std::shared_ptr<Texture> picture = m.getTexture("_MainTex");
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(std::max(p->samplerUnit("_MainTex"), 0)));
+            glBindTexture(GL_TEXTURE_2D, picture ? picture->glTexture() : _white->glTexture());
+            glActiveTexture(GL_TEXTURE0);
+        } else {
+            p->use();
+        }
+        p->set(p->location("zz_ViewProj"), viewProj);
+        p->set(p->location("zz_Model"), item.model);
+        p->set(p->location("zz_NormalMatrix"), Matrix4(1.0f));
+        if (skin) {
+            p->set(p->location("zz_BoneWeightCount"), q.blendWeights());
+            p->setArray(p->location("zz_Bones"), item.bones, std::min(item.boneCount, kMaxBones));
+        }
+        drawMesh(*item.mesh);
+        ++_stats.shadowDrawCalls;
+    }
 }
 
 void FrameRenderer::setViewUniforms(const ShaderProgram& p) {
@@ -345,11 +498,9 @@ void FrameRenderer::setViewUniforms(const ShaderProgram& p) {
     p.set(p.location("zz_CameraPos"), v.cameraPos);
     p.set(p.location("zz_CameraForward"), v.cameraForward);
     p.set(p.location("zz_Ambient"), v.ambient);
-    p.set(p.location("zz_LightCount"), v.lightCount);
-    p.setArray(p.location("zz_LightPosType"), v.lightPosType.data(), v.lightCount);
-    p.setArray(p.location("zz_LightDirCos"), v.lightDirCos.data(), v.lightCount);
-    p.setArray(p.location("zz_LightColorRange"), v.lightColorRange.data(), v.lightCount);
-    p.setArray(p.location("zz_LightParams"), v.lightParams.data(), v.lightCount);
+    p.set(p.location("zz_GlobalLightCount"), _table.globalCount);
+    p.set(p.location("zz_ClusterViewport"), v.clusterViewport);
+    p.set(p.location("zz_ClusterDepth"), v.clusterDepth);
     p.set(p.location("zz_FogColor"), v.fogColor);
     p.set(p.location("zz_FogParams"), v.fogParams);
     p.set(p.location("zz_Time"), Vector4(_time, _time / 20.0f, _time * 2.0f, _time * 3.0f));
@@ -357,11 +508,6 @@ void FrameRenderer::setViewUniforms(const ShaderProgram& p) {
     p.setArray(p.location("zz_ShadowMatrices"), _shadow->matrices, kMaxCascades);
     p.set(p.location("zz_CascadeSplits"), _shadow->splits);
     p.set(p.location("zz_ShadowStrength"), _shadow->strength);
-    int unit = p.samplerUnit("zz_ShadowMap");
-    if (unit >= 0) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D_ARRAY, _shadow->texture);
-    }
 }
 
 bool FrameRenderer::bindMaterial(const Material& material, size_t pass, const std::string& defines,
@@ -409,7 +555,20 @@ bool FrameRenderer::bindMaterial(const Material& material, size_t pass, const st
 }
 
 void FrameRenderer::applyPassState(const Material& material, size_t pass) {
-    const ShaderPass& sp = material.shader()->passes()[pass];
+    const ShaderPass& shaderPass = material.shader()->passes()[pass];
+    struct {
+        CullMode cull;
+        BlendMode blend;
+        bool depthTest, depthWrite;
+    } sp{shaderPass.cull, shaderPass.blend, shaderPass.depthTest, shaderPass.depthWrite};
+    if (sp.blend == BlendMode::Opaque && material.alphaBlended()) {
+        sp.blend = BlendMode::Alpha;
+        sp.depthWrite = false;
+    }
+    if (auto cull = material.floats().find("_Cull"); cull != material.floats().end() && sp.cull == CullMode::Back) {
+        int c = static_cast<int>(std::lround(cull->second));
+        sp.cull = c == 0 ? CullMode::Off : (c == 1 ? CullMode::Front : CullMode::Back);
+    }
     if (sp.cull == CullMode::Off) {
         glDisable(GL_CULL_FACE);
     } else {
@@ -437,92 +596,158 @@ void FrameRenderer::applyPassState(const Material& material, size_t pass) {
 }
 
 void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj, const Vector3& cameraPos,
-                         const Vector3& cameraForward, const std::vector<DrawItem>& items,
-                         const std::vector<LightData>& lights, const Environment& env) {
+                              const Vector3& cameraForward, const std::vector<DrawItem>& items, const Environment& env) {
+    double t0 = threadCpuMs();
     ViewUniforms& v = _viewUniforms;
     ++_viewSerial;
     v.viewProj = viewProj;
     v.cameraPos = cameraPos;
     v.cameraForward = cameraForward;
     v.ambient = Vector3(env.ambient.r, env.ambient.g, env.ambient.b);
-    v.lightCount = std::min(static_cast<int>(lights.size()), kMaxLights);
-    v.lightPosType.assign(kMaxLights, Vector4(0.0f));
-    v.lightDirCos.assign(kMaxLights, Vector4(0.0f));
-    v.lightColorRange.assign(kMaxLights, Vector4(0.0f));
-    v.lightParams.assign(kMaxLights, Vector4(0.0f));
-    for (int i = 0; i < v.lightCount; ++i) {
-        const LightData& l = lights[static_cast<size_t>(i)];
-        float halfAngle = glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f);
-        v.lightPosType[i] = Vector4(l.position, static_cast<float>(static_cast<int>(l.type)));
-        v.lightDirCos[i] = Vector4(math::normalized(l.direction), std::cos(halfAngle));
-        v.lightColorRange[i] = Vector4(Vector3(l.color.r, l.color.g, l.color.b) * std::max(l.intensity, 0.0f),
-                                       std::max(l.range, 0.0f));
-        v.lightParams[i] = Vector4(std::cos(halfAngle * 0.8f), i == _shadow->lightIndex && _shadow->cascades > 0,
-                                   0.0f, 0.0f);
-    }
     v.fogColor = toVec4(env.fogColor);
     v.fogParams = env.fog ? Vector4(static_cast<float>(static_cast<int>(env.fogMode)), env.fogDensity, env.fogStart,
                                     env.fogEnd)
                           : Vector4(0.0f);
 
-    // Opaque by queue, then by shader and material to keep state changes few; transparent
-    // ones after, farthest first.
+    // Opaque by queue, then by shader, material and mesh so that copies of one prop end up
+    // side by side (one instanced draw) and state changes stay few; transparent ones after,
+    // farthest first.
     std::vector<std::pair<const DrawItem*, float>> order;
     order.reserve(items.size());
     Frustum frustum(viewProj);
     for (const DrawItem& item : items) {
         if (!item.mesh || !item.material || !item.material->shader()) continue;
         if (!(view.cullingMask & (1u << (item.layer & 31)))) continue;
-        Vector3 centre = Vector3(item.model * Vector4(item.mesh->bounds().center, 1.0f));
-        // Skinned draws are posed by their bones, far from the bind-pose box: never culled.
-        if (!item.bones && !frustum.sees(transformBounds(item.mesh->bounds(), item.model))) {
-            ++_stats.culled;
+        if (!view.visibleRooms.empty() && item.room >= 0 &&
+            (static_cast<size_t>(item.room) >= view.visibleRooms.size() || !view.visibleRooms[static_cast<size_t>(item.room)])) {
+            ++_stats.culledRoom;
             continue;
         }
+        // Skinned draws without a box of their own are posed far from the bind-pose box: never culled.
+        if ((!isSkinned(item) || item.hasBounds) && !frustum.sees(boundsOf(item))) {
+            ++_stats.culledFrustum;
+            continue;
+        }
+        // In a room seen through a doorway: only what shows inside the doorway's outline.
+        if (item.room >= 0 && static_cast<size_t>(item.room) < view.roomWindows.size() &&
+            !seenThrough(boundsOf(item), viewProj, view.roomWindows[static_cast<size_t>(item.room)])) {
+            ++_stats.culledRoom;
+            continue;
+        }
+        Vector3 centre = item.hasBounds ? item.bounds.center : Vector3(item.model * Vector4(item.mesh->bounds().center, 1.0f));
         order.emplace_back(&item, glm::dot(centre - cameraPos, cameraForward));
     }
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        int qa = a.first->material->renderQueue(), qb = b.first->material->renderQueue();
+        const DrawItem& x = *a.first;
+        const DrawItem& y = *b.first;
+        int qa = x.material->renderQueue(), qb = y.material->renderQueue();
         bool ta = qa >= Shader::Transparent, tb = qb >= Shader::Transparent;
         if (qa != qb && (ta != tb || ta)) return qa < qb;
         if (ta) return a.second > b.second;
         if (qa != qb) return qa < qb;
-        if (a.first->material->shader() != b.first->material->shader())
-            return a.first->material->shader().get() < b.first->material->shader().get();
-        if (a.first->material != b.first->material) return a.first->material < b.first->material;
+        if (x.material->shader() != y.material->shader()) return x.material->shader().get() < y.material->shader().get();
+        if (x.material != y.material) return x.material < y.material;
+        if (isSkinned(x) != isSkinned(y)) return isSkinned(y);
+        if (x.mesh != y.mesh) return x.mesh < y.mesh;
         return a.second < b.second;
     });
+
+    // Runs of one mesh and one material in the opaque queues become instanced draws.
+    struct Run {
+        size_t first;
+        int count;
+        int instance;  // -1: drawn one by one
+        glm::ivec4 lights{-1};
+        int lightCount = -1;  // -1: the clusters
+    };
+    std::vector<Run> runs;
+    std::vector<const DrawItem*> sorted;
+    sorted.reserve(order.size());
+    for (const auto& o : order) sorted.push_back(o.first);
+    _instances.clear();
+    auto instanceable = [](const DrawItem& d) {
+        return !isSkinned(d) && d.material->renderQueue() < Shader::Transparent && d.material->shader()->instanced();
+    };
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i + 1;
+        if (instanceable(*sorted[i])) {
+            while (j < sorted.size() && sorted[j]->material == sorted[i]->material && sorted[j]->mesh == sorted[i]->mesh &&
+                   instanceable(*sorted[j]))
+                ++j;
+        }
+        Run run{i, static_cast<int>(j - i), -1};
+        if (j - i > 1) {
+            run.instance = _instances.size();
+            for (size_t k = i; k < j; ++k) _instances.add(sorted[k]->model);
+        }
+        // A draw touched by a few lights gets them by name: every pixel of it then reads the
+        // same lights, which GPUs do best; a draw under many (a corridor floor) uses clusters.
+        Bounds box = boundsOf(*sorted[i]);
+        for (size_t k = i + 1; k < j; ++k) {
+            Bounds b = boundsOf(*sorted[k]);
+            Vector3 lo = glm::min(box.min(), b.min()), hi = glm::max(box.max(), b.max());
+            box = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+        }
+        int rows[kObjectLights] = {-1, -1, -1, -1};
+        run.lightCount = lightsTouching(_table, box, rows);
+        run.lights = glm::ivec4(rows[0], rows[1], rows[2], rows[3]);
+        runs.push_back(run);
+        i = j;
+    }
+    _stats.cpuPrepareMs += threadCpuMs() - t0;
+    if (_instances.size() > 0) _instances.upload();
+
+    // The per-view textures sit on their own units, bound once here.
+    glActiveTexture(GL_TEXTURE0);
+    unsigned white = _white->glTexture();
+    _lightTextures->bind(_table, white);
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(engineSamplerUnit("zz_ShadowMap")));
+    glBindTexture(GL_TEXTURE_2D_ARRAY, _shadow->texture);
+    glActiveTexture(GL_TEXTURE0);
+
+    // What this view's lights need of the lit shaders.
+    std::string viewDefines;
+    if (_shadow->cascades > 0) viewDefines += "#define ZZ_CASCADES 1\n";
+    if (_atlasInUse) viewDefines += "#define ZZ_ATLAS_SHADOWS 1\n";
+    if (!_table.cookies.empty()) viewDefines += "#define ZZ_COOKIES 1\n";
 
     const QualitySettings& q = QualitySettings::current();
     const Material* boundMaterial = nullptr;
     const ShaderProgram* boundProgram = nullptr;
-    std::string defines;
-    for (const auto& [item, depth] : order) {
-        (void)depth;
-        const Material& m = *item->material;
-        bool isSkinned = item->bones && item->boneCount > 0;
+    for (const Run& run : runs) {
+        const DrawItem& item = *sorted[run.first];
+        const Material& m = *item.material;
+        bool skinned = isSkinned(item);
+        bool instanced = run.instance >= 0;
         size_t passes = m.shader()->passes().size();
+        std::string defines = definesFor(m, skinned, instanced) + viewDefines;
         for (size_t pass = 0; pass < passes; ++pass) {
-            const ShaderProgram* program = nullptr;
-            if (passes == 1 && &m == boundMaterial && boundProgram &&
-                boundProgram == m.shader()->program(0, definesFor(m, isSkinned))) {
-                program = boundProgram;
-            } else {
-                defines = definesFor(m, isSkinned);
+            const ShaderProgram* program = m.shader()->program(pass, defines);
+            if (!program) continue;
+            if (!(passes == 1 && &m == boundMaterial && program == boundProgram)) {
                 if (!bindMaterial(m, pass, defines, program)) continue;
                 boundMaterial = passes == 1 ? &m : nullptr;
                 boundProgram = program;
             }
-            program->set(program->location("zz_Model"), item->model);
-            program->set(program->location("zz_NormalMatrix"), glm::transpose(glm::inverse(item->model)));
-            if (isSkinned) {
-                program->setArray(program->location("zz_Bones"), item->bones, std::min(item->boneCount, kMaxBones));
-                program->set(program->location("zz_BoneWeightCount"), q.blendWeights());
-            }
             applyPassState(m, pass);
-            drawMesh(*item->mesh);
+            program->set(program->location("zz_ObjectLightCount"), run.lightCount);
+            program->set(program->location("zz_ObjectLights"), run.lights);
+            if (instanced) {
+                _instances.draw(*item.mesh, run.instance, run.count);
+                ++_stats.instancedDraws;
+                _stats.instances += run.count;
+            } else {
+                program->set(program->location("zz_Model"), item.model);
+                program->set(program->location("zz_NormalMatrix"), glm::transpose(glm::inverse(item.model)));
+                if (skinned) {
+                    program->setArray(program->location("zz_Bones"), item.bones, std::min(item.boneCount, kMaxBones));
+                    program->set(program->location("zz_BoneWeightCount"), q.blendWeights());
+                }
+                drawMesh(*item.mesh);
+            }
             ++_stats.drawCalls;
         }
+        _stats.objectsDrawn += run.count;
     }
 }
 

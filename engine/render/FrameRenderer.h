@@ -1,7 +1,10 @@
 #pragma once
+#include "engine/render/FrameStats.h"
 #include "engine/render/GpuDevice.h"
+#include "engine/render/InstanceBuffer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/render/ViewLights.h"
 
 #include <memory>
 #include <string>
@@ -10,6 +13,8 @@
 
 namespace zz {
 
+struct Frustum;
+class LightTextures;
 class Material;
 class Mesh;
 class ShaderProgram;
@@ -57,21 +62,21 @@ public:
     // The renderer that is drawing right now (image effects reach it through this), or null.
     static FrameRenderer* active();
 
-    // Counters of the last frame, for tests and benchmarks.
-    struct Stats {
-        int drawCalls = 0;
-        int shadowDrawCalls = 0;
-        int culled = 0;  // draws outside a camera's view
-        int cameras = 0;
-        int effectPasses = 0;
-    };
-    const Stats& stats() const { return _stats; }
+    // Counters of the frame so far (since beginFrame), for tests, benchmarks and the profiler.
+    const FrameStats& stats() const { return _stats; }
+    FrameStats& stats() { return _stats; }
+    // The lights of the last view drawn (after culling), for tests.
+    const ViewLightTable& viewLights() const { return _table; }
 
 private:
     struct ShadowState;
     void drawItems(const ViewSettings& view, const Matrix4& viewProj, const Vector3& cameraPos,
-                   const Vector3& cameraForward, const std::vector<DrawItem>& items,
-                   const std::vector<LightData>& lights, const Environment& env);
+                   const Vector3& cameraForward, const std::vector<DrawItem>& items, const Environment& env);
+    void prepareLights(const ViewSettings& view, float aspect, const std::vector<DrawItem>& items,
+                       const std::vector<LightData>& lights);
+    void renderAtlas(const ShadowPlan& plan, const std::vector<DrawItem>& items, const Frustum& view);
+    // Draws the shadow casters seen by `viewProj` into the bound depth target.
+    void drawCasters(const Matrix4& viewProj, const std::vector<DrawItem>& items);
     void drawParticles(const ViewSettings& view, const Matrix4& viewProj, const std::vector<ParticleBatch>& batches);
     bool bindMaterial(const Material& material, size_t pass, const std::string& defines, const ShaderProgram*& out);
     void applyPassState(const Material& material, size_t pass);
@@ -102,12 +107,17 @@ private:
     struct ViewUniforms {
         Matrix4 viewProj{1.0f};
         Vector3 cameraPos{0.0f}, cameraForward{0, 0, 1};
-        std::vector<Vector4> lightPosType, lightDirCos, lightColorRange, lightParams;
-        int lightCount = 0;
         Vector3 ambient{0.0f};
         Vector4 fogColor{0.0f}, fogParams{0.0f};
+        Vector4 clusterViewport{0.0f}, clusterDepth{0.0f};
     } _viewUniforms;
-    Stats _stats;
+    FrameStats _stats;
+    ViewLightTable _table;
+    std::unique_ptr<LightTextures> _lightTextures;
+    InstanceBuffer _instances;
+    std::vector<float> _atlasSignature;  // the tiles the atlas holds this frame
+    std::vector<bool> _atlasDrawn;       // which of them are drawn already
+    bool _atlasInUse = false;            // the current view reads spot or point shadows
 };
 
 }  // namespace zz

@@ -26,7 +26,9 @@ GpuDevice GpuDevice::query(int contextSerial) {
 }
 
 std::string GpuDevice::glslHeader() const {
-    if (gles) return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+    if (gles)
+        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+               "precision highp sampler2DArrayShadow;\nprecision highp sampler2DShadow;\nprecision highp usampler2D;\n";
     return "#version 330 core\n";
 }
 

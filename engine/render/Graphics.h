@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/render/FrameStats.h"
+
 #include <memory>
 
 namespace zz {
@@ -17,6 +19,12 @@ void blit(Texture& source, RenderTexture& destination, const Material* material 
 // A render target of the given size from a pool; give it back with releaseTemporary.
 RenderTexture* getTemporary(int width, int height);
 void releaseTemporary(RenderTexture* texture);
+
+// Counters and CPU times of the last rendered frame (all zero in headless runs, which draw
+// nothing). Valid at any time, not only inside image effects.
+const FrameStats& frameStats();
+// Called by the renderer at the end of each frame.
+void publishFrameStats(const FrameStats& stats);
 
 }  // namespace Graphics
 }  // namespace zz

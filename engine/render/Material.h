@@ -46,12 +46,23 @@ public:
     void setColor(const Color& c) { setColor("_Color", c); }
     std::shared_ptr<Texture> mainTexture() const { return getTexture("_MainTex"); }
     void setMainTexture(std::shared_ptr<Texture> t) { setTexture("_MainTex", std::move(t)); }
+    // Light the surface gives off by itself ("_EmissionColor", times "_EmissionMap"): the lit
+    // shaders always add it, so raising it at run time highlights an object (the one the
+    // player looks at) with no keyword or shader change. Black is none.
+    Color emissionColor() const { return getColor("_EmissionColor"); }
+    void setEmissionColor(const Color& c) { setColor("_EmissionColor", c); }
 
     void enableKeyword(std::string_view keyword);
     void disableKeyword(std::string_view keyword);
     bool isKeywordEnabled(std::string_view keyword) const;
     const std::set<std::string, std::less<>>& keywords() const { return _keywords; }
 
+    // Draw state a material may change on an opaque shader's passes (models set them):
+    // the keyword "_ALPHABLEND_ON" blends it over what is behind (without writing depth; give
+    // it a queue from Shader::Transparent up so it is drawn after the opaque ones, farthest
+    // first) and the float "_Cull" picks the faces drawn: 0 both, 1 back faces only, 2 front
+    // faces only (the default).
+    bool alphaBlended() const { return isKeywordEnabled("_ALPHABLEND_ON"); }
     // -1 uses the shader's queue.
     int renderQueue() const;
     void setRenderQueue(int queue) { _queue = queue; }

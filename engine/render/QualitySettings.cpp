@@ -14,6 +14,11 @@ void QualitySettings::setMasterTextureLimit(int limit) {
     ++_version;
 }
 
+void QualitySettings::setMaxShadowedLights(int n) {
+    _maxShadowedLights = std::clamp(n, 0, 16);
+    ++_version;
+}
+
 void QualitySettings::setAntiAliasing(int samples) {
     // The nearest supported count below or at the request (3 -> 2, 100 -> 8, negative -> 0).
     _antiAliasing = samples >= 8 ? 8 : samples >= 4 ? 4 : samples >= 2 ? 2 : 0;

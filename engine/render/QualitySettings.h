@@ -28,6 +28,10 @@ public:
     void setShadowCascades(int cascades);
     float shadowDistance() const { return _shadowDistance; }
     void setShadowDistance(float d) { _shadowDistance = d > 1.0f ? d : 1.0f; ++_version; }
+    // Spot and point lights that get a shadow map in one frame, the most important first
+    // (0 switches their shadows off); a point light takes six faces of the atlas.
+    int maxShadowedLights() const { return _maxShadowedLights; }
+    void setMaxShadowedLights(int n);
     // Vertical blanks to wait per frame: 0 or 1.
     int vSyncCount() const { return _vSync; }
     void setVSyncCount(int count);
@@ -48,6 +52,7 @@ private:
     int _shadowCascades = 2;
     float _shadowDistance = 40.0f;
     int _vSync = 1;
+    int _maxShadowedLights = 4;
     float _deviceMaxAnisotropy = 0.0f;
     uint64_t _version = 1;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Math.h"
+#include "engine/render/Mesh.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@ namespace zz {
 class Mesh;
 class Material;
 class RenderTexture;
+class Texture;
 
 enum class LightType { Directional = 0, Point = 1, Spot = 2 };
 
@@ -22,7 +24,13 @@ struct LightData {
     float intensity = 1.0f;
     float range = 10.0f;
     float spotAngle = 30.0f;  // full cone angle in degrees
+    // Full angle of the spot's bright core; the light fades from it to spotAngle. Negative:
+    // 80 % of spotAngle.
+    float innerSpotAngle = -1.0f;
+    const Texture* cookie = nullptr;  // spot lights: a picture projected through the cone
     bool shadows = false;
+    int shadowResolution = 512;  // pixels per side of the spot's map (per cube face for points)
+    float shadowStrength = 1.0f;
 };
 
 // One mesh drawn with one material; skinned draws carry their bone matrices
@@ -35,6 +43,11 @@ struct DrawItem {
     int boneCount = 0;
     int layer = 0;
     bool castShadows = true;
+    // World box around the draw for culling; when not set it is the mesh's box carried by
+    // the model matrix (skinned renderers set it from their bones).
+    Bounds bounds{};
+    bool hasBounds = false;
+    int room = -1;  // index into the view's room list, -1 outside every room (never room-culled)
 };
 
 // A billboarded quad of a particle system.
@@ -69,6 +82,12 @@ struct ViewSettings {
     ClearFlags clearFlags = ClearFlags::Skybox;
     Color background{0.19f, 0.30f, 0.47f, 1.0f};
     uint32_t cullingMask = 0xffffffffu;
+    // One flag per room of the scene: draws whose room is not marked are left out. Empty:
+    // the camera is outside every room and nothing is culled by rooms.
+    std::vector<uint8_t> visibleRooms;
+    // Per room, the part of the view it is seen through (normalised device x0, y0, x1, y1):
+    // a draw in a room that shows nowhere inside its window is left out too.
+    std::vector<Vector4> roomWindows;
 };
 
 enum class FogMode { Linear = 1, Exponential = 2, ExponentialSquared = 3 };

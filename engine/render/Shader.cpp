@@ -27,7 +27,8 @@ std::map<std::string, std::shared_ptr<Shader>, std::less<>>& registry() {
 std::string glslHeader() {
     if (!epoxy_is_desktop_gl())
         return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
-               "precision highp sampler2DArrayShadow;\n";
+               "precision highp sampler2DArrayShadow;\nprecision highp sampler2DShadow;\n"
+               "precision highp usampler2D;\n";
     return "#version 330 core\n";
 }
 
@@ -36,7 +37,8 @@ std::string glslHeader() {
 Shader::Shader(std::string name, std::vector<ShaderPass> passes, std::map<std::string, ShaderProperty> properties,
                int queue, bool lit)
     : _name(std::move(name)), _passes(std::move(passes)), _properties(std::move(properties)), _queue(queue),
-      _lit(lit) {}
+      _lit(lit),
+      _instanced(_passes.size() == 1 && _passes[0].vertex.find("ZZ_INSTANCED") != std::string::npos) {}
 
 Shader::~Shader() = default;
 

@@ -50,6 +50,9 @@ public:
     bool hasProperty(std::string_view name) const { return _properties.find(std::string(name)) != _properties.end(); }
     int renderQueue() const { return _queue; }
     bool lit() const { return _lit; }
+    // One pass whose vertex source reads the per-instance matrices (ZZ_INSTANCED): copies of
+    // a mesh with one material are then drawn together.
+    bool instanced() const { return _instanced; }
 
     // The program for a pass under the given keywords (and the engine's own defines), built on
     // first use; null when it does not compile (the error is logged once).
@@ -66,6 +69,7 @@ private:
     std::map<std::string, ShaderProperty> _properties;
     int _queue;
     bool _lit;
+    bool _instanced;
     struct Compiled;
     mutable std::map<std::string, std::unique_ptr<Compiled>> _programs;
     mutable int _serial = 0;

@@ -5,6 +5,8 @@
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <iterator>
+
 namespace zz {
 namespace {
 
@@ -29,8 +31,21 @@ GLuint compile(GLenum kind, const std::string& source, std::string& error) {
 
 bool isSampler(GLenum type) {
     return type == GL_SAMPLER_2D || type == GL_SAMPLER_2D_SHADOW || type == GL_SAMPLER_2D_ARRAY ||
-           type == GL_SAMPLER_2D_ARRAY_SHADOW || type == GL_SAMPLER_CUBE;
+           type == GL_SAMPLER_2D_ARRAY_SHADOW || type == GL_SAMPLER_CUBE || type == GL_UNSIGNED_INT_SAMPLER_2D ||
+           type == GL_INT_SAMPLER_2D;
 }
+
+}  // namespace
+
+int engineSamplerUnit(const std::string& name) {
+    static const char* const names[] = {"zz_ShadowMap", "zz_ShadowAtlas", "zz_Clusters", "zz_ClusterLights",
+                                        "zz_Cookie0",   "zz_Cookie1",     "zz_Cookie2",  "zz_Cookie3"};
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
+        if (name == names[i]) return kFirstEngineTextureUnit + i;
+    return -1;
+}
+
+namespace {
 
 }  // namespace
 
@@ -86,10 +101,15 @@ bool ShaderProgram::build(const std::string& header, const std::string& vertexSo
         _locations[n] = loc;
         _uniforms.push_back({n, type, loc, size});
         if (isSampler(type)) {
-            glUniform1i(loc, nextUnit);
-            _samplerUnits[n] = nextUnit++;
+            int unit = engineSamplerUnit(n);
+            if (unit < 0) unit = nextUnit++;
+            glUniform1i(loc, unit);
+            _samplerUnits[n] = unit;
         }
     }
+    // GLSL 3.30 and ES 3.00 cannot name a block's binding in the source.
+    GLuint lights = glGetUniformBlockIndex(program, "ZZLights");
+    if (lights != GL_INVALID_INDEX) glUniformBlockBinding(program, lights, kLightBlockBinding);
     glUseProgram(0);
     return true;
 }
@@ -111,6 +131,7 @@ void ShaderProgram::set(int l, int v) const { if (l >= 0) glUniform1i(l, v); }
 void ShaderProgram::set(int l, const glm::vec2& v) const { if (l >= 0) glUniform2fv(l, 1, glm::value_ptr(v)); }
 void ShaderProgram::set(int l, const glm::vec3& v) const { if (l >= 0) glUniform3fv(l, 1, glm::value_ptr(v)); }
 void ShaderProgram::set(int l, const glm::vec4& v) const { if (l >= 0) glUniform4fv(l, 1, glm::value_ptr(v)); }
+void ShaderProgram::set(int l, const glm::ivec4& v) const { if (l >= 0) glUniform4iv(l, 1, glm::value_ptr(v)); }
 void ShaderProgram::set(int l, const glm::mat4& v) const {
     if (l >= 0) glUniformMatrix4fv(l, 1, GL_FALSE, glm::value_ptr(v));
 }

@@ -15,7 +15,17 @@ enum VertexAttribute : unsigned {
     kAttribColor = 3,
     kAttribBoneIndices = 4,
     kAttribBoneWeights = 5,
+    kAttribInstanceModel = 6,  // 6 to 9: the columns of an instance's model matrix
 };
+
+// Texture units: a material's own textures take units from 0 up; the renderer's per-view
+// textures (shadow maps, light table, clusters, cookies) sit on fixed units from this one up,
+// bound once per view and never disturbed by material changes. OpenGL ES 3.0 guarantees 16.
+inline constexpr int kFirstEngineTextureUnit = 7;
+// The fixed unit of an engine sampler ("zz_ShadowMap", "zz_Clusters" ...), -1 for others.
+int engineSamplerUnit(const std::string& name);
+// The binding point of the lights' uniform block "ZZLights".
+inline constexpr unsigned kLightBlockBinding = 0;
 
 // A linked GL program with its uniforms looked up once. Sources are written without a
 // #version line; the header for the context (GLSL 3.30 core or GLSL ES 3.00) is put in front.
@@ -51,6 +61,7 @@ public:
     void set(int location, const glm::vec2& v) const;
     void set(int location, const glm::vec3& v) const;
     void set(int location, const glm::vec4& v) const;
+    void set(int location, const glm::ivec4& v) const;
     void set(int location, const glm::mat4& v) const;
     void setArray(int location, const glm::mat4* v, int count) const;
     void setArray(int location, const glm::vec4* v, int count) const;

@@ -44,6 +44,8 @@ void SkinnedMeshRenderer::collect(std::vector<DrawItem>& out) {
     if (!_mesh) return;
     bool skinned = _mesh->skinned();
     if (skinned) computeSkin(_skin);
+    // The box around the bones lets the renderer cull a posed body like any other draw.
+    Bounds box = bounds();
     for (const auto& m : drawMaterials()) {
         if (!m) continue;
         DrawItem item;
@@ -51,6 +53,8 @@ void SkinnedMeshRenderer::collect(std::vector<DrawItem>& out) {
         item.material = m.get();
         item.layer = gameObject().layer();
         item.castShadows = _castShadows;
+        item.bounds = box;
+        item.hasBounds = true;
         if (skinned) {
             item.model = Matrix4(1.0f);  // the skin matrices already lead to world space
             item.bones = _skin.data();

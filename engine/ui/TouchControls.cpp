@@ -17,6 +17,7 @@ void TouchButton::declareRecord(RecordBuilder<TouchButton>& r) {
     r.field("name", &TouchButton::name);
     r.field("label", &TouchButton::label);
     r.field("area", &TouchButton::area);
+    r.field("shownWith", &TouchButton::shownWith);
 }
 
 ZZ_DEFINE_COMPONENT(TouchControls) {
@@ -75,8 +76,9 @@ void TouchControls::contribute(const InputState& input, InputContribution& out) 
     for (const TouchPoint& t : input.touches()) {
         bool claimed = false;
         // Buttons first: a finger on a button inside the look area presses the button.
-        for (const TouchButton& b : _buttons) {
-            if (!inside(b.area, t.start, screen)) continue;
+        for (size_t i = 0; i < _buttons.size(); ++i) {
+            const TouchButton& b = _buttons[i];
+            if (!available(i) || !inside(b.area, t.start, screen)) continue;
             claimed = true;
             const bool on = inside(b.area, t.position, screen);
             if (!t.ended && on) _heldButtons.push_back(b.name);
@@ -106,6 +108,15 @@ void TouchControls::contribute(const InputState& input, InputContribution& out) 
     out.axis("Vertical", _stick.y);
 }
 
+bool TouchControls::available(size_t index) {
+    const TouchButton& b = _buttons[index];
+    if (b.shownWith.empty()) return true;
+    if (_companions.size() != _buttons.size()) _companions.assign(_buttons.size(), {});
+    if (!_companions[index].get()) _companions[index] = world().find(b.shownWith);
+    const GameObject* companion = _companions[index].get();
+    return companion && companion->activeInHierarchy();
+}
+
 bool TouchControls::visible() const {
     const Input* in = world().findSystem<Input>();
     return _showAlways || (in && in->state().touchSupported());
@@ -124,7 +135,9 @@ void TouchControls::onGUI() {
     p->list()->AddCircle({c.x, c.y}, r, packColor(faint), 32, 3.0f);
     const Vector2 knob = c + Vector2(_stick.x, -_stick.y) * r;
     p->list()->AddCircleFilled({knob.x, knob.y}, r * 0.35f, packColor(faint), 24);
-    for (const TouchButton& b : _buttons) {
+    for (size_t i = 0; i < _buttons.size(); ++i) {
+        const TouchButton& b = _buttons[i];
+        if (!available(i)) continue;
         Rect px{b.area.x * screen.x, b.area.y * screen.y, b.area.z * screen.x, b.area.w * screen.y};
         const bool held = std::find(_heldButtons.begin(), _heldButtons.end(), b.name) != _heldButtons.end();
         p->pixelFill(px, held ? Color(1, 1, 1, 0.45f) : faint);

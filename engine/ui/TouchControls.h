@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/input/InputSource.h"
 
@@ -18,6 +19,9 @@ struct TouchButton {
     std::string name;
     std::string label;
     Vector4 area{0.0f, 0.0f, 0.1f, 0.1f};
+    // When set, the button is shown and pressable only while the object of this name is
+    // active: a use button that appears while something usable is in view.
+    std::string shownWith;
     static void declareRecord(RecordBuilder<TouchButton>& r);
 };
 
@@ -39,7 +43,10 @@ class TouchControls : public Behaviour, public InputSource {
     bool showAlways() const { return _showAlways; }
     void setShowAlways(bool on) { _showAlways = on; }
     const std::vector<TouchButton>& buttons() const { return _buttons; }
-    void setButtons(std::vector<TouchButton> b) { _buttons = std::move(b); }
+    void setButtons(std::vector<TouchButton> b) {
+        _buttons = std::move(b);
+        _companions.clear();
+    }
     Vector4 stickArea() const { return _stickArea; }
     Vector4 lookArea() const { return _lookArea; }
     float stickRadius() const { return _stickRadius; }  // fraction of the screen height
@@ -51,6 +58,8 @@ protected:
 
 private:
     bool visible() const;
+    // Whether a button is on screen now (its companion object, if it names one, is active).
+    bool available(size_t index);
     static bool inside(Vector4 area, Vector2 point, Vector2 screen);
 
     Vector4 _stickArea{0.0f, 0.35f, 0.4f, 0.65f};
@@ -65,6 +74,7 @@ private:
     Vector2 _stickCentre{0.0f}, _stickAt{0.0f};
     Vector2 _stick{0.0f};
     std::vector<std::string> _heldButtons;
+    std::vector<Handle<GameObject>> _companions;
 };
 
 }  // namespace zz

@@ -4,15 +4,20 @@
 #include "app/runner/WindowedGame.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/core/WorldSystem.h"
 #include "engine/input/Input.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Application.h"
+#include "engine/scene/SceneFile.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <filesystem>
@@ -219,6 +224,93 @@ TEST_P(WindowedGame, PlayShowsTheLoadingScreenForTheArenaAndItsNavigationBake) {
     EXPECT_EQ(driver.labels, expected);
     EXPECT_TRUE(world.system<zz::NavigationSystem>().lastBake().ok);
     EXPECT_FALSE(world.system<zz::NavigationSystem>().lastBake().fromCache);
+}
+
+// Up close to the Arena's idle zombie, through a camera of the test's own: the skinned model
+// is drawn (the picture differs from the same view with the zombie's renderers switched off).
+TEST_P(WindowedGame, ArenaZombieCloseUpShowsTheSkinnedModel) {
+    constexpr int kW = 320, kH = 240;
+    auto shoot = [&](const std::string& stem, bool drawZombie) {
+        zz::World world;
+        FrameDriver& driver = world.system<FrameDriver>();
+        driver.onFrame = [drawZombie](zz::World& w, int frame) {
+            if (frame != 2) return;
+            if (zz::GameObject* player = w.find("Player")) player->setActive(false);
+            zz::GameObject* cam = w.createGameObject("Shot Camera");
+            // Zombie Idle stands at (0, 0, 8) facing -z: look at it from 2.2 m in front.
+            cam->transform().setPosition({0.3f, 1.35f, 5.8f});
+            cam->transform().setRotation(zz::math::euler(8.0f, -8.0f, 0.0f));
+            cam->addComponent<zz::Camera>()->setMainCamera(true);
+            zz::GameObject* zombie = w.find("Zombie Idle");
+            for (auto* r : zombie->getComponentsInChildren<zz::SkinnedMeshRenderer>()) r->setEnabled(drawZombie);
+        };
+        zz::WindowedRunOptions o = options(kW, kH, 6);
+        o.screenshotPath = shotPath(stem);
+        EXPECT_EQ(zz::app::runWindowedGame(world, o, [](zz::World& w) {
+            zz::SceneManager& scenes = w.system<zz::SceneManager>();
+            scenes.loadBuildList(zz::BuildList::defaultPath());
+            scenes.loadNow("Arena");
+        }), 0);
+        Shot shot;
+        EXPECT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+        return shot;
+    };
+    const Shot with = shoot("arena_zombie_close", true);
+    const Shot without = shoot("arena_zombie_hidden", false);
+    ASSERT_EQ(with.width, kW);
+    ASSERT_EQ(without.width, kW);
+    int differ = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const glm::ivec3 d = with.at(x, y) - without.at(x, y);
+            if (std::abs(d.r) + std::abs(d.g) + std::abs(d.b) > 24) ++differ;
+        }
+    // A body 1.8 m tall at 2.2 m fills a good part of a 60-degree view.
+    EXPECT_GT(differ, kW * kH / 20);
+}
+
+// The three zombie models side by side, idling under a lamp: three figures, and no two alike.
+TEST_P(WindowedGame, ZombieVariantsStandSideBySideEachInItsOwnLook) {
+    constexpr int kW = 480, kH = 270;
+    zz::World world;
+    zz::WindowedRunOptions o = options(kW, kH, 8);
+    o.screenshotPath = shotPath("zombie_variants");
+    EXPECT_EQ(zz::app::runWindowedGame(world, o, [](zz::World& w) {
+        nlohmann::json objects = nlohmann::json::array();
+        const char* variants[] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i)
+            objects.push_back({{"name", std::string("Zombie ") + variants[i]},
+                               {"model", std::string("models/zombie_") + variants[i] + ".glb"},
+                               {"position", {0.8 * (i - 1), 0, 3.0}},
+                               {"rotation", {0, 180, 0}},
+                               {"children", {{{"name", "Zombie"}, {"components", {{{"type", "Animator"}, {"fields",
+                                   {{"controller", "animation/zombie/zombie.controller.json"}}}}}}}}}});
+        objects.push_back({{"name", "Camera"}, {"position", {0, 1.0, 0.8}}, {"rotation", {4, 0, 0}},
+                           {"components", {{{"type", "Camera"}, {"fields", {{"mainCamera", true}}}}}}});
+        objects.push_back({{"name", "Sun"}, {"rotation", {35, 160, 0}}, {"components", {{{"type", "Light"}}}}});
+        w.system<zz::SceneManager>().loadNow(zz::SceneFile::fromJson(
+            {{"name", "Variants"}, {"objects", objects}}, "zombie variants"));
+    }), 0);
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+    // Each third holds a figure: pixels unlike the background colour of the top-left corner.
+    const glm::ivec3 sky = shot.at(2, 2);
+    auto figure = [&](glm::ivec3 c) { return std::abs(c.r - sky.r) + std::abs(c.g - sky.g) + std::abs(c.b - sky.b) > 40; };
+    std::vector<glm::vec3> mean;
+    for (int k = 0; k < 3; ++k) {
+        const int x0 = k * kW / 3, x1 = (k + 1) * kW / 3;
+        EXPECT_GT(shot.count(x0, 0, x1, kH, figure), kW * kH / 50) << "third " << k;
+        glm::vec3 sum(0.0f);
+        int n = 0;
+        for (int y = kH / 3; y < 2 * kH / 3; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (figure(shot.at(x, y))) sum += glm::vec3(shot.at(x, y)), ++n;
+        mean.push_back(n ? sum / static_cast<float>(n) : sum);
+    }
+    // Their clothes differ: the mean colour of each figure's middle is its own.
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b)
+            EXPECT_GT(glm::length(mean[static_cast<size_t>(a)] - mean[static_cast<size_t>(b)]), 8.0f) << a << " and " << b;
 }
 
 // --input plays in a window as it does headless: here the player presses "Pause" half a

@@ -62,7 +62,22 @@ TEST_P(GeneratedContent, TheCommittedFilesAreWhatTheScriptWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GeneratedContent,
                          ::testing::Values(Generator{"Arena", "scenes/arena.py", {"scenes/arena.json"}},
-                                           Generator{"ZombieTest", "scenes/ai_test.py", {"scenes/ai_test.json"}}),
+                                           Generator{"ZombieTest", "scenes/ai_test.py", {"scenes/ai_test.json"}},
+                                           Generator{"Zombie",
+                                                     "animation/zombie/generate.py",
+                                                     {"animation/zombie/zombie.controller.json",
+                                                      "animation/zombie/idle.clip.json", "animation/zombie/walk.clip.json",
+                                                      "animation/zombie/run.clip.json",
+                                                      "animation/zombie/attack_right.clip.json",
+                                                      "animation/zombie/attack_left.clip.json",
+                                                      "animation/zombie/get_up_back.clip.json",
+                                                      "animation/zombie/hit1.clip.json", "prefabs/zombie.json",
+                                                      "prefabs/zombie_a.json", "prefabs/zombie_b.json",
+                                                      "prefabs/zombie_c.json"}},
+                                           Generator{"RoomsTest", "scenes/rooms_test.py", {"scenes/rooms_test.json"}},
+                                           Generator{"Ward", "scenes/ward.py",
+                                                     {"scenes/ward.json", "animation/props/ward_lift_down.clip.json",
+                                                      "animation/props/ward_lift_up.clip.json"}}),
                          [](const ::testing::TestParamInfo<Generator>& info) { return std::string(info.param.name); });
 
 }  // namespace

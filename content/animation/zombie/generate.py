@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the zombie's clip files, its animator controller and its prefabs.
+"""Writes the zombie's clip files, its animator controller and its prefabs (the scenes that use
+the prefabs are written by content/scenes/arena.py and ai_test.py).
 
 Run from anywhere: python3 content/animation/zombie/generate.py
 The zombie's body, skeleton and keyframes come from the models in content/models (zombie_a.glb,
@@ -7,8 +8,8 @@ zombie_b.glb, zombie_c.glb, made by content/models/src): each clip file names a 
 as its source and adds what glTF cannot carry (the attack curves, looping, root motion from the
 "Root" joint). One prefab per model variant builds the model and puts the ragdoll's bodies on
 its bones, sized from the bone segments and from the skin around them; prefabs/zombie.json is
-variant a. The keyframe functions below are the box zombie's clips, kept as the reference the
-models' clips were made from; they are no longer written.
+variant a. The keyframe functions below are the box zombie's clips: content/models/src/
+zombie_clips.py keys the models with them (adding the hunch), so they stay here.
 Frames: the engine is left-handed (+x right, +y up, +z forward); glTF positions are mirrored
 in x on the way in, which keeps the zombie's left on its left.
 """
@@ -60,27 +61,6 @@ RAGDOLL = {
     "LeftLowerLeg": ("Lower Body", 3.5, ("capsule", 0.065, 0.42, (0, -0.2, 0)), ("LeftUpperLeg", -10, 10, 70, 5)),
     "RightUpperLeg": ("Lower Body", 7.0, ("capsule", 0.08, 0.44, (0, -0.21, 0)), ("Hips", -20, 20, 60, 25)),
     "RightLowerLeg": ("Lower Body", 3.5, ("capsule", 0.065, 0.42, (0, -0.2, 0)), ("RightUpperLeg", -10, 10, 70, 5)),
-}
-
-# A box mesh per bone segment: (size, centre) in the bone's frame.
-VISUALS = {
-    "Hips": ((0.32, 0.2, 0.2), (0, 0.02, 0)),
-    "Spine": ((0.3, 0.2, 0.18), (0, 0.1, 0)),
-    "Chest": ((0.38, 0.32, 0.22), (0, 0.1, 0)),
-    "Neck": ((0.08, 0.1, 0.08), (0, 0.05, 0)),
-    "Head": ((0.2, 0.24, 0.22), (0, 0.1, 0.02)),
-    "LeftUpperArm": ((0.1, 0.28, 0.1), (0, -0.14, 0)),
-    "LeftLowerArm": ((0.08, 0.25, 0.08), (0, -0.125, 0)),
-    "LeftHand": ((0.08, 0.12, 0.04), (0, -0.06, 0)),
-    "RightUpperArm": ((0.1, 0.28, 0.1), (0, -0.14, 0)),
-    "RightLowerArm": ((0.08, 0.25, 0.08), (0, -0.125, 0)),
-    "RightHand": ((0.08, 0.12, 0.04), (0, -0.06, 0)),
-    "LeftUpperLeg": ((0.14, 0.42, 0.14), (0, -0.21, 0)),
-    "LeftLowerLeg": ((0.11, 0.4, 0.11), (0, -0.2, 0)),
-    "LeftFoot": ((0.1, 0.07, 0.24), (0, -0.04, 0.06)),
-    "RightUpperLeg": ((0.14, 0.42, 0.14), (0, -0.21, 0)),
-    "RightLowerLeg": ((0.11, 0.4, 0.11), (0, -0.2, 0)),
-    "RightFoot": ((0.1, 0.07, 0.24), (0, -0.04, 0.06)),
 }
 
 ARMS_FORWARD = -75.0  # the zombie's reaching arms
@@ -309,8 +289,11 @@ def get_up(from_back, length=2.4):
     return bones
 
 
+OUT = None  # --out FOLDER: every file goes there under its own name instead of into content/
+
+
 def write(path, doc):
-    full = os.path.join(CONTENT, path)
+    full = os.path.join(OUT, os.path.basename(path)) if OUT else os.path.join(CONTENT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w") as f:
         json.dump(doc, f, indent=1)
@@ -763,6 +746,10 @@ def make_prefab():
 
 
 if __name__ == "__main__":
+    import argparse
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", help="folder to write every file into (default: their places in content/)")
+    OUT = parser.parse_args().out
     make_clips()
     make_controller()
     make_prefab()

@@ -187,19 +187,20 @@ def shade_smooth(obj):
 # --- vertex colours
 
 def paint(obj, fn):
-    """fn(position, normal) -> (r, g, b) per vertex, written to the colour layer "Col"."""
+    """fn(position, normal) -> (r, g, b) per vertex, written to the per-vertex colour "Col".
+    (Per vertex, not per face corner: Blender 3.4's exporter mixes up corner colours.)"""
     me = obj.data
-    if "Col" not in me.vertex_colors:
-        me.vertex_colors.new(name="Col")
-    layer = me.vertex_colors["Col"]
-    cache = {}
-    for loop in me.loops:
-        vi = loop.vertex_index
-        if vi not in cache:
-            v = me.vertices[vi]
-            c = fn(obj.matrix_world @ v.co, v.normal)
-            cache[vi] = (min(1, max(0, c[0])), min(1, max(0, c[1])), min(1, max(0, c[2])), 1.0)
-        layer.data[loop.index].color = cache[vi]
+    layer = me.color_attributes.get("Col") or me.color_attributes.new("Col", "FLOAT_COLOR", "POINT")
+    me.color_attributes.active_color = layer
+    for v in me.vertices:
+        c = fn(obj.matrix_world @ v.co, v.normal)
+        layer.data[v.index].color = tuple(linear(c[i]) for i in range(3)) + (1.0,)
+
+
+def linear(s):
+    """Colours are picked as they look on screen (sRGB); glTF keeps vertex colours linear."""
+    s = min(1.0, max(0.0, s))
+    return s / 12.92 if s <= 0.04045 else ((s + 0.055) / 1.055) ** 2.4
 
 
 def solid(obj, color):
@@ -355,8 +356,22 @@ def push_nla(obj, actions):
     ad.action = None
 
 
+def triangulate_all():
+    """Fixed triangles before export: Blender's own split of bent quads is not repeatable."""
+    for obj in bpy.context.scene.objects:
+        if obj.type != "MESH":
+            continue
+        bm = bmesh.new()
+        bm.from_mesh(obj.data)
+        bmesh.ops.triangulate(bm, faces=bm.faces[:], quad_method="FIXED", ngon_method="EAR_CLIP")
+        bm.to_mesh(obj.data)
+        bm.free()
+        obj.data.update()
+
+
 def export_glb(path, animations=False):
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    triangulate_all()
     kwargs = dict(filepath=path, export_format="GLB", export_yup=True, export_apply=False,
                   export_colors=True, export_normals=True, export_texcoords=True,
                   export_materials="EXPORT", export_cameras=False, export_lights=False,
@@ -366,6 +381,8 @@ def export_glb(path, animations=False):
                       export_skins=True, export_all_influences=False, export_frame_range=False,
                       export_optimize_animation_size=False)
     bpy.ops.export_scene.gltf(**kwargs)
+    import canonical
+    canonical.canonicalize(path)
     print("wrote", path, os.path.getsize(path), "bytes")
 
 

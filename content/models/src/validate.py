@@ -30,13 +30,15 @@ ZOMBIE_CLIPS = ["idle", "idle2", "idle3", "walk", "run", "crawl", "crawl_idle", 
 ARMS_JOINTS = ["ArmsRoot", "RightUpperArm", "RightLowerArm", "RightHand", "LeftUpperArm", "LeftLowerArm",
                "LeftHand", "WeaponMount"]
 ARMS_CLIPS = ["idle", "walk", "run"] + [w + "_" + c for w in ("pistol", "rifle")
-                                        for c in ("draw", "idle", "walk", "run", "fire", "aim", "reload")]
+                                        for c in ("draw", "hide", "idle", "walk", "run", "fire", "aim", "reload")]
 NODES = {
     "pistol.glb": ["Muzzle", "ShellPort", "Magazine"],
     "rifle.glb": ["Muzzle", "ShellPort", "Magazine"],
     "door.glb": ["Frame", "Leaf"],
     "elevator.glb": ["DoorLeft", "DoorRight"],
     "flashlight.glb": ["Lens"],
+    "elevator_landing.glb": ["Frame", "DoorLeft", "DoorRight"],
+    "door_double.glb": ["Frame", "LeafLeft", "LeafRight"],
 }
 
 
@@ -197,7 +199,7 @@ def main(argv):
     for p in paths:
         try:
             print("%-20s ok: %s" % (os.path.basename(p), validate(p)))
-        except (Invalid, KeyError, ValueError, IndexError) as err:
+        except (Invalid, KeyError, ValueError, IndexError, struct.error) as err:
             bad += 1
             print("%-20s FAILED: %s" % (os.path.basename(p), err))
     return 1 if bad else 0

@@ -13,8 +13,8 @@ import zombie_clips as Z  # noqa: E402
 from mathutils import Vector  # noqa: E402
 
 WORLD = Z.world_rest()
-SKIN = (0.42, 0.50, 0.38)
-SKIN_PALE = (0.55, 0.60, 0.50)
+SKIN = (0.36, 0.42, 0.33)
+SKIN_PALE = (0.52, 0.56, 0.46)
 WOUND = (0.22, 0.03, 0.03)
 BRUISE = (0.25, 0.22, 0.28)
 
@@ -60,7 +60,7 @@ def arm_island(side, v):
     x = up[0]
     pts = [(s * 0.07, 1.41, -0.01), (x, up[1], 0), (x, (up[1] + lo[1]) / 2, 0.005), (x, lo[1], 0),
            (x, (lo[1] + hand[1]) / 2 + 0.02, 0.01), (x, hand[1] + 0.01, 0.01), (x + s * 0.005, hand[1] - 0.05, 0.015)]
-    radii = [0.045 * L, 0.05 * L, 0.038 * L, 0.032 * L, 0.034 * L, 0.022 * L, (0.028 * L, 0.012 * L)]
+    radii = [0.045 * L, 0.048 * L, 0.032 * L, 0.036 * L, 0.03 * L, 0.022 * L, (0.028 * L, 0.012 * L)]
     edges = [(i, i + 1) for i in range(len(pts) - 1)]
     palm = len(pts) - 1
     # Long clawed fingers, curled forward a little, and a thumb.
@@ -93,7 +93,7 @@ def leg_island(side, v):
     pts = [(s * 0.05, 0.95, 0), (x, up[1], 0), (x, (up[1] + lo[1]) / 2 + 0.05, 0.005), (x, lo[1], 0.01),
            (x, (lo[1] + foot[1]) / 2 + 0.05, -0.005), (x, foot[1], -0.01), (x, 0.035, -0.04),
            (x + s * 0.008, 0.035, 0.06), (x + s * 0.01, 0.03, 0.15)]
-    radii = [0.08 * L, 0.085 * L, 0.065 * L, 0.05 * L, 0.05 * L, 0.036 * L, 0.035, (0.045, 0.03), (0.04, 0.025)]
+    radii = [0.08 * L, 0.08 * L, 0.056 * L, 0.058 * L, 0.042 * L, 0.034 * L, 0.035, (0.045, 0.03), (0.04, 0.025)]
     edges = [(0, 1), (1, 2), (2, 3), (3, 4), (4, 5), (5, 6), (5, 7), (7, 8)]
     obj = C.skin_island(side + "Leg", [C.b(p) for p in pts], edges, radii, root=0)
     segs = [("Hips", C.b(pts[0]), J(side + "UpperLeg")), (side + "UpperLeg", J(side + "UpperLeg"), J(side + "LowerLeg")),
@@ -105,51 +105,66 @@ def leg_island(side, v):
 def head_island(v):
     """A skull shape: narrow jaw hanging slack, deep eye sockets, a brow ridge."""
     centre = WORLD["Head"][0], WORLD["Head"][1] + 0.1, 0.03
-    obj = C.sphere("head", 1.0, segments=18, rings=12)
+    obj = C.sphere("head", 1.0, segments=32, rings=22)
     hx, hy, hz = 0.085 * (1.05 if v["girth"] > 1.1 else 1.0), 0.11, 0.1
+    g = lambda d2, w: math.exp(-d2 / w)
     for vert in obj.data.vertices:
-        q = e(vert.co)  # unit sphere, engine axes
-        x, y, z = q
-        sx = hx * (1 - 0.28 * max(0.0, -y))  # the jaw narrows
-        py = hy * y
-        if y < -0.3:
-            py -= 0.03 * (-y - 0.3)  # slack jaw hangs open
-        pz = hz * z + (0.02 * max(0.0, -y) if z > 0 else 0.0)  # chin thrust forward
-        # Eye sockets and cheek hollows.
-        for ex in (-0.38, 0.38):
-            d2 = (x - ex) ** 2 + (y - 0.12) ** 2
-            if z > 0.5:
-                pz -= 0.022 * math.exp(-d2 / 0.03)
-        if z > 0.6 and 0.25 < y < 0.45:
-            pz += 0.012  # brow ridge
-        if z > 0.7 and abs(x) < 0.15 and -0.1 < y < 0.15:
-            pz += 0.015 * (1 - abs(x) / 0.15)  # nose
+        x, y, z = e(vert.co)  # unit sphere, engine axes
+        f = max(0.0, z)  # how much this point faces forward
+        sx = hx * (1 - 0.3 * max(0.0, -y) ** 1.5)  # the jaw narrows
+        sx *= 1 - 0.12 * g((y + 0.15) ** 2, 0.02) * f  # hollow cheeks
+        sx *= 1 + 0.07 * g((y - 0.05) ** 2, 0.01) * f  # cheekbones standing out
+        sx *= 1 - 0.06 * g((y - 0.35) ** 2, 0.02) * f  # sunken temples
+        py = hy * y - 0.045 * max(0.0, -y - 0.3)  # the slack jaw hangs
+        if z < 0:
+            pz_back = 1.0 + 0.1 * max(0.0, y + 0.2)  # the skull's back rounds out
+        pz = hz * z * (pz_back if z < 0 else 1.0) + 0.03 * max(0.0, -y) ** 1.5 * f  # chin thrust forward
+        for ex in (-0.36, 0.36):  # deep eye sockets
+            pz -= 0.018 * g((x - ex) ** 2 + (y - 0.1) ** 2, 0.05) * f
+        pz += 0.014 * g((y - 0.33) ** 2, 0.008) * f * f  # brow ridge
+        pz += 0.012 * g(x * x / 0.02 + (y + 0.05) ** 2 / 0.04, 1.0) * f ** 4  # nose
+        pz -= 0.02 * g(x * x / 0.06 + (y + 0.47) ** 2 / 0.015, 1.0) * f * f  # the open mouth
         vert.co = C.b((centre[0] + sx * x, centre[1] + py, centre[2] + pz))
     C.shade_smooth(obj)
     return obj, [("Head", J("Head"), J("Head", dy=0.25))], centre
 
 
-def skin_colour(p, seed, head_centre=None):
+def skin_colour(p, seed, head_centre=None, part=""):
     n = C.noise3(p, 9.0, seed)
     c = C.mix(SKIN, SKIN_PALE, 0.5 + 0.5 * n)
     c = C.mix(c, BRUISE, max(0.0, C.noise3(p, 4.0, seed + 3)) * 0.8)
     w = C.noise3(p, 13.0, seed + 7)
     if w > 0.35:
         c = C.mix(c, WOUND, (w - 0.35) * 4.0)
+    if part == "torso" and abs(p[0]) < 0.15 and 1.05 < p[1] < 1.36:
+        rib = math.sin(p[1] * 75 + abs(p[0]) * 12)
+        if rib > 0.55:  # ribs showing through the skin
+            c = C.mix(c, SKIN_PALE, 0.5)
+        elif rib < -0.4:
+            c = C.mix(c, (0.12, 0.12, 0.1), 0.6)
+    if part == "torso" and abs(p[0]) < 0.02 and p[2] < 0 and 0.95 < p[1] < 1.45:
+        c = C.mix(c, SKIN_PALE, 0.5 + 0.5 * math.sin(p[1] * 120))  # the spine's knuckles
     if head_centre:
         x, y, z = p[0] - head_centre[0], p[1] - head_centre[1], p[2] - head_centre[2]
-        for ex in (-0.032, 0.032):  # dark eye sockets
-            d = math.sqrt((x - ex) ** 2 + (y - 0.013) ** 2)
-            if z > 0.05 and d < 0.03:
-                c = C.mix(c, (0.02, 0.01, 0.01), 1.0 - d / 0.045)
-        if z > 0.05 and -0.08 < y < -0.045 and abs(x) < 0.035:  # the open mouth
-            c = C.mix(c, (0.08, 0.0, 0.0), 0.9)
+        for ex in (-0.031, 0.031):  # dark eye sockets with a dull glint
+            d = math.sqrt((x - ex) ** 2 + (y - 0.011) ** 2)
+            if z > 0.03 and d < 0.03:
+                c = C.mix(c, (0.03, 0.01, 0.01), 1.3 - d / 0.03)
+            if z > 0.03 and d < 0.0065:
+                c = (0.7, 0.68, 0.45)
+        if z > 0.03 and -0.08 < y < -0.036 and abs(x) < 0.034 - 0.3 * max(0.0, -0.06 - y):
+            # the open mouth, a broken row of teeth along its top
+            teeth = y > -0.046 and math.sin(x * 260) > -0.2
+            c = (0.46, 0.42, 0.3) if teeth else (0.08, 0.0, 0.0)
+        if z > 0.02 and y < -0.06:  # blood down the chin
+            c = C.mix(c, WOUND, 0.6 * max(0.0, C.noise3(p, 40, 9) + 0.3))
     return c
 
 
 def hair(c, p, head_centre, colour, cover):
     x, y, z = p[0] - head_centre[0], p[1] - head_centre[1], p[2] - head_centre[2]
-    if y > 0.04 - (0.06 if z < 0 else 0) and C.noise3(p, 30, 5) < cover:
+    line = 0.075 if z > 0.045 else (0.03 if z > -0.02 else -0.04)  # the hairline, high in front
+    if y > line and C.noise3(p, 30, 5) < cover:
         return C.mix(c, colour, 0.9)
     return c
 
@@ -161,7 +176,8 @@ def clothes(name, part, p, seed):
     blood = max(0.0, C.noise3(p, 5.0, seed + 2) - 0.2) * 1.6
     torn = C.noise3(p, 22.0, seed + 4)
     if name == "a":  # patient gown: pale blue, short sleeves, open at the back
-        cloth = C.mix((0.52, 0.62, 0.64), (0.32, 0.36, 0.3), grime * 0.6)
+        print_ = 0.06 if (math.sin(x * 90) * math.sin(y * 90) > 0.6) else 0.0  # the gown's small print
+        cloth = C.mix((0.6, 0.72, 0.8), (0.34, 0.38, 0.32), grime * 0.55 + print_)
         cloth = C.mix(cloth, (0.3, 0.03, 0.02), blood)
         if part == "torso" and 0.9 < y < 1.45:
             if z < -0.05 and abs(x) < 0.03 + 0.02 * torn and y < 1.38:
@@ -207,13 +223,13 @@ def paint_part(obj, name, part, seed, head_centre=None):
         p = e(pb)
         c = clothes(name, part, p, seed)
         if c is None:
-            c = skin_colour(p, seed, head_centre)
+            c = skin_colour(p, seed, head_centre, part)
             if head_centre and name == "a":
                 c = hair(c, p, head_centre, (0.5, 0.5, 0.47), -0.2)
             elif head_centre and name == "b":
                 c = hair(c, p, head_centre, (0.08, 0.06, 0.05), 0.9)
             elif head_centre:
-                c = hair(c, p, head_centre, (0.2, 0.14, 0.08), 0.4)
+                c = hair(c, p, head_centre, (0.16, 0.11, 0.07), 0.75)
         return c
     C.paint(obj, fn)
 
@@ -272,13 +288,14 @@ def build(name, v):
     if name == "a":
         obj, segs = gown_skirt(v, r)
         C.paint(obj, lambda pb, n: clothes("a", "torso", (0.0, 1.2, 0.0), v["seed"]) if False else
-                C.mix(C.mix((0.52, 0.62, 0.64), (0.3, 0.33, 0.28), 0.3 + 0.5 * (1.0 - e(pb)[1])),
+                C.mix(C.mix((0.6, 0.72, 0.8), (0.3, 0.33, 0.28), 0.2 + 0.6 * (1.0 - e(pb)[1]) +
+                            (0.06 if math.sin(e(pb)[0] * 90) * math.sin(e(pb)[1] * 90) > 0.6 else 0.0)),
                       (0.3, 0.03, 0.02), max(0.0, C.noise3(e(pb), 5.0, v["seed"] + 2) - 0.2) * 1.6))
         obj.data.materials.append(cloth)
         C.weight_by_segments(obj, rig, segs, falloff=0.07)
         extra.append(obj)
     elif name == "c":
-        obj, segs = shirt_hem(v, r, 1.02, 0.88, 1.0)
+        obj, segs = shirt_hem(v, r, 1.0, 0.86, 0.93)
         C.paint(obj, lambda pb, n: C.mix((0.36, 0.08, 0.07), (0.12, 0.05, 0.04), 0.5 + 0.5 * C.noise3(e(pb), 6, 3)))
         obj.data.materials.append(cloth)
         C.weight_by_segments(obj, rig, segs, falloff=0.05)

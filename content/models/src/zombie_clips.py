@@ -188,6 +188,34 @@ def bite(length=1.2):
     return hunch(bones, length, scale=0.7)
 
 
+def kneel_feeding(length=2.0):
+    """Kneeling over food on the floor: knees and shins on the ground, the body folded forward,
+    both hands tearing at the food, the head dipping to bite twice a loop."""
+    s = lambda p: math.sin(2 * math.pi * p)
+    dip = lambda p: max(0.0, s(2 * p))
+    lean = 25.0  # the hips' pitch; the thighs undo it to stay near upright
+    return {
+        "Hips": {"position": G.sample(lambda p: (0, 0.5 - 0.01 * dip(p), -0.05), length, 16),
+                 "rotation": G.sample(lambda p: (lean, 3 * s(p), 0), length, 16)},
+        "Spine": {"rotation": G.sample(lambda p: (15 + 4 * dip(p), 0, 0), length, 16)},
+        "Chest": {"rotation": G.sample(lambda p: (22 + 6 * dip(p), -5 * s(p), 0), length, 16)},
+        "Neck": {"rotation": G.sample(lambda p: (5 + 10 * dip(p), 0, 0), length, 16)},
+        "Head": {"rotation": G.sample(lambda p: (0 + 20 * dip(p), 8 * s(p), 0), length, 16)},
+        "LeftUpperArm": {"rotation": G.sample(lambda p: (-80 + 12 * s(2 * p), 0, -12), length, 16)},
+        "RightUpperArm": {"rotation": G.sample(lambda p: (-80 - 12 * s(2 * p), 0, 12), length, 16)},
+        "LeftLowerArm": {"rotation": G.sample(lambda p: (-25 - 20 * max(0.0, s(2 * p)), 0, 0), length, 16)},
+        "RightLowerArm": {"rotation": G.sample(lambda p: (-25 - 20 * max(0.0, -s(2 * p)), 0, 0), length, 16)},
+        "LeftHand": {"rotation": G.sample(G.const((-30, 0, 0)), length, 1)},
+        "RightHand": {"rotation": G.sample(G.const((-30, 0, 0)), length, 1)},
+        "LeftUpperLeg": {"rotation": G.sample(G.const((-20 - lean, 0, -4)), length, 1)},
+        "RightUpperLeg": {"rotation": G.sample(G.const((-14 - lean, 0, 4)), length, 1)},
+        "LeftLowerLeg": {"rotation": G.sample(G.const((110, 0, 0)), length, 1)},
+        "RightLowerLeg": {"rotation": G.sample(G.const((104, 0, 0)), length, 1)},
+        "LeftFoot": {"rotation": G.sample(G.const((50, 0, 0)), length, 1)},
+        "RightFoot": {"rotation": G.sample(G.const((50, 0, 0)), length, 1)},
+    }
+
+
 def get_up_hunched(from_back):
     length = 2.4
     bones = G.get_up(from_back, length)
@@ -232,7 +260,7 @@ def clips():
     put("crawl_idle", 1.6, True, b)
     b, r = G.crawl(1.6, 0.4)
     put("crawl", 1.6, True, b, r)
-    put("feeding", 2.0, True, G.feeding(False))
+    put("feeding", 2.0, True, kneel_feeding())
     put("crawl_feeding", 2.0, True, G.feeding(True))
     put("get_up_back", 2.4, False, get_up_hunched(True))
     put("get_up_front", 2.4, False, get_up_hunched(False))

@@ -11,13 +11,19 @@
 #include "engine/model/ModelAssets.h"
 #include "engine/model/ModelError.h"
 #include "engine/physics/CollisionShapes.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/render/Texture.h"
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <stdlib.h>
 
 namespace {
 
@@ -85,6 +91,11 @@ TEST_P(StripFormats, TrianglesStillFaceTheWayTheirNormalsSay) {
     copy.recalculateNormals();
     for (size_t i = 0; i < mesh.normals().size(); ++i) expectNear(copy.normals()[i], mesh.normals()[i]);
     expectNear(mesh.normals()[0], Vector3(0, 0, 1));
+    // v turns round with the picture's rows: the bottom vertices sample the bottom row.
+    ASSERT_EQ(mesh.uv().size(), 6u);
+    EXPECT_FLOAT_EQ(mesh.uv()[0].y, 0.0f);
+    EXPECT_FLOAT_EQ(mesh.uv()[4].y, 1.0f);
+    EXPECT_FLOAT_EQ(mesh.uv()[1].x, 1.0f);
 }
 
 TEST_P(StripFormats, MaterialMapsOntoTheStandardShader) {
@@ -148,6 +159,76 @@ TEST(ModelEntry, BuildsNodesKeepsTheirNamesAndSkinsToThem) {
     for (size_t i = 0; i < 2; ++i) expectNear(renderer->bones()[i]->localToWorldMatrix() * bind[i], zz::Matrix4(1.0f));
 }
 
+TEST(ModelEntry, ACopySharesTheMeshAndSkinsToItsOwnBones) {
+    zz::Assets::add<zz::Model>("test/strip.gltf", importStrip(false));
+    zz::World world;
+    json entry = {{"name", "Thing"}, {"model", "test/strip.gltf"}};
+    auto objs = zz::ObjectSerializer::load(json::array({entry}), world, nullptr, "test", true);
+    zz::GameObject* copy = zz::ObjectSerializer::copy(*objs[0], world, nullptr);
+    ASSERT_TRUE(copy);
+    auto* original = objs[0]->transform().find("Armature")->find("Strip")->gameObject().getComponent<zz::SkinnedMeshRenderer>();
+    auto* copied = copy->transform().find("Armature")->find("Strip")->gameObject().getComponent<zz::SkinnedMeshRenderer>();
+    ASSERT_TRUE(original && copied);
+    EXPECT_EQ(original->sharedMesh(), copied->sharedMesh()) << "the mesh is shared, not copied";
+    EXPECT_EQ(original->sharedMaterials(), copied->sharedMaterials());
+    ASSERT_EQ(copied->bones().size(), 2u);
+    EXPECT_TRUE(copied->bones()[0]->isChildOf(copy->transform()));
+    EXPECT_EQ(copied->bones()[0]->gameObject().name(), "Upper");
+}
+
+TEST(ModelMaterials, ADoubleSidedSurfaceGetsItsBackFacesTurnedRound) {
+    auto p = strip::parts();
+    p.doc["materials"][0]["doubleSided"] = true;
+    auto m = zz::importGltf(strip::gltf(p), "test/two-sided", "");
+    const zz::Mesh& mesh = *m->meshes[0].primitives[0].mesh;
+    ASSERT_EQ(mesh.vertices().size(), 12u);
+    ASSERT_EQ(mesh.triangles().size(), 24u);
+    ASSERT_EQ(mesh.boneWeights().size(), 12u);
+    expectNear(mesh.normals()[6], Vector3(0, 0, -1));
+    zz::Mesh copy;
+    copy.setVertices(mesh.vertices());
+    copy.setTriangles(mesh.triangles());
+    copy.recalculateNormals();
+    expectNear(copy.normals()[6], Vector3(0, 0, -1));  // the back copy winds the other way
+    expectNear(copy.normals()[0], Vector3(0, 0, 1));
+}
+
+TEST(ModelTextures, PicturesArriveRowsFromTheBottomWithTheirSampler) {
+    // A 2 x 2 PNG, top row red and green, bottom row blue and white, clamped and unfiltered.
+    const unsigned char pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(stbi_write_png_to_func(
+        [](void* out, void* data, int size) {
+            auto* bytes = static_cast<uint8_t*>(data);
+            static_cast<std::vector<uint8_t>*>(out)->insert(static_cast<std::vector<uint8_t>*>(out)->end(), bytes, bytes + size);
+        },
+        &png, 2, 2, 4, pixels, 8));
+    const size_t length = png.size();
+    auto p = strip::parts();
+    const size_t offset = p.bin.size();
+    p.bin.insert(p.bin.end(), png.begin(), png.end());
+    p.doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", length}});
+    p.doc["images"] = {{{"bufferView", p.doc["bufferViews"].size() - 1}, {"mimeType", "image/png"}}};
+    p.doc["samplers"] = {{{"magFilter", 9728}, {"minFilter", 9728}, {"wrapS", 33071}, {"wrapT", 33071}}};
+    p.doc["textures"] = {{{"source", 0}, {"sampler", 0}}};
+    p.doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", 0}};
+    for (bool binary : {false, true}) {
+        auto m = zz::importGltf(binary ? strip::glb(p) : strip::gltf(p), "test/textured", "");
+        ASSERT_EQ(m->textures.size(), 1u);
+        const zz::Texture2D& t = *m->textures[0];
+        EXPECT_EQ(t.width(), 2);
+        EXPECT_TRUE(t.mipmaps());
+        EXPECT_EQ(t.filterMode(), zz::FilterMode::Point);
+        EXPECT_EQ(t.wrapMode(), zz::WrapMode::Clamp);
+        EXPECT_GT(t.getPixel(0, 1).r, 0.9f) << "the picture's top row is our last";
+        EXPECT_GT(t.getPixel(0, 0).b, 0.9f);
+        EXPECT_EQ(m->materials[0]->mainTexture(), m->textures[0]);
+    }
+    auto broken = p;
+    std::fill(broken.bin.begin() + static_cast<long>(offset), broken.bin.end(), 0);
+    EXPECT_THROW(zz::importGltf(strip::glb(broken), "test/textured", ""), zz::ModelError);
+}
+
 TEST(ModelEntry, PartsAreReachableByName) {
     zz::Assets::add<zz::Model>("test/strip.gltf", importStrip(false));
     EXPECT_TRUE(zz::Assets::load<zz::AnimationClip>("test/strip.gltf#bend"));
@@ -159,6 +240,21 @@ TEST(ModelEntry, PartsAreReachableByName) {
     std::string error;
     EXPECT_FALSE(zz::Assets::load<zz::Mesh>("test/strip.gltf#Nothing", &error));
     EXPECT_NE(error.find("no part named 'Nothing'"), std::string::npos) << error;
+}
+
+TEST(ModelEntry, AMeshColliderNamesAModelMeshAndRaysHitIt) {
+    zz::Assets::add<zz::Model>("test/strip.gltf", importStrip(false));
+    zz::World world;
+    json entry = {{"name", "Wall"},
+                  {"position", {0, 0, 5}},
+                  {"components", {{{"type", "MeshCollider"}, {"fields", {{"sharedMesh", "test/strip.gltf#StripMesh"}}}}}}};
+    zz::ObjectSerializer::load(json::array({entry}), world, nullptr, "test", true);
+    world.runFrame(0.02f);
+    zz::RaycastHit hit;
+    // The strip stands 1 m wide and 2 m tall at z = 5, facing -z.
+    ASSERT_TRUE(world.system<zz::PhysicsWorld>().raycast({0.2f, 1.5f, 0}, {0, 0, 1}, hit, 10.0f));
+    EXPECT_NEAR(hit.point.z, 5.0f, 1e-3f);
+    EXPECT_FALSE(world.system<zz::PhysicsWorld>().raycast({0.7f, 1.5f, 0}, {0, 0, 1}, hit, 10.0f));
 }
 
 TEST(ModelEntry, ClipFileAddsCurvesEventsAndRootMotionToAModelClip) {
@@ -177,6 +273,34 @@ TEST(ModelEntry, ClipFileAddsCurvesEventsAndRootMotionToAModelClip) {
     EXPECT_THROW(zz::parseClip(R"({"source": "test/strip.gltf#bend", "rootBone": "Nobody"})", "test/x.clip.json"),
                  std::exception);
     EXPECT_THROW(zz::parseClip(R"({"source": "test/strip.gltf#nothing"})", "test/x.clip.json"), std::exception);
+}
+
+// A .gltf beside its .bin: read from the model's folder, and nothing outside it.
+TEST(ModelFiles, ATextFileReadsItsBufferFromBesideItButNotFromAbove) {
+    char pattern[] = "/tmp/zz_model_XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::filesystem::path dir(pattern);
+    std::filesystem::create_directories(dir / "models");
+    auto p = strip::parts();
+    auto write = [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    };
+    write(dir / "models" / "strip.bin", p.bin);
+    write(dir / "secret.bin", p.bin);
+    auto withUri = [&](const std::string& uri) {
+        return strip::gltf(p, [&](json& d) { d["buffers"] = {{{"byteLength", p.bin.size()}, {"uri", uri}}}; });
+    };
+    write(dir / "models" / "strip.gltf", withUri("strip.bin"));
+    write(dir / "models" / "sneaky.gltf", withUri("../secret.bin"));
+    auto model = zz::importGltfFile((dir / "models" / "strip.gltf").string(), "models/strip.gltf");
+    EXPECT_EQ(model->meshes[0].primitives[0].mesh->vertices().size(), 6u);
+    try {
+        zz::importGltfFile((dir / "models" / "sneaky.gltf").string(), "models/sneaky.gltf");
+        ADD_FAILURE() << "read a buffer from outside the model's folder";
+    } catch (const zz::ModelError& e) {
+        EXPECT_NE(std::string(e.what()).find("models/sneaky.gltf: "), std::string::npos) << e.what();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // --- broken files ---

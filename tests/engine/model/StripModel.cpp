@@ -92,6 +92,8 @@ Parts parts() {
     const int cubicTimes = b.add({0, 2}, "SCALAR", 2);
     // in-tangent, value, out-tangent per key
     const int cubicValues = b.add({0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0}, "VEC3", 6);
+    // u across, v down the picture from the top row (glTF's way): the bottom row at v = 1.
+    const int uv = b.add({0, 1, 1, 1, 0, 0.5f, 1, 0.5f, 0, 0, 1, 0}, "VEC2", 6);
 
     json doc = {
         {"asset", {{"version", "2.0"}, {"generator", "hand-written test strip"}}},
@@ -105,7 +107,7 @@ Parts parts() {
         {"meshes",
          {{{"name", "StripMesh"},
            {"primitives",
-            {{{"attributes", {{"POSITION", position}, {"NORMAL", normal}, {"JOINTS_0", joints}, {"WEIGHTS_0", weights}}},
+            {{{"attributes", {{"POSITION", position}, {"NORMAL", normal}, {"JOINTS_0", joints}, {"WEIGHTS_0", weights}, {"TEXCOORD_0", uv}}},
               {"indices", indices},
               {"material", 0}}}}}}},
         {"materials",

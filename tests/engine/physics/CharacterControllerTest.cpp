@@ -219,3 +219,44 @@ TEST_F(ControllerScene, IsPushedOutOfABodyThatMovedIntoIt) {
     EXPECT_NEAR(at().y, 1.22f, 0.03f);
     EXPECT_TRUE(cc->isGrounded());
 }
+
+TEST_F(ControllerScene, RidesALiftUpAndDownAndIsCarriedAcrossWithoutFallingThrough) {
+    walker->speed = 0.0f;
+    BoxCollider* lift = box("lift", {10, -0.49f, 10}, {2, 1, 2});
+    body(lift, 1.0f, true);
+    player->transform().setPosition({10, 1.03f, 10});
+    steps(5);
+    ASSERT_EQ(cc->ground(), lift);
+    struct Leg {
+        Vector3 perStep;
+        int steps;
+    };
+    // 1 m/s up, 1.5 m/s down (faster than the capsule would fall at first), 1 m/s across.
+    for (const Leg& leg : {Leg{{0, 0.02f, 0}, 100}, Leg{{0, -0.03f, 0}, 60}, Leg{{0.02f, 0, 0}, 50}}) {
+        for (int i = 0; i < leg.steps; ++i) {
+            lift->transform().setPosition(lift->transform().position() + leg.perStep);
+            steps(1);
+            const float above = at().y - (lift->transform().position().y + 0.5f);
+            ASSERT_NEAR(above, 1.0f, 0.06f) << "step " << i;
+            ASSERT_TRUE(cc->isGrounded()) << "step " << i;
+        }
+    }
+    EXPECT_NEAR(at().x - lift->transform().position().x, 0.0f, 0.05f);
+}
+
+TEST_F(ControllerScene, TurnsWithATurningPlatform) {
+    walker->speed = 0.0f;
+    BoxCollider* disc = box("turntable", {10, -0.49f, 10}, {6, 1, 6});
+    body(disc, 1.0f, true);
+    player->transform().setPosition({12, 1.03f, 10});  // 2 m from the axis
+    steps(5);
+    for (int i = 0; i < 45; ++i) {
+        disc->transform().setRotation(math::euler({0.0f, 2.0f * float(i + 1), 0.0f}));
+        steps(1);
+    }
+    // A quarter turn carries the capsule a quarter round the axis and turns it with it.
+    const Vector3 offset = at() - Vector3(10, at().y, 10);
+    EXPECT_NEAR(glm::length(offset), 2.0f, 0.06f);
+    EXPECT_NEAR(offset.z, -2.0f, 0.1f);
+    EXPECT_NEAR(math::eulerAngles(player->transform().rotation()).y, 90.0f, 1.0f);
+}

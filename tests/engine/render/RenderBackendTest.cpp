@@ -66,6 +66,12 @@ TEST_P(RenderBackend, ContextIsTheKindAskedFor) {
             EXPECT_NE(shader->program(pass, "#define ZZ_SKINNED 1\n#define _EMISSION 1\n#define _DETAIL_MULX2 1\n"),
                       nullptr)
                 << name << " pass " << pass << " with keywords";
+            // Every light feature and model keyword at once, and the instanced form.
+            EXPECT_NE(shader->program(pass, "#define ZZ_CASCADES 1\n#define ZZ_ATLAS_SHADOWS 1\n#define ZZ_COOKIES 1\n"
+                                            "#define _NORMALMAP 1\n#define _OCCLUSIONMAP 1\n#define _ALPHATEST_ON 1\n"),
+                      nullptr)
+                << name << " pass " << pass << " with every light feature";
+            EXPECT_NE(shader->program(pass, "#define ZZ_INSTANCED 1\n"), nullptr) << name << " pass " << pass << " instanced";
         }
     }
 }
@@ -102,12 +108,12 @@ TEST_P(RenderBackend, CameraLooksAlongPlusZAndRightIsPlusX) {
         for (int x = 0; x < 80; ++x) sumLeftBottom += at(rgba, x, y).g;
     EXPECT_GT(sumRightTop, 255 * 50);
     EXPECT_EQ(sumLeftBottom, 0);
-    EXPECT_EQ(renderer->stats().culled, 0);
+    EXPECT_EQ(renderer->stats().culledFrustum, 0);
     // Behind the camera nothing shows, and it is not even drawn.
     item.model = glm::translate(Matrix4(1.0f), Vector3(0, 0, -4));
     rgba = frame(solidView(Color::black()), {item}, {});
     EXPECT_EQ(at(rgba, 80, 60).g, 0);
-    EXPECT_EQ(renderer->stats().culled, 1);
+    EXPECT_EQ(renderer->stats().culledFrustum, 1);
     EXPECT_EQ(renderer->stats().drawCalls, 0);
 }
 

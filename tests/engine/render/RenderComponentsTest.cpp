@@ -16,12 +16,20 @@
 #include "engine/render/RenderAssets.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/core/ObjectSerializer.h"
+#include "engine/render/Room.h"
+#include "engine/render/Portal.h"
+#include "engine/render/ViewLights.h"
 #include "engine/render/Shader.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/WindowedRun.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
 
 namespace zz {
 namespace {
@@ -392,19 +400,108 @@ TEST(Headless, FramesRunWithoutARendererAndTheListsFollowTheObjects) {
     EXPECT_TRUE(rs.lightsFor(Vector3(0.0f)).empty());
 }
 
-TEST(Headless, MostRelevantLightsAreKeptWhenThereAreTooMany) {
-    World world;
-    for (int i = 0; i < 12; ++i) {
-        GameObject* go = world.createGameObject("Lamp");
-        go->transform().setPosition(Vector3(static_cast<float>(i) * 10.0f, 0, 0));
-        go->addComponent<Light>()->setRange(5.0f);
+TEST(Headless, ViewKeepsTheLightsItCanSeeAndTheNearestWhenThereAreTooMany) {
+    // A camera at the origin looking along +z; lamps in a row ahead of it, others behind it.
+    ViewSettings view;
+    std::vector<LightData> lights;
+    for (int i = 0; i < 200; ++i) {
+        LightData l;
+        l.type = LightType::Point;
+        l.range = 2.0f;
+        l.position = Vector3(0, 0, 5.0f + static_cast<float>(i));
+        lights.push_back(l);
     }
-    GameObject* sun = world.createGameObject("Sun");
-    sun->addComponent<Light>()->setLightType(LightType::Directional);
-    auto lights = world.system<RenderSystem>().lightsFor(Vector3(0.0f));
-    ASSERT_EQ(lights.size(), 8u);
-    EXPECT_EQ(lights[0].type, LightType::Directional);
-    for (size_t i = 1; i < lights.size(); ++i) EXPECT_LE(lights[i].position.x, 60.0f);
+    LightData behind;
+    behind.type = LightType::Point;
+    behind.range = 2.0f;
+    behind.position = Vector3(0, 0, -10);
+    lights.push_back(behind);
+    LightData spotAway = behind;  // just beside the camera, but its cone points backwards
+    spotAway.type = LightType::Spot;
+    spotAway.position = Vector3(0, 0, -1.0f);
+    spotAway.direction = Vector3(0, 0, -1);
+    spotAway.range = 3.0f;
+    lights.push_back(spotAway);
+    LightData sun;
+    sun.type = LightType::Directional;
+    lights.push_back(sun);
+
+    ViewLightTable table;
+    selectViewLights(view, 4.0f / 3.0f, lights, table);
+    ASSERT_EQ(table.lights.size(), static_cast<size_t>(kMaxViewLights));
+    EXPECT_EQ(table.globalCount, 1);
+    EXPECT_EQ(table.lights[0].type, LightType::Directional);
+    // The behind ones and the farthest of the row are left out.
+    EXPECT_EQ(table.culled, 2 + (200 - (kMaxViewLights - 1)));
+    for (size_t i = 1; i < table.lights.size(); ++i) {
+        EXPECT_GT(table.lights[i].position.z, 0.0f);
+        EXPECT_LT(table.lights[i].position.z, 5.0f + static_cast<float>(kMaxViewLights));
+    }
+}
+
+TEST(Headless, TheRoomsSceneHidesTheStoreBehindItsShutDoor) {
+    std::ifstream in(Assets::path("scenes/rooms_test.json"));
+    ASSERT_TRUE(in) << Assets::path("scenes/rooms_test.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+    World world;
+    ObjectSerializer::load(scene["objects"], world, nullptr, "rooms_test.json", true);
+    world.runFrame(1.0f / 60.0f);
+    RenderSystem& rs = world.system<RenderSystem>();
+    ASSERT_EQ(rs.rooms().size(), 3u);
+    Camera* camera = Camera::main(world);
+    ASSERT_NE(camera, nullptr);
+    std::vector<uint8_t> seen = rs.visibleRooms(*camera);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i]) names.push_back(rs.rooms()[i]->gameObject().name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ward", "Corridor"}));
+    // Opening the door lets the view through to the store.
+    for (Portal* p : world.findObjectsOfType<Portal>()) p->setOpen(true);
+    world.find("Corridor Door")->setActive(false);
+    seen = rs.visibleRooms(*camera);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 3);
+}
+
+TEST(Headless, ClustersListExactlyTheLightsThatReachThem) {
+    ViewSettings view;  // at the origin looking along +z, 60 degrees
+    std::vector<LightData> lights;
+    LightData left, right;
+    left.type = right.type = LightType::Point;
+    left.range = right.range = 1.0f;
+    left.position = Vector3(-3, 0, 8);
+    right.position = Vector3(3, 0, 8);
+    lights = {left, right};
+    ViewLightTable table;
+    float aspect = 2.0f;
+    selectViewLights(view, aspect, lights, table);
+    buildLightTable(view, aspect, ShadowPlan{}, -1, table);
+    ASSERT_EQ(table.lights.size(), 2u);
+    // Where each lamp's centre falls on the screen and in depth, its own light and only it.
+    auto clusterAt = [&](const Vector3& p) {
+        float tanY = std::tan(glm::radians(30.0f)), tanX = tanY * aspect;
+        int cx = static_cast<int>((p.x / (p.z * tanX) * 0.5f + 0.5f) * kClusterX);
+        int cy = static_cast<int>((p.y / (p.z * tanY) * 0.5f + 0.5f) * kClusterY);
+        int cz = static_cast<int>(std::log(p.z / table.clusterNear) * table.clusterScale);
+        return static_cast<size_t>(cx + cy * kClusterX + cz * kClusterX * kClusterY);
+    };
+    for (size_t li = 0; li < 2; ++li) {
+        size_t c = clusterAt(table.lights[li].position);
+        ASSERT_EQ(table.clusters[c * 2 + 1], 1u) << li;
+        EXPECT_EQ(table.indices[table.clusters[c * 2]], li);
+    }
+    // The middle of the screen at the same depth lies between their reaches: no lights.
+    EXPECT_EQ(table.clusters[clusterAt(Vector3(0, 0, 8)) * 2 + 1], 0u);
+
+    // A draw's own list: a crate by the left lamp gets it alone; a floor under both gets both;
+    // one far from both gets none.
+    int rows[kObjectLights];
+    ASSERT_EQ(lightsTouching(table, {{-3, 0, 9}, {0.5f, 0.5f, 0.5f}}, rows), 1);
+    EXPECT_EQ(rows[0], 0);
+    EXPECT_EQ(lightsTouching(table, {{0, -0.5f, 8}, {10, 0.1f, 10}}, rows), 2);
+    EXPECT_EQ(lightsTouching(table, {{0, 0, 30}, {1, 1, 1}}, rows), 0);
+    // More lights than a draw can name: it goes to the clusters.
+    for (int i = 0; i < kObjectLights; ++i) table.lights.push_back(left);
+    EXPECT_EQ(lightsTouching(table, {{0, -0.5f, 8}, {10, 0.1f, 10}}, rows), -1);
 }
 
 }  // namespace

@@ -121,5 +121,25 @@ TEST_F(Touch, FingersOnTheControlsAreNotUiPointers) {
     EXPECT_EQ(ui.world.system<UiSystem>().pointer().touchId, -1);
 }
 
+TEST_F(Touch, AButtonShownWithAnObjectWorksOnlyWhileThatObjectIsActive) {
+    GameObject* hand = ui.world.createGameObject("Hand Icon");
+    controls->setButtons({{"Hand", "Use", {0.5f, 0.5f, 0.1f, 0.1f}, "Hand Icon"}});
+    auto tap = [&](int64_t id) {
+        finger(id, TouchPhase::Began, 420, 320);
+        ui.frame();
+        const bool held = input().state().getButton("Hand");
+        finger(id, TouchPhase::Ended, 420, 320);
+        ui.frame();
+        return held;
+    };
+    EXPECT_TRUE(tap(1));
+    hand->setActive(false);
+    EXPECT_FALSE(tap(2)) << "hidden with the object";
+    hand->setActive(true);
+    EXPECT_TRUE(tap(3));
+    ui.world.destroyImmediate(hand);
+    EXPECT_FALSE(tap(4)) << "gone with the object";
+}
+
 }  // namespace
 }  // namespace zz

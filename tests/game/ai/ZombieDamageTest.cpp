@@ -257,7 +257,7 @@ float degreesBetween(const zz::Quaternion& a, const zz::Quaternion& b) {
 }  // namespace
 
 // The blend back into the animation moves what the ragdoll moved and nothing else: once up,
-// every hand, foot and mesh sits on its bone as before the fall, and at the middle of the blend
+// everything no clip poses (the hands' damage triggers) sits on its bone as before the fall, and at the middle of the blend
 // the bodies are really part of the way between where they lay and the animation.
 TEST(ZombieReanimation, GettingUpBlendsTheRagdollIntoTheAnimationAndLeavesNothingTwisted) {
     ZombieRig r;

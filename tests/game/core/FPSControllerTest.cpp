@@ -1,4 +1,5 @@
 #include "PlayerRig.h"
+#include "game/interaction/FlashlightManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
 #include "engine/physics/SphereCollider.h"
@@ -396,31 +397,23 @@ TEST(FPSController, OnASlopeTheMoveFollowsTheGround) {
     EXPECT_TRUE(rig.capsule->isGrounded());
 }
 
-namespace {
-// The interaction components' flashlight manager, as far as the controller knows it: found by
-// type name, its "usingFlashlight" field written through the field list.
-class FlashlightManager : public zz::Behaviour {
-    ZZ_COMPONENT(FlashlightManager, zz::Behaviour)
-    bool usingFlashlight = false;
-};
-}  // namespace
-ZZ_DEFINE_COMPONENT(FlashlightManager) { type.field("usingFlashlight", &FlashlightManager::usingFlashlight); }
-
 TEST(FPSController, TheFlashlightStartsOffAndNeedsItsManagerToToggle) {
     PlayerRig rig;
     zz::GameObject* light = rig.child("Main Camera/Flashlight");
     ASSERT_NE(light, nullptr);
     EXPECT_FALSE(light->activeSelf());
-    rig.press("Flashlight");  // no manager on the player: nothing happens
-    EXPECT_FALSE(light->activeSelf());
-
-    auto* manager = rig.player->addComponent<FlashlightManager>();
-    rig.frame();  // the button is seen up again
+    // The manager is found by its type name and told through its field list.
+    auto* manager = rig.player->getComponent<game::FlashlightManager>();
+    ASSERT_NE(manager, nullptr);
     rig.press("Flashlight");
     EXPECT_TRUE(light->activeSelf());
     EXPECT_TRUE(manager->usingFlashlight);
-    rig.frame();
+    rig.frame();  // the button is seen up again
     rig.press("Flashlight");
     EXPECT_FALSE(light->activeSelf());
     EXPECT_FALSE(manager->usingFlashlight);
+    rig.world.destroyImmediate(manager);
+    rig.frame();
+    rig.press("Flashlight");  // no manager on the player: nothing happens
+    EXPECT_FALSE(light->activeSelf());
 }

@@ -1,0 +1,128 @@
+#include "game/interaction/DynamicObject.h"
+#include "engine/animation/Animation.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavMeshObstacle.h"
+#include "engine/physics/BoxCollider.h"
+#include "game/interaction/KeyManager.h"
+#include "game/interaction/UITextController.h"
+
+namespace game {
+
+ZZ_DEFINE_COMPONENT(DynamicObject) {
+    type.field("trigger", &DynamicObject::_trigger);
+    type.field("isDoor", &DynamicObject::isDoor);
+    type.field("animPrefab", &DynamicObject::animPrefab);
+    type.field("doorOpen", &DynamicObject::doorOpen);
+    type.field("OpenAnimation", &DynamicObject::OpenAnimation);
+    type.field("CloseAnimation", &DynamicObject::CloseAnimation);
+    type.field("LockedAnimation", &DynamicObject::LockedAnimation);
+    type.field("hasLockAnim", &DynamicObject::hasLockAnim);
+    type.field("audioSource", &DynamicObject::audioSource);
+    type.field("openSound", &DynamicObject::openSound);
+    type.field("closeSound", &DynamicObject::closeSound);
+    type.field("lockedSound", &DynamicObject::lockedSound);
+    type.field("volumeSounds", &DynamicObject::volumeSounds);
+    type.field("Jammed", &DynamicObject::Jammed);
+    type.field("Locked", &DynamicObject::Locked);
+    type.field("Free", &DynamicObject::Free);
+    type.field("wasLocked", &DynamicObject::wasLocked);
+    type.message("OpenDoor", &DynamicObject::OpenDoor);
+    type.message("removeWasLocked", &DynamicObject::removeWasLocked);
+    type.message("doorOpenClose", &DynamicObject::doorOpenClose);
+    type.message("doorLocked", &DynamicObject::doorLocked);
+    type.message("doorJammed", &DynamicObject::doorJammed);
+}
+
+void DynamicObject::start() { findReferences(); }
+
+void DynamicObject::findReferences() {
+    if (!_infoText.bound()) _infoText = HudLine::named(world(), "t_door");
+    if (!_Player.get()) _Player = world().find("Player");
+    if (!_TextManager.get()) _TextManager = UITextController::ofPlayer(world());
+    if (!_obstacle.get()) _obstacle = gameObject().getComponentInChildren<zz::NavMeshObstacle>(true);
+}
+
+zz::Animation* DynamicObject::animation() const {
+    zz::GameObject* part = animPrefab.get();
+    return part ? part->getComponent<zz::Animation>() : nullptr;
+}
+
+bool DynamicObject::moving() const {
+    const zz::Animation* anim = animation();
+    return anim && anim->isPlaying();
+}
+
+void DynamicObject::update() {
+    findReferences();
+    if (zz::NavMeshObstacle* doorway = _obstacle.get(); doorway && doorway->enabled() == doorOpen)
+        doorway->setEnabled(!doorOpen);
+    if (!isDoor) return;
+    zz::GameObject* part = animPrefab.get();
+    if (zz::BoxCollider* box = part ? part->getComponent<zz::BoxCollider>() : nullptr) box->setEnabled(!moving());
+}
+
+void DynamicObject::OpenDoor() {
+    Locked = false;
+    Free = true;
+    wasLocked = true;
+}
+
+void DynamicObject::removeWasLocked() {
+    wasLocked = false;
+    zz::GameObject* player = _Player.get();
+    if (KeyManager* keys = player ? player->getComponent<KeyManager>() : nullptr) keys->RemoveKey();
+}
+
+void DynamicObject::doorOpenClose() {
+    zz::Animation* anim = animation();
+    if (anim && anim->isPlaying()) return;
+    if (doorOpen) {
+        if (anim) anim->play(CloseAnimation);
+        playSound(closeSound);
+        doorOpen = false;
+        return;
+    }
+    // A wave may sleep behind this door; no receiver is needed.
+    if (zz::GameObject* wave = _trigger.get()) wave->sendMessageUpwards("Action");
+    if (anim) anim->play(OpenAnimation);
+    playSound(openSound);
+    doorOpen = true;
+}
+
+void DynamicObject::doorLocked() {
+    const UITextController* table = _TextManager.get();
+    refuse(table ? table->d_NegativeUse : std::string());
+}
+
+void DynamicObject::doorJammed() {
+    const UITextController* table = _TextManager.get();
+    refuse(table ? table->d_ImpossibleUse : std::string());
+}
+
+void DynamicObject::refuse(const std::string& text) {
+    if (hasLockAnim)
+        if (zz::Animation* anim = animation()) anim->play(LockedAnimation);
+    playSound(lockedSound);
+    _infoText.show(text);
+    startRoutine(FadeOutInfo(), "FadeOutInfo");
+}
+
+void DynamicObject::playSound(const std::shared_ptr<zz::AudioClip>& clip) {
+    zz::GameObject* holder = audioSource.get();
+    zz::AudioSource* source = holder ? holder->getComponent<zz::AudioSource>() : nullptr;
+    if (!source || !clip) return;
+    source->setClip(clip);
+    source->setVolume(volumeSounds);
+    source->play();
+}
+
+zz::Routine DynamicObject::FadeOutInfo() {
+    co_await zz::waitForSeconds(2.0f);
+    _infoText.fadeOut();
+}
+
+}  // namespace game
