@@ -20,6 +20,8 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 # glTF 2.0 reading; its header includes stb_image.h by bare name (in /usr/include/stb).
 pkg_check_modules(TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+# FreeType rasterises the UI's TrueType faces (libimgui.a carries the builder, not the library).
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 find_package(OpenAL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(glm REQUIRED)

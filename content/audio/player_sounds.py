@@ -1,23 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the player's sounds: a looping heartbeat, three hurt cries and two footsteps.
+"""The player's sounds: a looping heartbeat, three hurt cries and two footsteps.
 
-Run from this folder: python3 player_sounds.py. The output is 16-bit mono PCM WAV at 22050 Hz,
-deterministic (seeded noise), so the files only change when this script does.
+`make(tmp)` writes 16-bit mono WAVs into `tmp` and returns {ogg name: wav path}; make_sounds.py
+encodes them. Deterministic (seeded noise), so the files only change when this script does.
 """
 import math
+import os
 import random
-import struct
-import wave
 
-RATE = 22050
-
-
-def write(name, samples):
-    with wave.open(name, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(b"".join(struct.pack("<h", max(-32767, min(32767, int(s * 32767)))) for s in samples))
+from soundlib import RATE, write_wav
 
 
 def thump(t, start, freq, length, amp):
@@ -62,9 +53,15 @@ def footstep(seed, tone):
     return out
 
 
-if __name__ == "__main__":
-    write("player_heartbeat.wav", heartbeat())
+def make(tmp):
+    sounds = {"player_heartbeat": heartbeat()}
     for i, base in enumerate((330, 270, 390), start=1):
-        write("player_hurt_%d.wav" % i, hurt(100 + i, base))
-    write("player_footstep_left.wav", footstep(7, 90))
-    write("player_footstep_right.wav", footstep(11, 80))
+        sounds["player_hurt_%d" % i] = hurt(100 + i, base)
+    sounds["player_footstep_left"] = footstep(7, 90)
+    sounds["player_footstep_right"] = footstep(11, 80)
+    takes = {}
+    for name, samples in sounds.items():
+        path = os.path.join(tmp, name + ".wav")
+        write_wav(path, samples)
+        takes[name + ".ogg"] = path
+    return takes

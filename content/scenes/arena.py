@@ -72,6 +72,9 @@ def arena():
         {"name": "Render Settings", "components": [{"type": "RenderSettings", "fields": {
             "fog": True, "fogColor": [0.04, 0.04, 0.05, 1], "fogDensity": 0.03,
             "ambientLight": [0.16, 0.16, 0.19, 1]}}]},
+        # The hospital's dark ambience under everything, the same wherever the player stands.
+        {"name": "Ambience", "components": [{"type": "AudioSource", "fields": {
+            "clip": "audio/hospital_ambience.ogg", "loop": True, "volume": 0.6, "spatialBlend": 0}}]},
         {"name": "Moon", "rotation": [50, 30, 0],
          "components": [{"type": "Light", "fields": {"type": 0, "color": [0.55, 0.6, 0.85, 1], "intensity": 0.5}}]},
         *[lamp("Lamp %d" % i, p) for i, p in enumerate([(-10, 3.2, -10), (10, 3.2, -10), (-10, 3.2, 10),

@@ -247,6 +247,9 @@ def lights():
         {"name": "Render Settings", "components": [{"type": "RenderSettings", "fields": {
             "fog": True, "fogColor": [0.02, 0.025, 0.03, 1], "fogDensity": 0.06,
             "ambientLight": [0.035, 0.04, 0.045, 1]}}]},
+        # The hospital's dark ambience under everything, the same wherever the player stands.
+        {"name": "Ambience", "components": [{"type": "AudioSource", "fields": {
+            "clip": "audio/hospital_ambience.ogg", "loop": True, "volume": 0.6, "spatialBlend": 0}}]},
         # Most tubes are dead; what burns is dim and cold, and red by the lift and the exit.
         light("Tube Corridor West", (-6, HEIGHT - 0.2, 0), (0.7, 0.8, 0.85), 0.5, 7),
         light("Tube Ward B", (6, HEIGHT - 0.2, -5.5), (0.65, 0.75, 0.8), 0.35, 7),

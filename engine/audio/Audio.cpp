@@ -3,22 +3,52 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/OggDecoder.h"
+#include "engine/audio/SoundSet.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace zz {
 namespace {
 
 AudioOutput gDefaultOutput = AudioOutput::Default;
 
-// Clips are assets: scene files name them and the same name gives the same clip.
+// "stream:audio/x.ogg": an Ogg Vorbis file played from its encoded bytes whatever its length.
+std::shared_ptr<AudioClip> streamedClip(const std::string& name, std::string& error) {
+    const std::string file = name.substr(7);
+    const std::string path = Assets::path(file);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    if (!file.ends_with(".ogg")) {
+        error = name + ": only Ogg Vorbis files stream";
+        return nullptr;
+    }
+    try {
+        return OggDecoder::load(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), path, true);
+    } catch (const AudioClipError& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
+// Clips are assets: scene files name them and the same name gives the same clip. Besides
+// files and generated sounds a name may ask for streaming ("stream:...") or name a set of
+// takes ("audio/zombie_groan_*.ogg").
 const bool gClipLoader = [] {
     Assets::registerLoader<AudioClip>([](const std::string& name, std::string& error) {
-        auto clip = AudioClip::fromAssetName(name, error);
+        std::shared_ptr<AudioClip> clip;
+        if (name.starts_with("stream:")) clip = streamedClip(name, error);
+        else if (SoundSet::isPattern(name)) clip = SoundSet::fromPattern(name, error);
+        else clip = AudioClip::fromAssetName(name, error);
         if (clip) clip->setAssetName(name);
         return clip;
     });

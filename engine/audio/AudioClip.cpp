@@ -2,8 +2,7 @@
 #include "engine/core/FileReader.h"
 #include "engine/core/SerializeContext.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include "engine/audio/OggDecoder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -84,7 +83,12 @@ AudioClip::AudioClip(std::vector<int16_t> samples, int channels, int sampleRate)
     : _samples(std::move(samples)), _channels(std::max(1, channels)), _sampleRate(std::max(1, sampleRate)),
       _id(gNextClipId++) {
     _samples.resize(_samples.size() - _samples.size() % _channels);
+    _frames = static_cast<int64_t>(_samples.size()) / _channels;
 }
+
+AudioClip::AudioClip(int channels, int sampleRate, int64_t frames, std::shared_ptr<const OggFile> stream)
+    : _channels(std::max(1, channels)), _sampleRate(std::max(1, sampleRate)), _frames(std::max<int64_t>(0, frames)),
+      _stream(std::move(stream)), _id(gNextClipId++) {}
 
 std::shared_ptr<AudioClip> AudioClip::tone(float frequency, float seconds, float amplitude, int sampleRate) {
     const int64_t n = generatedFrames(seconds, sampleRate);
@@ -161,30 +165,12 @@ std::shared_ptr<AudioClip> AudioClip::decodeWav(const std::vector<uint8_t>& b, c
 }
 
 std::shared_ptr<AudioClip> AudioClip::decodeOgg(const std::vector<uint8_t>& b, const std::string& name) {
-    int channels = 0, rate = 0;
-    short* out = nullptr;
-    int frames = stb_vorbis_decode_memory(b.data(), static_cast<int>(b.size()), &channels, &rate, &out);
-    if (frames < 0 || !out) {
-        std::free(out);
-        throw AudioClipError(name + ": not a readable Ogg Vorbis stream");
-    }
-    std::vector<int16_t> s(out, out + static_cast<size_t>(frames) * channels);
-    std::free(out);
-    if (channels > 2) {  // fold to stereo: the mixer takes mono and stereo only
-        std::vector<int16_t> st(static_cast<size_t>(frames) * 2);
-        for (int i = 0; i < frames; ++i) {
-            st[2 * i] = s[static_cast<size_t>(i) * channels];
-            st[2 * i + 1] = s[static_cast<size_t>(i) * channels + 1];
-        }
-        s.swap(st);
-        channels = 2;
-    }
-    return std::make_shared<AudioClip>(std::move(s), channels, rate);
+    return OggDecoder::load(b, name);
 }
 
 std::shared_ptr<AudioClip> AudioClip::loadFile(const std::string& path) {
     std::vector<uint8_t> bytes = readFile(path);
-    if (endsWith(path, ".ogg")) return decodeOgg(bytes, path);
+    if (endsWith(path, ".ogg")) return OggDecoder::load(std::move(bytes), path);
     if (endsWith(path, ".wav")) return decodeWav(bytes, path);
     throw AudioClipError(path + ": unknown sound format (expected .wav or .ogg)");
 }

@@ -2,6 +2,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/SoundSet.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -43,10 +44,10 @@ AudioDevice* AudioSource::device() const {
     return &world().system<Audio>().device();
 }
 
-VoiceParams AudioSource::params(float volumeScale) const {
+VoiceParams AudioSource::params(float volumeScale, float pitchScale) const {
     VoiceParams p;
     p.gain = _mute ? 0.0f : _volume * volumeScale;
-    p.pitch = _pitch;
+    p.pitch = _pitch * pitchScale;
     p.loop = _loop;
     p.spatialBlend = _spatialBlend;
     p.position = transform().position();
@@ -55,12 +56,22 @@ VoiceParams AudioSource::params(float volumeScale) const {
     return p;
 }
 
+AudioSource::Take AudioSource::take(const std::shared_ptr<AudioClip>& clip) {
+    const auto* set = dynamic_cast<const SoundSet*>(clip.get());
+    if (!set) return {clip, 1.0f};
+    Take t{set->pick(_lastTake), set->pickPitch()};
+    _lastTake = t.clip.get();
+    return t;
+}
+
 void AudioSource::play() {
     AudioDevice* d = device();
     if (!d || !_clip) return;
     _paused = false;
     _main.reset();  // a new play starts from the beginning
-    _main = std::make_unique<AudioVoice>(*d, _clip, params(1.0f));
+    Take t = take(_clip);
+    _mainPitchScale = t.pitch;
+    _main = std::make_unique<AudioVoice>(*d, std::move(t.clip), params(1.0f, _mainPitchScale));
     if (world().system<Audio>().paused()) _main->pause();
 }
 
@@ -83,9 +94,10 @@ void AudioSource::unPause() {
 void AudioSource::playOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
     AudioDevice* d = device();
     if (!d || !clip) return;
-    VoiceParams p = params(std::max(0.0f, volumeScale));
+    Take t = take(clip);
+    VoiceParams p = params(std::max(0.0f, volumeScale), t.pitch);
     p.loop = false;
-    OneShot shot{std::make_unique<AudioVoice>(*d, std::move(clip), p), std::max(0.0f, volumeScale)};
+    OneShot shot{std::make_unique<AudioVoice>(*d, std::move(t.clip), p), std::max(0.0f, volumeScale), t.pitch};
     if (world().system<Audio>().paused()) shot.voice->pause();
     _oneShots.push_back(std::move(shot));
 }
@@ -96,6 +108,10 @@ bool AudioSource::isPlaying() const {
 }
 
 float AudioSource::time() const { return _main ? _main->time() : 0.0f; }
+
+std::shared_ptr<AudioClip> AudioSource::playingClip() const {
+    return _main && !_main->finished() ? _main->clip() : nullptr;
+}
 
 void AudioSource::playClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position, float volume) {
     World* w = World::current();
@@ -115,14 +131,14 @@ void AudioSource::refresh(float dt) {
     if (_main) {
         _main->advance(dt);
         if (_main->finished()) _main.reset();
-        else _main->apply(params(1.0f));
+        else _main->apply(params(1.0f, _mainPitchScale));
     }
     for (OneShot& s : _oneShots) s.voice->advance(dt);
     _oneShots.erase(std::remove_if(_oneShots.begin(), _oneShots.end(),
                                    [](const OneShot& s) { return s.voice->finished(); }),
                     _oneShots.end());
     for (OneShot& s : _oneShots) {
-        VoiceParams p = params(s.volumeScale);
+        VoiceParams p = params(s.volumeScale, s.pitchScale);
         p.loop = false;
         s.voice->apply(p);
     }

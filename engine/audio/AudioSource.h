@@ -38,6 +38,7 @@ class AudioSource : public Behaviour {
     void setMaxDistance(float d);
 
     // Plays the main clip from its start (nothing when the source is off or has no clip).
+    // A sound set plays one of its takes, another one each time where it has several.
     void play();
     void stop();  // the main clip and every one-shot
     void pause();
@@ -47,6 +48,8 @@ class AudioSource : public Behaviour {
     // True while the main clip or any one-shot started on this source is audible.
     bool isPlaying() const;
     float time() const;  // seconds into the main clip
+    // What the main clip plays now: the clip itself, or the take a sound set chose; null when silent.
+    std::shared_ptr<AudioClip> playingClip() const;
 
     // A one-shot at a world point on a temporary object that goes away when done.
     static void playClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position, float volume = 1.0f);
@@ -61,7 +64,13 @@ protected:
     void onDisable() override;
 
 private:
-    VoiceParams params(float volumeScale) const;
+    VoiceParams params(float volumeScale, float pitchScale = 1.0f) const;
+    // What one play of `clip` sounds: the clip, or a take of a sound set at its own pitch.
+    struct Take {
+        std::shared_ptr<AudioClip> clip;
+        float pitch = 1.0f;
+    };
+    Take take(const std::shared_ptr<AudioClip>& clip);
     AudioDevice* device() const;
 
     std::shared_ptr<AudioClip> _clip;
@@ -75,13 +84,16 @@ private:
     float _maxDistance = 500.0f;
 
     std::unique_ptr<AudioVoice> _main;
+    float _mainPitchScale = 1.0f;
     struct OneShot {
         std::unique_ptr<AudioVoice> voice;
         float volumeScale;
+        float pitchScale;
     };
     std::vector<OneShot> _oneShots;
     bool _paused = false;
     bool _destroyWhenDone = false;
+    const AudioClip* _lastTake = nullptr;  // of a sound set; compared only, never read
 };
 
 }  // namespace zz

@@ -7,6 +7,7 @@ namespace zz {
 
 class AudioClip;
 class AudioDevice;
+class AudioStream;
 
 // How one voice is heard this frame.
 struct VoiceParams {
@@ -19,8 +20,9 @@ struct VoiceParams {
     float maxDistance = 500.0f; // no further fall-off beyond here
 };
 
-// One clip playing once or looping: an OpenAL source, or on a silent device a clock that
-// runs for the clip's length so game code sees the same playing state either way.
+// One clip playing once or looping: an OpenAL source (fed block by block for a streamed
+// clip), or on a silent device a clock that runs for the clip's length so game code sees the
+// same playing state either way.
 class AudioVoice {
 public:
     AudioVoice(AudioDevice& device, std::shared_ptr<AudioClip> clip, const VoiceParams& params);
@@ -31,7 +33,7 @@ public:
     void apply(const VoiceParams& params);
     void pause();
     void resume();
-    // Advances the silent clock by `dt` real seconds; nothing to do on a real device.
+    // Advances the silent clock by `dt` real seconds; on a real device, tops up a stream.
     void advance(float dt);
 
     bool finished() const;
@@ -44,6 +46,7 @@ private:
     AudioDevice& _device;
     std::shared_ptr<AudioClip> _clip;
     uint32_t _source = 0;
+    std::unique_ptr<AudioStream> _stream;
     bool _paused = false;
     bool _loop = false;
     float _pitch = 1.0f;

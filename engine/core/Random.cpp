@@ -9,6 +9,10 @@ std::mt19937_64& engine() {
     static std::mt19937_64 e(Random::kDefaultSeed);
     return e;
 }
+std::mt19937_64& variationEngine() {
+    static std::mt19937_64 e(0x5a5a7e3du ^ 0x9e3779b97f4a7c15ull);
+    return e;
+}
 // 24 random bits mapped onto [0, 1] so that both ends can come out.
 float unitClosed() {
     constexpr uint64_t kSteps = (1u << 24) - 1;
@@ -16,7 +20,16 @@ float unitClosed() {
 }
 }  // namespace
 
-void Random::seed(uint64_t seed) { engine().seed(seed); }
+void Random::seed(uint64_t seed) {
+    engine().seed(seed);
+    variationEngine().seed(seed ^ 0x9e3779b97f4a7c15ull);
+}
+
+int Random::variation(int min, int max) {
+    if (max <= min) return min;
+    std::uniform_int_distribution<int> d(min, max - 1);
+    return d(variationEngine());
+}
 
 uint64_t Random::fingerprint() {
     std::mt19937_64 copy = engine();

@@ -21,6 +21,9 @@ public:
     static float value();
     static glm::vec3 insideUnitSphere();
     static glm::vec3 onUnitSphere();
+    // Uniform in [min, max) from a second stream seeded with the first, for choices that only
+    // vary how things look or sound (which take of a groan): they leave the game's draws alone.
+    static int variation(int min, int max);
 };
 
 }  // namespace zz

@@ -24,6 +24,7 @@ class Dropdown : public Selectable {
     void pointerUp(const PointerEvent& e) override;
     UiRect hitRect(const UiRect& rect) const override;
     void draw(UiPainter& painter, const UiRect& rect, float alpha) const override;
+    bool drawsText() const override { return true; }
 
 private:
     int clampIndex(int index) const;

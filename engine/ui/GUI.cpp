@@ -33,7 +33,7 @@ void drawStyled(UiPainter& p, const Rect& r, std::string_view text, const GUISty
     Rect inner{r.x + s.paddingLeft, r.y + s.paddingTop, r.width - s.paddingLeft - s.paddingRight,
                r.height - s.paddingTop - s.paddingBottom};
     const float size = s.fontSize > 0 ? static_cast<float>(s.fontSize) : 13.0f;
-    p.pixelText(inner, text, size, s.fontStyle, s.alignment, tint(s.textColor), s.wordWrap);
+    p.pixelText(inner, text, size, s.fontStyle, s.alignment, tint(s.textColor), s.wordWrap, s.font);
 }
 
 bool over(const UiSystem& ui, const Rect& r) { return r.contains(ui.pointer().position); }
@@ -41,6 +41,7 @@ bool over(const UiSystem& ui, const Rect& r) { return r.contains(ui.pointer().po
 }  // namespace
 
 void GUIStyle::declareRecord(RecordBuilder<GUIStyle>& r) {
+    r.field("font", &GUIStyle::font);
     r.field("fontSize", &GUIStyle::fontSize);
     r.field("fontStyle", &GUIStyle::fontStyle);
     r.field("textColor", &GUIStyle::textColor);

@@ -3,6 +3,7 @@
 #include "engine/ui/UiTypes.h"
 
 #include <memory>
+#include <string>
 
 namespace zz {
 
@@ -13,7 +14,8 @@ class RecordBuilder;
 // How an immediate-mode GUI call draws its text and background. Built in code or set
 // as a designer field; a style made empty draws plain white text and no background.
 struct GUIStyle {
-    int fontSize = 0;  // 0: the built-in 13 pixels
+    std::string font;  // a font file under content/; empty: DejaVu Sans
+    int fontSize = 0;  // 0: 13 pixels
     FontStyle fontStyle = FontStyle::Normal;
     Color textColor = Color::white();
     TextAnchor alignment = TextAnchor::UpperLeft;

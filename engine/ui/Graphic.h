@@ -19,6 +19,8 @@ class Graphic : public Behaviour {
 
     // Draws into `painter`; `alpha` is the opacity of the groups above.
     virtual void draw(UiPainter& painter, const UiRect& rect, float alpha) const;
+    // Whether draw() writes text: only those are visited when the pass gathers font sizes.
+    virtual bool drawsText() const { return false; }
 
 protected:
     Color tinted(Color c, float alpha) const { return {c.r, c.g, c.b, c.a * alpha}; }

@@ -11,11 +11,13 @@ ZZ_DEFINE_COMPONENT(Text) {
     type.field("fontStyle", &Text::_fontStyle);
     type.field("alignment", &Text::_alignment);
     type.field("wrap", &Text::_wrap);
+    type.field("font", &Text::_font);
 }
 
 void Text::draw(UiPainter& painter, const UiRect& rect, float alpha) const {
     if (_text.empty()) return;
-    painter.text(rect, _text, static_cast<float>(_fontSize), _fontStyle, _alignment, tinted(_color, alpha), _wrap);
+    painter.text(rect, _text, static_cast<float>(_fontSize), _fontStyle, _alignment, tinted(_color, alpha), _wrap,
+                 _font);
 }
 
 }  // namespace zz

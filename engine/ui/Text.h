@@ -6,7 +6,8 @@
 
 namespace zz {
 
-// A string drawn in its element's rectangle.
+// A string drawn in its element's rectangle, in a TrueType face at a pixel size (scaled by
+// the canvas), rasterised for the size it has on screen.
 class Text : public Graphic {
     ZZ_COMPONENT(Text, Graphic)
 
@@ -20,8 +21,13 @@ class Text : public Graphic {
     void setAlignment(TextAnchor a) { _alignment = a; }
     bool wrap() const { return _wrap; }
     void setWrap(bool wrap) { _wrap = wrap; }
+    // The face: a font file under content/ ("fonts/DejaVuSansMono.ttf"); empty is DejaVu Sans.
+    const std::string& font() const { return _font; }
+    void setFont(std::string face) { _font = std::move(face); }
 
     void draw(UiPainter& painter, const UiRect& rect, float alpha) const override;
+
+    bool drawsText() const override { return true; }
 
 private:
     std::string _text;
@@ -29,6 +35,7 @@ private:
     FontStyle _fontStyle = FontStyle::Normal;
     TextAnchor _alignment = TextAnchor::UpperLeft;
     bool _wrap = true;
+    std::string _font;
 };
 
 }  // namespace zz

@@ -1,5 +1,6 @@
 #include "engine/ui/UiPainter.h"
 
+#include "engine/ui/FontAtlas.h"
 #include "engine/ui/Sprite.h"
 
 #include <imgui.h>
@@ -14,12 +15,7 @@ uint32_t packColor(Color c) {
                                                  std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)));
 }
 
-ImFont* UiFonts::pick(float pixels) const {
-    if (!large || !small) return small ? small : large;
-    return pixels > (small->FontSize + large->FontSize) * 0.5f ? large : small;
-}
-
-UiPainter::UiPainter(ImDrawList* list, const UiFonts& fonts, bool gpu) : _list(list), _fonts(fonts), _gpu(gpu) {}
+UiPainter::UiPainter(ImDrawList* list, FontAtlas& fonts, bool gpu) : _list(list), _fonts(fonts), _gpu(gpu) {}
 
 void UiPainter::setScreenMapping(float scale, float screenHeight) {
     _world = false;
@@ -60,7 +56,7 @@ void UiPainter::fill(const UiRect& r, Color c) {
 }
 
 void UiPainter::fan(const std::vector<Image::Vertex>& shape, const Sprite* sprite, Color c) {
-    if (shape.size() < 3 || c.a <= 0.0f) return;
+    if (!_list || shape.size() < 3 || c.a <= 0.0f) return;
     const TextureRef tex = sprite ? sprite->texture(_gpu) : TextureRef{};
     const ImU32 col = packColor(c);
     if (tex) _list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(tex.glName)));
@@ -83,15 +79,15 @@ void UiPainter::fan(const std::vector<Image::Vertex>& shape, const Sprite* sprit
 }
 
 void UiPainter::text(const UiRect& r, std::string_view text, float size, FontStyle style, TextAnchor anchor, Color c,
-                     bool wrap) {
+                     bool wrap, const std::string& face) {
     Rect px = screenRect(r);
     // On a world panel the text shrinks with the panel.
     const float unitsToPixels = r.size().y > 0.0f ? px.height / r.size().y : _scale;
-    pixelText(px, text, size * (_world ? unitsToPixels : _scale), style, anchor, c, wrap);
+    pixelText(px, text, size * (_world ? unitsToPixels : _scale), style, anchor, c, wrap, face);
 }
 
 void UiPainter::pixelFill(const Rect& r, Color c, const Sprite* sprite, TextureRef texture) {
-    if (c.a <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return;
+    if (!_list || c.a <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return;
     if (sprite) texture = sprite->texture(_gpu);
     if (texture) {
         _list->AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture.glName)), {r.x, r.y},
@@ -102,31 +98,24 @@ void UiPainter::pixelFill(const Rect& r, Color c, const Sprite* sprite, TextureR
 }
 
 void UiPainter::pixelText(const Rect& r, std::string_view text, float size, FontStyle style, TextAnchor anchor,
-                          Color c, bool wrap) {
+                          Color c, bool wrap, const std::string& face) {
     if (text.empty() || c.a <= 0.0f || size < 1.0f) return;
-    ImFont* font = _fonts.pick(size);
-    if (!font) return;
+    const int pixels = FontAtlas::pixelsFor(size, _world);
+    ImFont* font = _fonts.font(face, style, pixels);
+    if (!font || !_list) return;  // without a list the pass only tells the atlas what it needs
+    // Screen text is drawn at the whole pixel size its font was made for, so each glyph
+    // texel is one screen pixel; world panels and outsized text scale smoothly instead.
+    const bool exact = !_world && size <= static_cast<float>(FontAtlas::kMaxPixels);
+    const float drawSize = exact ? static_cast<float>(pixels) : size;
     const char* begin = text.data();
     const char* end = begin + text.size();
     const float wrapWidth = wrap ? std::max(1.0f, r.width) : 0.0f;
-    ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrapWidth, begin, end);
+    ImVec2 extent = font->CalcTextSizeA(drawSize, FLT_MAX, wrapWidth, begin, end);
     const int a = static_cast<int>(anchor);
     const float fx = (a % 3) * 0.5f, fy = (a / 3) * 0.5f;
     ImVec2 at(r.x + (r.width - extent.x) * fx, r.y + (r.height - extent.y) * fy);
-    const ImU32 col = packColor(c);
-    const int firstVertex = _list->VtxBuffer.Size;
-    _list->AddText(font, size, at, col, begin, end, wrapWidth, nullptr);
-    // The built-in font has one face: bold is drawn twice a pixel apart, italic is slanted.
-    if (style == FontStyle::Bold || style == FontStyle::BoldAndItalic)
-        _list->AddText(font, size, ImVec2(at.x + 1.0f, at.y), col, begin, end, wrapWidth, nullptr);
-    if (style == FontStyle::Italic || style == FontStyle::BoldAndItalic) {
-        const float lineHeight = size;
-        for (int i = firstVertex; i < _list->VtxBuffer.Size; ++i) {
-            ImDrawVert& v = _list->VtxBuffer[i];
-            const float intoLine = std::fmod(v.pos.y - at.y, lineHeight);
-            v.pos.x += (lineHeight - intoLine) * 0.2f;
-        }
-    }
+    if (exact) at = ImVec2(std::round(at.x), std::round(at.y));
+    _list->AddText(font, drawSize, at, packColor(c), begin, end, wrapWidth, nullptr);
 }
 
 }  // namespace zz

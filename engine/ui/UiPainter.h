@@ -6,6 +6,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,19 +17,15 @@ namespace zz {
 
 class Sprite;
 
-// The two sizes of the built-in font; text of other sizes is scaled from the nearer one.
-struct UiFonts {
-    ImFont* small = nullptr;
-    ImFont* large = nullptr;
-    ImFont* pick(float pixels) const;
-};
+class FontAtlas;
 
 // Draws canvas shapes into an ImGui draw list: maps canvas units to screen pixels
 // (top-left origin) either by a scale (screen-space canvases) or through the camera
-// (world-space canvases). Also draws pixel-space text for the immediate GUI.
+// (world-space canvases). Also draws pixel-space text for the immediate GUI. Without a draw
+// list it draws nothing and only asks the font atlas for the sizes its text would need.
 class UiPainter {
 public:
-    UiPainter(ImDrawList* list, const UiFonts& fonts, bool gpu);
+    UiPainter(ImDrawList* list, FontAtlas& fonts, bool gpu);
 
     void setScreenMapping(float scale, float screenHeight);
     void setWorldMapping(const glm::mat4& canvasToClip, Vector2 screen);
@@ -40,20 +37,21 @@ public:
 
     void fill(const UiRect& r, Color c);
     void fan(const std::vector<Image::Vertex>& shape, const Sprite* sprite, Color c);
+    // `face` names a font file under content/ ("fonts/DejaVuSansMono.ttf"); empty: the default.
     void text(const UiRect& r, std::string_view text, float size, FontStyle style, TextAnchor anchor, Color c,
-              bool wrap);
+              bool wrap, const std::string& face = {});
 
     // Pixel-space drawing.
     void pixelFill(const Rect& r, Color c, const Sprite* sprite = nullptr, TextureRef texture = {});
     void pixelText(const Rect& r, std::string_view text, float size, FontStyle style, TextAnchor anchor, Color c,
-                   bool wrap);
+                   bool wrap, const std::string& face = {});
 
     ImDrawList* list() const { return _list; }
     bool gpu() const { return _gpu; }
 
 private:
     ImDrawList* _list;
-    const UiFonts& _fonts;
+    FontAtlas& _fonts;
     bool _gpu;
     bool _world = false;
     bool _visible = true;

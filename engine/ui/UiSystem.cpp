@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScreenOverlay.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/FontAtlas.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Sprite.h"
 
@@ -57,13 +58,7 @@ UiSystem::UiSystem(World& world) : WorldSystem(world) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    _fonts.small = io.Fonts->AddFontDefault();
-    ImFontConfig large;
-    large.SizePixels = 26.0f;
-    _fonts.large = io.Fonts->AddFontDefault(&large);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // builds the atlas; the GPU copy comes with enableGpu
+    _fonts = std::make_unique<FontAtlas>(*io.Fonts);  // built on the CPU; the GPU copy comes with enableGpu
     if (previous) ImGui::SetCurrentContext(previous);
 }
 
@@ -97,6 +92,7 @@ void UiSystem::disableGpu() {
     ContextScope scope(_context);
     ImGui_ImplOpenGL3_Shutdown();
     _gpu = false;
+    _gpuFramed = false;
     _glContext = nullptr;
     Sprite::setGpuAlive(false);
 }
@@ -174,16 +170,28 @@ void UiSystem::beginGui() {
     io.MousePos = ImVec2(_pointer.position.x, _pointer.position.y);
     io.MouseDown[0] = _pointer.held || _pointer.pressed;
     followGlContext();
-    if (_gpu) ImGui_ImplOpenGL3_NewFrame();
+    // The canvases' text tells the atlas its sizes first, so a window that changed size shows
+    // crisp text in its very first frame; sizes asked for later in the pass (the immediate
+    // GUI's) join before the next frame. The atlas cannot change inside ImGui's frame.
+    _canvasPainter = std::make_unique<UiPainter>(nullptr, *_fonts, false);
+    visitCanvases(Pass::Fonts);
+    if (_fonts->update() && _gpuFramed) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    if (_gpu) {
+        ImGui_ImplOpenGL3_NewFrame();
+        _gpuFramed = true;
+    }
     ImGui::NewFrame();
     _frameOpen = true;
     GUI::setColor(Color::white());  // every pass starts untinted
 
-    _canvasPainter = std::make_unique<UiPainter>(ImGui::GetBackgroundDrawList(), _fonts, _gpu);
-    visitCanvases(false);
+    _canvasPainter = std::make_unique<UiPainter>(ImGui::GetBackgroundDrawList(), *_fonts, _gpu);
+    visitCanvases(Pass::Layout);
     dispatchPointer();
     _canvasPainter->setScreenMapping(1.0f, screen.y);
-    visitCanvases(true);
+    visitCanvases(Pass::Draw);
     for (ScreenOverlay* overlay : _overlays) overlay->draw(*_canvasPainter, screen);
 
     // The immediate GUI draws into one full-screen window over the canvases.
@@ -195,8 +203,8 @@ void UiSystem::beginGui() {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-    _guiPainter = std::make_unique<UiPainter>(ImGui::GetWindowDrawList(), _fonts, _gpu);
-    _overlayPainter = std::make_unique<UiPainter>(ImGui::GetForegroundDrawList(), _fonts, _gpu);
+    _guiPainter = std::make_unique<UiPainter>(ImGui::GetWindowDrawList(), *_fonts, _gpu);
+    _overlayPainter = std::make_unique<UiPainter>(ImGui::GetForegroundDrawList(), *_fonts, _gpu);
 }
 
 void UiSystem::endGui() {
@@ -221,8 +229,8 @@ void UiSystem::addOverlay(ScreenOverlay& overlay) {
 
 void UiSystem::removeOverlay(ScreenOverlay& overlay) { std::erase(_overlays, &overlay); }
 
-void UiSystem::visitCanvases(bool draw) {
-    if (!draw) _targets.clear();
+void UiSystem::visitCanvases(Pass pass) {
+    if (pass == Pass::Layout) _targets.clear();
     std::vector<Canvas*> canvases;
     for (Canvas* c : _canvases)
         if (c->isRoot()) canvases.push_back(c);
@@ -248,11 +256,11 @@ void UiSystem::visitCanvases(bool draw) {
             root.local = {Vector2(0.0f), screen / scale};
             _canvasPainter->setScreenMapping(scale, screen.y);
         }
-        visit(canvas->gameObject(), root, 1.0f, true, true, draw, *_canvasPainter, nullptr);
+        visit(canvas->gameObject(), root, 1.0f, true, true, pass, *_canvasPainter, nullptr);
     }
 }
 
-void UiSystem::visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, bool draw,
+void UiSystem::visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, Pass pass,
                      UiPainter& painter, Selectable* control) {
     if (!object.activeInHierarchy()) return;
     if (const CanvasGroup* g = object.getComponent<CanvasGroup>()) {
@@ -265,15 +273,17 @@ void UiSystem::visit(GameObject& object, const UiFrame& frame, float alpha, bool
         if (!graphic->isActiveAndEnabled()) continue;
         auto* own = dynamic_cast<Selectable*>(graphic);
         if (own && interactable && own->interactable()) control = own;
-        if (draw) {
+        if (pass == Pass::Draw) {
             if (alpha > 0.0f) graphic->draw(painter, rect, alpha);
+        } else if (pass == Pass::Fonts) {
+            if (alpha > 0.0f && graphic->drawsText()) graphic->draw(painter, rect, alpha);
         } else if (blocks && graphic->raycastTarget()) {
             const UiRect hit = own ? own->hitRect(rect) : rect;
             _targets.push_back({graphic, interactable ? control : nullptr, painter.screenRect(hit)});
         }
     }
     for (Transform* child : object.transform().children())
-        visit(child->gameObject(), RectTransform::place(frame, child->gameObject()), alpha, interactable, blocks, draw,
+        visit(child->gameObject(), RectTransform::place(frame, child->gameObject()), alpha, interactable, blocks, pass,
               painter, control);
 }
 

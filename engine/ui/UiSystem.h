@@ -18,6 +18,7 @@ struct ImDrawList;
 namespace zz {
 
 class Canvas;
+class FontAtlas;
 class ScreenOverlay;
 class GameObject;
 class Graphic;
@@ -74,7 +75,7 @@ public:
     bool inPass() const { return _frameOpen; }
     UiPainter* guiPainter() { return _frameOpen ? _guiPainter.get() : nullptr; }
     UiPainter* overlayPainter() { return _frameOpen ? _overlayPainter.get() : nullptr; }
-    const UiFonts& fonts() const { return _fonts; }
+    FontAtlas& fonts() { return *_fonts; }
     // What the last pass drew (for tests and screenshots of the UI alone).
     ImDrawData* drawData() const;
     ImGuiContext* context() const { return _context; }
@@ -95,14 +96,16 @@ private:
     };
     struct Layout;
     void updatePointer();
-    void visitCanvases(bool draw);
-    void visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, bool draw,
+    enum class Pass { Layout, Fonts, Draw };
+    void visitCanvases(Pass pass);
+    void visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, Pass pass,
                UiPainter& painter, Selectable* control);
     void dispatchPointer();
     PointerEvent eventFor(const Selectable* control) const;
 
     ImGuiContext* _context = nullptr;
-    UiFonts _fonts;
+    std::unique_ptr<FontAtlas> _fonts;
+    bool _gpuFramed = false;  // the GL backend has made its device objects
     bool _gpu = false;
     bool _autoGpu = true;
     void* _glContext = nullptr;  // the SDL GL context the GPU objects belong to

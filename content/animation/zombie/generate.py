@@ -678,7 +678,7 @@ def behaviour_states(rig, ref):
     """The six behaviour states with their sounds; Alerted stops turning at 45 degrees so that a
     corner between Patrol's 80 and Alerted's default 90 cannot hold a root-motion zombie still."""
     def state(kind, sound, **extra):
-        return {"type": "AIZombieState_" + kind, "fields": {"audioClip": "audio/zombie_%s.wav" % sound, **extra}}
+        return {"type": "AIZombieState_" + kind, "fields": {"audioClip": "audio/zombie_%s_*.ogg" % sound, **extra}}
     return [
         state("Idle1", "groan"),
         state("Patrol1", "groan"),

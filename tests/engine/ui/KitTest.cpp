@@ -1,4 +1,5 @@
 #include "UiTestWorld.h"
+#include "engine/ui/FontAtlas.h"
 
 #include "engine/ui/BulletBar.h"
 #include "engine/ui/Image.h"
@@ -8,6 +9,9 @@
 #include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace zz {
 namespace {
@@ -168,19 +172,25 @@ TEST(Text, BoldAndItalicChangeHowTheLineIsDrawn) {
     t->setColor(Color(0, 1, 0, 1));
     auto draw = [&](FontStyle s) {
         t->setFontStyle(s);
-        ui.frame();
+        ui.frame();  // asks for the style's font
+        ui.frame();  // drawn with it
         return ui.verticesOf(Color(0, 1, 0, 1));
     };
     auto normal = draw(FontStyle::Normal), bold = draw(FontStyle::Bold), italic = draw(FontStyle::Italic);
-    EXPECT_EQ(bold.size(), 2 * normal.size());
+    ASSERT_EQ(bold.size(), normal.size()) << "one quad a glyph in every style";
     ASSERT_EQ(italic.size(), normal.size());
-    // Upper vertices lean right, the baseline stays put.
-    float topShift = 0;
-    for (size_t i = 0; i < normal.size(); ++i) {
-        EXPECT_GE(italic[i].pos.x, normal[i].pos.x - 1e-3f);
-        topShift = std::max(topShift, italic[i].pos.x - normal[i].pos.x);
-    }
-    EXPECT_GT(topShift, 3.0f);
+    // The bold face is heavier and wider.
+    EXPECT_GT(UiTestWorld::bounds(bold).width(), 1.05f * UiTestWorld::bounds(normal).width());
+    // Italic glyphs are other pictures (slanted by the rasteriser) on the same line.
+    int otherPictures = 0;
+    for (size_t i = 0; i < normal.size(); ++i) otherPictures += italic[i].uv.x != normal[i].uv.x;
+    EXPECT_GT(otherPictures, int(normal.size()) / 2);
+    EXPECT_NEAR(UiTestWorld::bounds(italic).y1, UiTestWorld::bounds(normal).y1, 2.0f);
+    std::set<std::pair<std::string, bool>> faces;
+    for (const FontAtlas::Key& k : ui.world.system<UiSystem>().fonts().built())
+        if (k.pixels == 26) faces.insert({k.file, k.italic});
+    EXPECT_TRUE(faces.count({"fonts/DejaVuSans-Bold.ttf", false}));
+    EXPECT_TRUE(faces.count({"fonts/DejaVuSans.ttf", true}));
 }
 
 }  // namespace
