@@ -20,10 +20,8 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZZ_SAN
 cmake --build "$build" --parallel "$jobs" --target zazaredu "${tests[@]}"
 
 export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
-# The slow unwinder records whole allocation stacks, so a leak inside the GL driver (which is
-# unloaded before the report) is still seen under the SDL call that made it.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0"
-export LSAN_OPTIONS="suppressions=$here/tools/sanitizer-suppressions.txt:print_suppressions=0:fast_unwind_on_malloc=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$here/tools/sanitizer-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 labels="$(IFS='|'; echo "^(${tests[*]})\$")"
 (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 1200 -L "$labels")
