@@ -2,10 +2,18 @@
 // copied from its patrolling one (a third of them idle first, the rest patrolling the four
 // waypoints from a random one, in random order), run headless for 60 s of game time at 60
 // frames per second. The figure that matters is wall seconds per simulated second
-// ("wall_s_per_game_s"); the goal is below 0.05.
+// ("wall_s_per_game_s"); the goal is within twice the horde benchmark's figure for 200
+// zombies, measured on the same core in the same run.
+//
+//   ZZ_PROFILE=1          a table of the frame's stages at the end
+//   ZZ_SWITCHES=FILE      every zombie state switch written to FILE
+//   ZZ_ORDERED_PATROL=1   patrols walk their waypoints in order (no random draws inside
+//                         trigger callbacks, so the order of one step's callbacks cannot
+//                         change what the zombies decide)
 #include "engine/audio/Audio.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
+#include "engine/core/Profiler.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneFile.h"
@@ -14,6 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -57,12 +67,26 @@ json hordeArena(int extraZombies) {
         zombie["name"] = name;
         json& machine = zombie["AIZombieStateMachine"];
         machine["_currentStateType"] = placed % 3 == 0 ? 1 : 3;
-        machine["_randomPatrol"] = true;
+        // ZZ_ORDERED_PATROL=1: waypoints in order, so no random draw depends on the order in
+        // which one step's trigger callbacks reach the zombies.
+        machine["_randomPatrol"] = std::getenv("ZZ_ORDERED_PATROL") == nullptr;
         machine["_currentWaypoint"] = placed % 4;
         objects.push_back(std::move(group));
         ++placed;
     }
     return scene;
+}
+
+// Every state switch of the run, in the order they happened, then each zombie's latest ones
+// with their times: two builds that decide alike write the same file.
+void writeSwitches(zz::World& world, const char* path) {
+    std::ofstream out(path, std::ios::trunc);
+    for (const std::string& line : zz::Log::lines())
+        if (line.rfind("AI ", 0) == 0) out << line << '\n';
+    for (game::AIZombieStateMachine* z : world.findObjectsOfType<game::AIZombieStateMachine>())
+        for (const game::AIStateSwitch& s : z->stateSwitches())
+            out << z->gameObject().name() << ' ' << s.time << ' ' << static_cast<int>(s.from) << "->"
+                << static_cast<int>(s.to) << ' ' << s.reason << '\n';
 }
 
 void arenaHorde(benchmark::State& state) {
@@ -72,6 +96,11 @@ void arenaHorde(benchmark::State& state) {
     const json scene = hordeArena(extra);
     constexpr float kFrame = 1.0f / 60.0f;
     constexpr double kGameSeconds = 60.0;
+    // ZZ_PROFILE=1 prints where the time went (the timers cost a little themselves);
+    // ZZ_SWITCHES=FILE writes the zombies' state switches there.
+    const bool profile = std::getenv("ZZ_PROFILE") != nullptr;
+    const char* switches = std::getenv("ZZ_SWITCHES");
+    game::AIStateMachine::setTraceStateSwitches(switches != nullptr);
     double wall = 0.0;
     int zombies = 0;
     for (auto _ : state) {
@@ -83,12 +112,16 @@ void arenaHorde(benchmark::State& state) {
         world->system<zz::SceneManager>().loadNow(zz::SceneFile::fromJson(scene, "arena horde"));
         world->runFrame(kFrame);  // start-up and the navigation bake are not part of the figure
         zombies = static_cast<int>(world->findObjectsOfType<game::AIZombieStateMachine>().size());
+        zz::Profiler::setEnabled(profile);
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         const double end = world->clock().time + kGameSeconds;
         while (world->clock().time + 1e-6 < end) world->runFrame(kFrame);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.PauseTiming();
+        if (profile) std::fputs(zz::Profiler::table().c_str(), stderr);
+        zz::Profiler::setEnabled(false);
+        if (switches) writeSwitches(*world, switches);
         world.reset();
         state.ResumeTiming();
     }
@@ -96,6 +129,7 @@ void arenaHorde(benchmark::State& state) {
     state.counters["wall_s_per_game_s"] = wall / (kGameSeconds * static_cast<double>(state.iterations()));
 }
 
-BENCHMARK(arenaHorde)->Arg(97)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// 97 more: the horde of 100; 5 more: a wave-sized group of 8, all awake.
+BENCHMARK(arenaHorde)->Arg(97)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

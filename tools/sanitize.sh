@@ -24,7 +24,13 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$here/tools/sanitizer-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 labels="$(IFS='|'; echo "^(${tests[*]})\$")"
-(cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 1200 -L "$labels")
+# Tests that open a window run with leak checks off: the GL driver and X libraries leave their own
+# allocations behind and are unloaded before the report, so their leaks cannot be told from ours
+# by name. Memory errors and undefined behaviour are still caught there.
+windowed='Window|Contexts/|WithSDLsDummyAudio|AWindowedRun'
+(cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 1200 -L "$labels" -E "$windowed")
+(cd "$build" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
+   ctest --output-on-failure --parallel "$jobs" --timeout 1200 -L "$labels" -R "$windowed")
 
 # A headless minute of every scene: the whole game's code under the sanitizers.
 tmp="$(mktemp -d)"

@@ -6,6 +6,7 @@
 #include "engine/core/FixedStepClock.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectSerializer.h"
+#include "engine/core/Profiler.h"
 #include "engine/core/Random.h"
 #include "engine/core/SerializeContext.h"
 #include "engine/core/Transform.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/ProfilerOverlay.h"
 #include "game/ai/AIDebugOverlay.h"
 #include "game/ai/AIStateMachine.h"
 #include <nlohmann/json.hpp>
@@ -105,6 +107,9 @@ void Runner::prepare() {
     }
 
     _world = std::make_unique<World>();
+    // The key that shows the profiler works in every scene; --profile shows it from the start.
+    Profiler::setEnabled(false);
+    _world->system<ProfilerOverlay>().setVisible(_options.profile && !_options.headless);
     Input& input = _world->system<Input>();
     if (!input.bindingsError().empty()) throw UsageError(input.bindingsError());
     if (!_options.inputFile.empty()) {
@@ -218,6 +223,8 @@ void Runner::applyInput(float dt) {
 
 int Runner::runHeadless() {
     const float dt = static_cast<float>(_options.dt);
+    // The scene's load is not a frame; the profile covers the frames run.
+    if (_options.profile) Profiler::setEnabled(true);
     while (_replay && _frames < static_cast<int64_t>(_replay->frames.size())) {
         const InputRecording::Frame& f = _replay->frames[static_cast<size_t>(_frames)];
         if (f.view.x > 0 && f.view.y > 0) Screen::setSize(f.view.x, f.view.y);
@@ -237,6 +244,11 @@ int Runner::finish(int status) {
     if (_options.summary) {
         std::fputs(runSummary(*_world, _frames).c_str(), stdout);
         std::fflush(stdout);
+    }
+    if (_options.profile) {
+        std::fputs(Profiler::table().c_str(), stdout);
+        std::fflush(stdout);
+        Profiler::setEnabled(false);
     }
     if (const int s = finishRecordOrReplay(); s != 0) return s;
     if (_options.reportFile.empty()) return status;

@@ -42,7 +42,7 @@ double parseSeconds(const std::string& flag, const std::string& text, bool allow
 const char* RunnerOptions::usage() {
     return "usage: zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS]\n"
            "                [--seed N] [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug]\n"
-           "                [--summary] [--record FILE | --replay FILE]\n"
+           "                [--summary] [--profile] [--record FILE | --replay FILE]\n"
            "       without --headless also: [--screenshot FILE --frames N] [--gles] [--fullscreen]\n"
            "                                [--width W --height H]\n";
 }
@@ -67,6 +67,7 @@ RunnerOptions RunnerOptions::parse(const std::vector<std::string>& args) {
         else if (a == "--dump") o.dumps.push_back(value());
         else if (a == "--ai-debug") o.aiDebug = true;
         else if (a == "--summary") o.summary = true;
+        else if (a == "--profile") o.profile = true;
         else if (a == "--record") o.recordFile = value();
         else if (a == "--replay") o.replayFile = value();
         else o.rest.push_back(a);

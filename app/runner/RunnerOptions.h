@@ -15,7 +15,8 @@ public:
 
 // zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS] [--seed N]
 //          [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug] [--summary]
-//          [--record FILE | --replay FILE] [window flags]
+//          [--profile] [--record FILE | --replay FILE]
+//          [window flags]
 struct RunnerOptions {
     bool headless = false;
     std::string scene;               // a build-list name or index; empty: index 0
@@ -31,6 +32,7 @@ struct RunnerOptions {
     std::string replayFile;          // a recording played back headless (implies --headless)
     bool aiDebug = false;            // the AI debugger overlay shown, state switches logged
     bool summary = false;            // a few readable lines on standard output at the end
+    bool profile = false;            // time the stages of every frame; headless: a table at the end
     // Flags the runner does not know, in order; the windowed mode takes its own from these.
     std::vector<std::string> rest;
 

@@ -29,8 +29,12 @@ def lamp(name, position):
         "type": 1, "color": [1.0, 0.72, 0.45, 1], "intensity": 2.4, "range": 15}}]}
 
 
-def box(name, position, scale, tag=None, layer=None, rigidbody=False, material=None):
-    components = [{"type": "BoxCollider"}, {"type": "MeshFilter", "fields": {"mesh": "Box"}}]
+def box(name, position, scale, tag=None, layer=None, rigidbody=False, material=None, surface=None):
+    collider = {"type": "BoxCollider"}
+    if surface:
+        # What a bullet leaves on it: dust, sparks or splinters.
+        collider["fields"] = {"surface": surface}
+    components = [collider, {"type": "MeshFilter", "fields": {"mesh": "Box"}}]
     renderer = {"type": "MeshRenderer"}
     if material:
         renderer["fields"] = {"materials": [material]}
@@ -81,16 +85,16 @@ def arena():
                                                         (10, 3.2, 10)])],
         {"name": "AI Debugger", "components": [{"type": "AIDebugOverlay"}]},
         PHYSICS_SETTINGS,
-        box("Floor", [0, -0.5, 0], [40, 1, 40], material=FLOOR),
-        box("Wall North", [0, 1.5, 20.5], [42, 3, 1], material=WALL),
-        box("Wall South", [0, 1.5, -20.5], [42, 3, 1], material=WALL),
-        box("Wall East", [20.5, 1.5, 0], [1, 3, 40], material=WALL),
-        box("Wall West", [-20.5, 1.5, 0], [1, 3, 40], material=WALL),
+        box("Floor", [0, -0.5, 0], [40, 1, 40], material=FLOOR, surface="concrete"),
+        box("Wall North", [0, 1.5, 20.5], [42, 3, 1], material=WALL, surface="concrete"),
+        box("Wall South", [0, 1.5, -20.5], [42, 3, 1], material=WALL, surface="concrete"),
+        box("Wall East", [20.5, 1.5, 0], [1, 3, 40], material=WALL, surface="concrete"),
+        box("Wall West", [-20.5, 1.5, 0], [1, 3, 40], material=WALL, surface="concrete"),
         # The patrol's northern leg has to go round the pillar.
-        box("Pillar", [0, 1.5, 16], [2, 3, 2], material=WALL),
-        box("Crate West", [-9, 0.5, -6], [1.5, 1, 1.5], material=CRATE),
-        box("Crate East", [9, 0.5, -4], [2, 1, 1], material=CRATE),
-        box("Low Wall", [12, 0.6, 9], [4, 1.2, 0.4], material=WALL),
+        box("Pillar", [0, 1.5, 16], [2, 3, 2], material=WALL, surface="metal"),
+        box("Crate West", [-9, 0.5, -6], [1.5, 1, 1.5], material=CRATE, surface="wood"),
+        box("Crate East", [9, 0.5, -4], [2, 1, 1], material=CRATE, surface="wood"),
+        box("Low Wall", [12, 0.6, 9], [4, 1.2, 0.4], material=WALL, surface="concrete"),
         {"name": "Waypoints",
          "components": [{"type": "AIWaypointNetwork", "fields": {
              "Waypoints": ["Waypoints/Waypoint 0", "Waypoints/Waypoint 1", "Waypoints/Waypoint 2",
@@ -115,9 +119,6 @@ def arena():
         # middle of his capsule.
         {"prefab": "prefabs/player.json", "position": [0, 0.9, -15],
          "set": {"FlashlightManager": {"hasFlashlight": True, "DecreaseSpeed": 0}}},
-        # Until weapons arrive, "Fire1" is the player's centre-of-screen blow.
-        {"name": "Fire Binding", "components": [{"type": "InputButtonCall", "fields": {"button": "Fire1", "onPress": [
-            {"target": "Player", "component": "CharacterManager", "method": "DoDamage", "argument": "int"}]}}]},
     ]
     return {"name": "Arena", "settings": {"navigation": {}}, "objects": objects}
 

@@ -1,4 +1,5 @@
 #include "engine/animation/AnimationSystem.h"
+#include "engine/core/Profiler.h"
 #include "engine/animation/Animation.h"
 #include "engine/animation/Animator.h"
 #include <algorithm>
@@ -27,6 +28,7 @@ void AnimationSystem::add(Animation* player) { addOnce(_players, player); }
 void AnimationSystem::remove(Animation* player) { removeFrom(_players, player); }
 
 void AnimationSystem::animate(float dt) {
+    ZZ_PROFILE_SCOPE("Animation");
     // Callbacks may enable, disable or create animators: walk a copy and re-check each one.
     _animatorPass = _animators;
     for (const Handle<Animator>& h : _animatorPass)

@@ -1,4 +1,5 @@
 #include "engine/audio/Audio.h"
+#include "engine/core/Profiler.h"
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
@@ -95,6 +96,7 @@ void Audio::applyListener() {
 }
 
 void Audio::render() {
+    ZZ_PROFILE_SCOPE("Audio");
     if (!_device) return;
     applyListener();
     const float dt = _paused ? 0.0f : world().clock().unscaledDeltaTime;

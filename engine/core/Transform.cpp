@@ -11,6 +11,7 @@ ZZ_DEFINE_COMPONENT(Transform) {}
 void Transform::markDirty() {
     ++_version;
     _dirty = true;
+    _inverseDirty = true;
     // A clean node has clean ancestors, so a dirty child already has a dirty subtree.
     for (Transform* c : _children)
         if (!c->_dirty) c->markDirty();
@@ -34,26 +35,47 @@ void Transform::setLocalScale(const Vector3& s) {
 Vector3 Transform::localEulerAngles() const { return math::eulerAngles(_localRotation); }
 void Transform::setLocalEulerAngles(const Vector3& d) { setLocalRotation(math::euler(d)); }
 
-const Matrix4& Transform::localToWorldMatrix() const {
-    if (_dirty) {
-        Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                        glm::scale(Matrix4(1.0f), _localScale);
-        _world = _parent ? _parent->localToWorldMatrix() * local : local;
-        _dirty = false;
+void Transform::compose() const {
+    const Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                          glm::scale(Matrix4(1.0f), _localScale);
+    if (_parent) {
+        _world = _parent->localToWorldMatrix() * local;
+        _worldRotation = glm::normalize(_parent->_worldRotation * _localRotation);
+        _worldScale = _localScale * _parent->_worldScale;
+    } else {
+        _world = local;
+        _worldRotation = _localRotation;
+        _worldScale = _localScale;
     }
+    _dirty = false;
+    _inverseDirty = true;
+}
+
+const Matrix4& Transform::localToWorldMatrix() const {
+    if (_dirty) compose();
     return _world;
 }
 
-Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+const Matrix4& Transform::inverseMatrix() const {
+    if (_dirty) compose();
+    if (_inverseDirty) {
+        _inverse = glm::inverse(_world);
+        _inverseDirty = false;
+    }
+    return _inverse;
+}
+
+Matrix4 Transform::worldToLocalMatrix() const { return inverseMatrix(); }
 
 Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
 
 void Transform::setPosition(const Vector3& p) {
-    setLocalPosition(_parent ? Vector3(glm::inverse(_parent->localToWorldMatrix()) * Vector4(p, 1.0f)) : p);
+    setLocalPosition(_parent ? Vector3(_parent->inverseMatrix() * Vector4(p, 1.0f)) : p);
 }
 
 Quaternion Transform::rotation() const {
-    return _parent ? glm::normalize(_parent->rotation() * _localRotation) : _localRotation;
+    if (_dirty) compose();
+    return _worldRotation;
 }
 
 void Transform::setRotation(const Quaternion& q) {
@@ -69,9 +91,8 @@ void Transform::setPositionAndRotation(const Vector3& p, const Quaternion& q) {
 }
 
 Vector3 Transform::lossyScale() const {
-    Vector3 s = _localScale;
-    for (Transform* p = _parent; p; p = p->_parent) s *= p->_localScale;
-    return s;
+    if (_dirty) compose();
+    return _worldScale;
 }
 
 Vector3 Transform::forward() const { return rotation() * math::kForward; }
@@ -81,13 +102,13 @@ void Transform::setForward(const Vector3& f) { setRotation(math::lookRotation(f,
 
 Vector3 Transform::transformPoint(const Vector3& p) const { return Vector3(localToWorldMatrix() * Vector4(p, 1.0f)); }
 Vector3 Transform::inverseTransformPoint(const Vector3& p) const {
-    return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(p, 1.0f));
+    return Vector3(inverseMatrix() * Vector4(p, 1.0f));
 }
 Vector3 Transform::transformDirection(const Vector3& d) const { return rotation() * d; }
 Vector3 Transform::inverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
 Vector3 Transform::transformVector(const Vector3& v) const { return Vector3(localToWorldMatrix() * Vector4(v, 0.0f)); }
 Vector3 Transform::inverseTransformVector(const Vector3& v) const {
-    return Vector3(glm::inverse(localToWorldMatrix()) * Vector4(v, 0.0f));
+    return Vector3(inverseMatrix() * Vector4(v, 0.0f));
 }
 
 void Transform::translate(const Vector3& delta, Space relativeTo) {

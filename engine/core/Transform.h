@@ -8,8 +8,11 @@ namespace zz {
 
 enum class Space { Self, World };
 
-// Position, rotation and scale of an object, relative to its parent. World values are
-// composed on demand and cached until something above changes.
+// Position, rotation and scale of an object, relative to its parent. World values (the
+// matrix, rotation, accumulated scale and the inverse matrix) are composed on demand and
+// cached until this transform or one above it changes: a change marks the subtree below
+// dirty (a clean transform always has clean ancestors), and the next read composes them
+// again from the parent's cached values.
 class Transform final : public Component {
     ZZ_COMPONENT(Transform, Component)
 
@@ -75,6 +78,8 @@ private:
     friend class World;
     void markDirty();
     void detachFromParent();
+    void compose() const;
+    const Matrix4& inverseMatrix() const;
 
     Vector3 _localPosition{0.0f};
     Quaternion _localRotation{1, 0, 0, 0};
@@ -82,7 +87,11 @@ private:
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
     mutable Matrix4 _world{1.0f};
+    mutable Matrix4 _inverse{1.0f};
+    mutable Quaternion _worldRotation{1, 0, 0, 0};
+    mutable Vector3 _worldScale{1.0f};
     mutable bool _dirty = true;
+    mutable bool _inverseDirty = true;
     uint32_t _version = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectSerializer.h"
+#include "engine/core/Profiler.h"
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/TimerQueue.h"
 #include "engine/core/Transform.h"
@@ -426,9 +427,12 @@ void World::runPhysicsStep() {
     _clock.fixedTime += step;
     _clock.deltaTime = step;
     runPendingStarts();
-    _fixedUpdate.forEach([](Behaviour* b) {
-        if (b->_started) b->fixedUpdate();
-    });
+    {
+        ZZ_PROFILE_SCOPE("Per-step updates");
+        _fixedUpdate.forEach([](Behaviour* b) {
+            if (b->_started) b->fixedUpdate();
+        });
+    }
     forEachSystem([step](WorldSystem& s) { s.simulate(step); });
     _routines->resumeAfterPhysicsStep();
     _clock.inFixedStep = false;
@@ -436,6 +440,7 @@ void World::runPhysicsStep() {
 }
 
 void World::dispatchGui() {
+    ZZ_PROFILE_SCOPE("UI");
     forEachSystem([](WorldSystem& s) { s.beginGui(); });
     _gui.forEach([](Behaviour* b) {
         if (b->_started) b->onGUI();
@@ -449,6 +454,7 @@ void World::dispatchGui() {
 // and scene changes.
 void World::runFrame(float realDeltaTime) {
     makeCurrent();
+    Profiler::beginFrame();
     // Frames count from 1 while they run, so a routine started between frames (at a scene
     // load, before the first frame) is resumed in the very next one.
     ++_clock.frameCount;
@@ -457,26 +463,45 @@ void World::runFrame(float realDeltaTime) {
     runPendingStarts();
 
     const int steps = _stepClock.advance(_clock.frameDeltaTime, _clock.fixedDeltaTime);
-    for (int i = 0; i < steps; ++i) runPhysicsStep();
+    {
+        ZZ_PROFILE_SCOPE("Physics steps");
+        for (int i = 0; i < steps; ++i) runPhysicsStep();
+    }
 
     runPendingStarts();
-    _update.forEach([](Behaviour* b) {
-        if (b->_started) b->update();
-    });
-    _routines->resumeFrame();
-    _timers->run(_clock.time);
+    {
+        ZZ_PROFILE_SCOPE("Updates");
+        _update.forEach([](Behaviour* b) {
+            if (b->_started) b->update();
+        });
+    }
+    {
+        ZZ_PROFILE_SCOPE("Routines");
+        _routines->resumeFrame();
+        _timers->run(_clock.time);
+    }
 
     const float dt = _clock.frameDeltaTime;
     forEachSystem([dt](WorldSystem& s) { s.animate(dt); });
-    _lateUpdate.forEach([](Behaviour* b) {
-        if (b->_started) b->lateUpdate();
-    });
+    {
+        ZZ_PROFILE_SCOPE("After-update");
+        _lateUpdate.forEach([](Behaviour* b) {
+            if (b->_started) b->lateUpdate();
+        });
+    }
 
     forEachSystem([](WorldSystem& s) { s.render(); });
     dispatchGui();
 
-    flushDestroyed();
-    forEachSystem([](WorldSystem& s) { s.endFrame(); });
+    {
+        ZZ_PROFILE_SCOPE("Destruction");
+        flushDestroyed();
+    }
+    {
+        ZZ_PROFILE_SCOPE("Frame end");
+        forEachSystem([](WorldSystem& s) { s.endFrame(); });
+    }
+    Profiler::endFrame();
 }
 
 }  // namespace zz

@@ -1,4 +1,5 @@
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/core/Profiler.h"
 #include "engine/navigation/NavMeshObstacle.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
@@ -174,6 +175,7 @@ void NavigationSystem::beginFrame() {
 }
 
 void NavigationSystem::animate(float dt) {
+    ZZ_PROFILE_SCOPE("Navigation");
     NavMesh* mesh = navMesh();
     // A door shut during this frame's updates stops agents before they move.
     if (_doorwaysDirty) refreshDoorways();

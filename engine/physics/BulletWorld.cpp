@@ -2,6 +2,7 @@
 #include "engine/physics/CollisionShapes.h"
 #include "engine/physics/LayerBroadphase.h"
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <algorithm>
 
@@ -300,6 +301,75 @@ private:
     bool _sphereFirst;
 };
 
+// Bullet refreshes the bounds of every awake object at each step. Ours that code moves
+// (kinematic bodies, moving colliders of their own: a zombie's animated bones, its capsule and
+// sensors) get theirs refreshed where they are moved, just before the step, so the step is
+// left with the bodies it simulates itself.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (o->isStaticOrKinematicObject()) continue;
+            if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+        }
+    }
+};
+
+// Where the step in progress lists its quick trigger touches (null outside a step).
+thread_local std::vector<BulletWorld::Touch>* g_touches = nullptr;
+
+// A trigger pair of two plain spheres, a sphere and a capsule or a sphere and a box, answered
+// by the distance between the surfaces as Bullet's own tests for these shapes measure it
+// (sphere and sphere: the centres' distance against the radii; sphere and capsule: as
+// TriggerSphereCapsule; sphere and box: exactly, where Bullet's convex test comes within its
+// tolerance): touching when it is 0 or less. False when the pair is of other shapes.
+bool quickTrigger(const btCollisionObject& a, const btCollisionObject& b, bool& touching) {
+    const btCollisionShape* sa = a.getCollisionShape();
+    const btCollisionShape* sb = b.getCollisionShape();
+    const int ta = sa->getShapeType(), tb = sb->getShapeType();
+    if (ta == SPHERE_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) {
+        const btVector3 diff = a.getWorldTransform().getOrigin() - b.getWorldTransform().getOrigin();
+        const btScalar len = diff.length();
+        const btScalar r0 = static_cast<const btSphereShape*>(sa)->getRadius();
+        const btScalar r1 = static_cast<const btSphereShape*>(sb)->getRadius();
+        touching = len - (r0 + r1) <= btScalar(0);
+        return true;
+    }
+    const btCollisionObject* so = nullptr;
+    const btCollisionObject* bo = nullptr;
+    if (ta == SPHERE_SHAPE_PROXYTYPE && tb == BOX_SHAPE_PROXYTYPE) so = &a, bo = &b;
+    else if (ta == BOX_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) so = &b, bo = &a;
+    if (so) {
+        // Bullet's box is its inner box grown by the margin all round (rounded edges); the
+        // convex test measures from the sphere's centre to that inner box, less the margin.
+        const auto* box = static_cast<const btBoxShape*>(bo->getCollisionShape());
+        const btVector3 local = bo->getWorldTransform().invXform(so->getWorldTransform().getOrigin());
+        const btVector3 inner = box->getHalfExtentsWithoutMargin();
+        const btVector3 nearest(btClamped(local.x(), -inner.x(), inner.x()), btClamped(local.y(), -inner.y(), inner.y()),
+                                btClamped(local.z(), -inner.z(), inner.z()));
+        const btScalar radius = static_cast<const btSphereShape*>(so->getCollisionShape())->getRadius();
+        touching = (local - nearest).length() - box->getMargin() - radius <= btScalar(0);
+        return true;
+    }
+    const btCollisionObject* co = nullptr;
+    if (ta == SPHERE_SHAPE_PROXYTYPE && tb == CAPSULE_SHAPE_PROXYTYPE) so = &a, co = &b;
+    else if (ta == CAPSULE_SHAPE_PROXYTYPE && tb == SPHERE_SHAPE_PROXYTYPE) so = &b, co = &a;
+    else return false;
+    const auto* sphere = static_cast<const btSphereShape*>(so->getCollisionShape());
+    const auto* capsule = static_cast<const btCapsuleShape*>(co->getCollisionShape());
+    const btTransform& cx = co->getWorldTransform();
+    const btVector3 p = so->getWorldTransform().getOrigin();
+    const btVector3 axis = cx.getBasis().getColumn(capsule->getUpAxis());
+    const btScalar half = capsule->getHalfHeight();
+    const btScalar t = btClamped((p - cx.getOrigin()).dot(axis), -half, half);
+    const btVector3 q = cx.getOrigin() + axis * t;
+    const btScalar length = (p - q).length();
+    touching = length - sphere->getRadius() - capsule->getRadius() <= btScalar(0);
+    return true;
+}
+
 // Bullet keeps contact points from step to step and drops one only once it has moved away
 // along its normal or sideways; a point made as something entered a trigger and then carried
 // straight on through it keeps reading "inside" as long as the pair lasts. Triggers need no
@@ -327,6 +397,16 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
                               pair.m_pProxy1->m_aabbMax))
         return;
+    // Most trigger pairs (sensor spheres around capsules) need no contact manifold at all.
+    if (g_touches && !pair.m_algorithm) {
+        const BodyProxy* pa = BodyProxy::of(a);
+        const BodyProxy* pb = BodyProxy::of(b);
+        bool touching = false;
+        if (pa && pb && pa->parts.size() == 1 && pb->parts.size() == 1 && quickTrigger(*a, *b, touching)) {
+            if (touching && dispatcher.needsCollision(a, b)) g_touches->push_back({pa->parts[0], pb->parts[0]});
+            return;
+        }
+    }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -337,7 +417,7 @@ BulletWorld::BulletWorld()
       _dispatcher(std::make_unique<btCollisionDispatcher>(_config.get())),
       _broadphase(std::make_unique<LayerBroadphase>()),
       _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      _world(std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+      _world(std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
                                                        _config.get())) {
     _world->setGravity(btVector3(0, -9.81f, 0));
     _world->getPairCache()->setOverlapFilterCallback(&_pairFilter);
@@ -360,6 +440,13 @@ BulletWorld::~BulletWorld() {
     for (int i = _world->getNumConstraints() - 1; i >= 0; --i) _world->removeConstraint(_world->getConstraint(i));
     auto& objects = _world->getCollisionObjectArray();
     for (int i = objects.size() - 1; i >= 0; --i) _world->removeCollisionObject(objects[i]);
+}
+
+void BulletWorld::step(float seconds) {
+    _touches.clear();
+    g_touches = &_touches;
+    _world->stepSimulation(seconds, 0, seconds);
+    g_touches = nullptr;
 }
 
 void BulletWorld::add(BodyProxy& proxy) {

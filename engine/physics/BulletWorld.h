@@ -89,7 +89,15 @@ public:
     void add(BodyProxy& proxy);     // rigid bodies go to the dynamics, others to collision only
     void remove(BodyProxy& proxy);
     void setGravity(const btVector3& g) { _world->setGravity(g); }
-    void step(float seconds) { _world->stepSimulation(seconds, 0, seconds); }
+    void step(float seconds);
+    // Trigger pairs of spheres with spheres, capsules and boxes found touching in the last step. They are
+    // answered by the distance between the shapes alone, without a contact manifold, and
+    // are listed here instead of among the dispatcher's manifolds.
+    struct Touch {
+        ShapePart* a = nullptr;
+        ShapePart* b = nullptr;
+    };
+    const std::vector<Touch>& touches() const { return _touches; }
 
     // Queries. All hit lists come sorted by distance from the start, nearest first.
     bool rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const;
@@ -122,6 +130,7 @@ private:
     std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
     PairFilter _pairFilter;
+    std::vector<Touch> _touches;
     // Trigger pairs of a sphere and a capsule, answered without Bullet's general convex test.
     std::unique_ptr<btCollisionAlgorithmCreateFunc> _sphereCapsule, _capsuleSphere;
 };

@@ -14,7 +14,10 @@ namespace {
 std::atomic<uint64_t> g_nextOrder{1};
 }
 
-ZZ_DEFINE_COMPONENT(Collider) { type.field("isTrigger", &Collider::_isTrigger); }
+ZZ_DEFINE_COMPONENT(Collider) {
+    type.field("isTrigger", &Collider::_isTrigger);
+    type.field("surface", &Collider::_surface);
+}
 
 Collider::Collider() : _body(std::make_unique<ColliderBody>()), _order(g_nextOrder++) {}
 

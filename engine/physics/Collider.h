@@ -5,6 +5,7 @@
 #include "engine/physics/CollisionShapes.h"
 #include "engine/physics/PhysicsTypes.h"
 #include <memory>
+#include <string>
 
 namespace zz {
 
@@ -29,6 +30,11 @@ class Collider : public Behaviour {
     // A ray against this collider only (triggers included); false when it misses.
     bool raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance) const;
 
+    // The kind of surface the shape stands for ("metal", "wood", "concrete", "flesh", ...), read
+    // by whatever reacts to a hit on it (impact marks, footsteps); empty when the level set none.
+    const std::string& surface() const { return _surface; }
+    void setSurface(std::string surface) { _surface = std::move(surface); }
+
     // Creation order; contacts of one step are reported in this order.
     uint64_t creationOrder() const { return _order; }
 
@@ -40,6 +46,7 @@ protected:
     virtual ShapeDesc shapeDesc() const = 0;
 
     bool _isTrigger = false;
+    std::string _surface;
 
 private:
     friend class PhysicsWorld;

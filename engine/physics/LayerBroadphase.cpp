@@ -22,12 +22,15 @@ struct LayerBroadphase::Proxy : btBroadphaseProxy {
 struct LayerBroadphase::Bucket {
     int group = 0, mask = 0;
     bool fixed = false, trigger = false;
+    // Solid and moved by no force (static, kinematic, a character controller): two such
+    // objects are never paired (see BulletWorld's pair filter), so their trees need not meet.
+    bool unpushed = false;
     btDbvt tree;
     std::vector<Bucket*> partners;  // the buckets whose proxies can pair with ours, ours included
     int insertsSinceBuild = 0;      // leaves put in one by one since the tree was last built whole
 
     bool meets(const Bucket& o) const {
-        return (group & o.mask) != 0 && (o.group & mask) != 0 && !(fixed && o.fixed);
+        return (group & o.mask) != 0 && (o.group & mask) != 0 && !(fixed && o.fixed) && !(unpushed && o.unpushed);
     }
 };
 
@@ -35,15 +38,17 @@ LayerBroadphase::LayerBroadphase() : _pairs(std::make_unique<btHashedOverlapping
 
 LayerBroadphase::~LayerBroadphase() = default;
 
-LayerBroadphase::Bucket& LayerBroadphase::bucketFor(int group, int mask, bool fixed, bool trigger) {
+LayerBroadphase::Bucket& LayerBroadphase::bucketFor(int group, int mask, bool fixed, bool trigger, bool unpushed) {
     for (auto& b : _buckets)
-        if (b->group == group && b->mask == mask && b->fixed == fixed && b->trigger == trigger) return *b;
+        if (b->group == group && b->mask == mask && b->fixed == fixed && b->trigger == trigger && b->unpushed == unpushed)
+            return *b;
     auto made = std::make_unique<Bucket>();
     Bucket& b = *made;
     b.group = group;
     b.mask = mask;
     b.fixed = fixed;
     b.trigger = trigger;
+    b.unpushed = unpushed;
     _buckets.push_back(std::move(made));
     for (auto& o : _buckets)
         if (b.meets(*o)) {
@@ -58,9 +63,12 @@ btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const 
     const auto* object = static_cast<const btCollisionObject*>(userPtr);
     const bool fixed = object && object->isStaticObject();
     const bool trigger = object && !object->hasContactResponse();
+    // An object's kind is read once: a body whose kind changes (a ragdoll bone let go)
+    // leaves the world and comes back, so it gets a proxy of the new kind.
+    const bool unpushed = object && object->isStaticOrKinematicObject() && !trigger;
     auto* p = new Proxy(aabbMin, aabbMax, userPtr, group, mask);
     p->m_uniqueId = _nextId++;
-    p->bucket = &bucketFor(group, mask, fixed, trigger);
+    p->bucket = &bucketFor(group, mask, fixed, trigger, unpushed);
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
     if (!fixed) volume.Expand(btVector3(kMargin, kMargin, kMargin));
     p->leaf = p->bucket->tree.insert(volume, p);

@@ -1,12 +1,14 @@
 #pragma once
 // The broadphase of our physics world. It keeps one bounding-volume tree per kind of
 // collision object, the kind being its filter group and mask (the layers it is on and the
-// layers those meet), whether it never moves, and whether it is a trigger. A proxy that moves
+// layers those meet), whether it never moves, whether it is a trigger, and whether it is a
+// solid that no force moves (static, kinematic or a character controller). A proxy that moves
 // is only tested against the trees whose objects it can pair with, so pairs that the layer
 // matrix refuses are never walked: a sensor whose layer meets only the player looks at the
 // player's tree and nothing else, however many bodies stand around it. Two trees of things
 // that never move are never tested against each other either (such pairs are never
-// reported).
+// reported), nor two trees of solids that no force moves (the pair filter refuses those: an
+// animated zombie's bones never look at the walls or at each other).
 //
 // Queries may name the layers they want and whether triggers count (see Scope); the trees
 // that cannot contribute are then skipped whole. What is left goes to Bullet's callbacks as
@@ -66,7 +68,7 @@ public:
 private:
     struct Proxy;
     struct Bucket;
-    Bucket& bucketFor(int group, int mask, bool fixed, bool trigger);
+    Bucket& bucketFor(int group, int mask, bool fixed, bool trigger, bool unpushed);
     void collideLeaf(Proxy& p);
     bool inScope(const Bucket& b) const;
 

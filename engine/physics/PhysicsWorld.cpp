@@ -1,4 +1,5 @@
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/core/Profiler.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
@@ -546,13 +547,13 @@ void PhysicsWorld::synchronize() {
     refreshStructure();
 }
 
-void PhysicsWorld::placeStandalone(Collider& c, bool beforeStep) {
+void PhysicsWorld::placeStandalone(Collider& c) {
     ColliderBody& cb = *c._body;
     if (!cb.inWorld || !cb.object) return;
     cb.object->setWorldTransform(poseOf(c.transform()) * cb.built.offset);
     cb.object->setInterpolationWorldTransform(cb.object->getWorldTransform());
-    // The step refreshes the bounds of moving things itself; queries before then need them now.
-    if (!beforeStep || !cb.moving) _bullet->dynamics().updateSingleAabb(cb.object.get());
+    // The step refreshes only the bounds of what it simulates (see BulletWorld).
+    _bullet->dynamics().updateSingleAabb(cb.object.get());
     cb.version = c.transform().version();
 }
 
@@ -576,7 +577,7 @@ void PhysicsWorld::pushMoved() {
             colliderChanged(*c);
             continue;
         }
-        placeStandalone(*c, true);
+        placeStandalone(*c);
     }
     for (Rigidbody* b : _bodies) {
         RigidbodyBody& rb = *b->_body;
@@ -668,6 +669,13 @@ void PhysicsWorld::collectContacts() {
         }
     }
 
+    for (const BulletWorld::Touch& t : _bullet->touches()) {
+        ShapePart* a = t.a;
+        ShapePart* b = t.b;
+        if (a->order > b->order) std::swap(a, b);
+        _impl->triggers.add(a->order, b->order, {colliderOf(a), colliderOf(b), a->handle, b->handle});
+    }
+
     _impl->collisionEvents.clear();
     _impl->collisions.finishStep([&](PairChange change, const PairBook<CollisionPair>::Entry& e) {
         if (change != PairChange::Entered) return;
@@ -753,6 +761,12 @@ void sendCollision(Collider& self, const Collision& collision) {
 }  // namespace
 
 void PhysicsWorld::simulate(float step) {
+    simulateOnly(step);
+    deliverContacts();
+}
+
+void PhysicsWorld::simulateOnly(float step) {
+    ZZ_PROFILE_SCOPE("Physics simulation");
     synchronize();
     for (Rigidbody* b : _bodies)
         if (b->_body->inWorld) b->_body->velocityBeforeStep = b->_body->body->getLinearVelocity();
@@ -761,20 +775,26 @@ void PhysicsWorld::simulate(float step) {
     writeBack();
     breakJoints();
     collectContacts();
+}
 
-    // Handlers may add, disable or destroy anything: Bullet is not touched while delivering,
-    // and destruction waits for the end of the frame.
-    _impl->triggers.finishStep([this](PairChange change, const PairBook<TriggerPair>::Entry& e) {
-        Collider* a = e.data.a;
-        Collider* b = e.data.b;
-        if (change == PairChange::Left) {
-            a = e.data.ha.get();
-            b = e.data.hb.get();
-            if (!a || !b) return;  // a destroyed collider's contacts end silently
-        }
-        sendTrigger(*a, *b, change);
-        sendTrigger(*b, *a, change);
-    });
+void PhysicsWorld::deliverContacts() {
+    {
+        ZZ_PROFILE_SCOPE("Trigger callbacks");
+        // Handlers may add, disable or destroy anything: Bullet is not touched while delivering,
+        // and destruction waits for the end of the frame.
+        _impl->triggers.finishStep([this](PairChange change, const PairBook<TriggerPair>::Entry& e) {
+            Collider* a = e.data.a;
+            Collider* b = e.data.b;
+            if (change == PairChange::Left) {
+                a = e.data.ha.get();
+                b = e.data.hb.get();
+                if (!a || !b) return;  // a destroyed collider's contacts end silently
+            }
+            sendTrigger(*a, *b, change);
+            sendTrigger(*b, *a, change);
+        });
+    }
+    ZZ_PROFILE_SCOPE("Collision callbacks");
     const auto collisionEvents = std::move(_impl->collisionEvents);
     for (const auto& e : collisionEvents) {
         Collider* a = e.a.get();

@@ -114,13 +114,15 @@ public:
     // Brings Bullet up to date with the components (structure and moved transforms).
     void synchronize();
     // Puts a collider of its own where its transform is (after a character controller moved).
-    void placeStandalone(Collider& c, bool beforeStep = false);
+    void placeStandalone(Collider& c);
     // Brings only the structure up to date (cheap when nothing changed).
     void ensureStructure() { refreshStructure(); }
     RaycastHit makeHit(const struct RawHit& raw, const Vector3& origin, float length) const;
     static Collider* colliderOf(const ShapePart* part);
 
 private:
+    void simulateOnly(float step);
+    void deliverContacts();
     void refreshStructure();
     void prepareQuery();
     void resolveAttachment(Collider& c);

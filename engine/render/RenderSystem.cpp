@@ -1,4 +1,5 @@
 #include "engine/render/RenderSystem.h"
+#include "engine/core/Profiler.h"
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
@@ -164,6 +165,7 @@ std::vector<LightData> RenderSystem::lightsFor(const Vector3& eye) const {
 }
 
 void RenderSystem::render() {
+    ZZ_PROFILE_SCOPE("Rendering");
     shareViewWithUi();
     if (!_renderer) return;
     double start = threadCpuMs();

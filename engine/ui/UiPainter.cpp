@@ -24,13 +24,27 @@ void UiPainter::setScreenMapping(float scale, float screenHeight) {
     _screenHeight = screenHeight;
 }
 
-void UiPainter::setWorldMapping(const glm::mat4& canvasToClip, Vector2 screen) {
+void UiPainter::setWorldMapping(const glm::mat4& canvasToClip, Vector2 screen, const UiRect* bounds) {
     _world = true;
     _toClip = canvasToClip;
     _screen = screen;
     // A panel whose centre is behind the camera is not drawn at all.
     glm::vec4 c = _toClip * glm::vec4(0, 0, 0, 1);
     _visible = c.w > 1e-4f;
+    if (!_visible || !bounds) return;
+    // Nor is one whose bounds lie wholly beyond one edge of the view.
+    const glm::vec4 corners[4] = {_toClip * glm::vec4(bounds->min.x, bounds->min.y, 0, 1),
+                                  _toClip * glm::vec4(bounds->max.x, bounds->min.y, 0, 1),
+                                  _toClip * glm::vec4(bounds->min.x, bounds->max.y, 0, 1),
+                                  _toClip * glm::vec4(bounds->max.x, bounds->max.y, 0, 1)};
+    for (const glm::vec4& k : corners)
+        if (k.w <= 1e-4f) return;  // reaching behind the camera: kept
+    for (int axis = 0; axis < 2 && _visible; ++axis)
+        for (float side : {-1.0f, 1.0f}) {
+            bool allBeyond = true;
+            for (const glm::vec4& k : corners) allBeyond = allBeyond && k[axis] * side > k.w;
+            if (allBeyond) _visible = false;
+        }
 }
 
 Vector2 UiPainter::map(Vector2 p) const {

@@ -28,7 +28,9 @@ public:
     UiPainter(ImDrawList* list, FontAtlas& fonts, bool gpu);
 
     void setScreenMapping(float scale, float screenHeight);
-    void setWorldMapping(const glm::mat4& canvasToClip, Vector2 screen);
+    // With `bounds` (canvas units), a panel whose bounds lie wholly outside the view is not
+    // visible either.
+    void setWorldMapping(const glm::mat4& canvasToClip, Vector2 screen, const UiRect* bounds = nullptr);
     bool visible() const { return _visible; }
 
     Vector2 map(Vector2 canvasPoint) const;

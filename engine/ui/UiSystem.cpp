@@ -249,7 +249,12 @@ void UiSystem::visitCanvases(Pass pass) {
             const Vector2 size = rt ? rt->sizeDelta() : Vector2(100.0f);
             const Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f);
             root.local = {-pivot * size, (Vector2(1.0f) - pivot) * size};
-            _canvasPainter->setWorldMapping(*view->viewProjection() * canvas->transform().localToWorldMatrix(), screen);
+            // Panels out of view are passed over whole (the health bars of zombies behind or
+            // beside the player). Children may reach past their panel: up to a panel's size
+            // beyond each of its edges still counts as in view.
+            const UiRect bounds{root.local.min - size, root.local.max + size};
+            _canvasPainter->setWorldMapping(*view->viewProjection() * canvas->transform().localToWorldMatrix(), screen,
+                                            &bounds);
             if (!_canvasPainter->visible()) continue;
         } else {
             const float scale = canvas->scaleFactor(screen);

@@ -1,4 +1,5 @@
 #include "game/ai/AIStateMachine.h"
+#include "engine/core/Profiler.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Log.h"
@@ -135,6 +136,7 @@ void AIStateMachine::bindStates() {
 // --- the frame ---
 
 void AIStateMachine::fixedUpdate() {
+    ZZ_PROFILE_SCOPE("AI");
     VisualThreat.Clear();
     AudioThreat.Clear();
     if (_target.type() != AITargetType::None)
@@ -143,6 +145,7 @@ void AIStateMachine::fixedUpdate() {
 }
 
 void AIStateMachine::update() {
+    ZZ_PROFILE_SCOPE("AI");
     AIState* current = _currentState.get();
     if (!current) return;
     _pendingReason.clear();
@@ -226,6 +229,7 @@ void AIStateMachine::onTriggerExit(zz::Collider& other) {
 }
 
 void AIStateMachine::OnTriggerEvent(AITriggerEventType type, zz::Collider& other) {
+    ZZ_PROFILE_SCOPE("AI");
     if (AIState* s = _currentState.get()) s->OnTriggerEvent(type, other);
 }
 

@@ -1,4 +1,6 @@
 #include "game/ai/AIZombieStateMachine.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Profiler.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
@@ -52,6 +54,7 @@ ZZ_DEFINE_COMPONENT(AIZombieStateMachine) {
     type.field("_reanimationWaitTime", &Z::_reanimationWaitTime);
     type.field("_geometryLayers", &Z::_geometryLayers);
     type.field("_audioSource", &Z::_audioSource);
+    type.field("_hitSound", &Z::_hitSound);
     type.field("_healthUI", &Z::_healthUI);
     type.state("_seeking", &Z::_seeking);
     type.state("_feeding", &Z::_feeding);
@@ -96,6 +99,7 @@ void AIZombieStateMachine::start() {
 }
 
 void AIZombieStateMachine::update() {
+    ZZ_PROFILE_SCOPE("AI");
     AIStateMachine::update();
     feedAnimator();
     deplete(zz::Time::deltaTime());
@@ -177,6 +181,11 @@ void AIZombieStateMachine::applyRegionDamage(zz::Rigidbody* bodyPart, int damage
     lowerBodyHit = lower;
 }
 
+void AIZombieStateMachine::gruntAtHit(int damage) {
+    zz::AudioSource* source = _audioSource.get();
+    if (source && _hitSound && damage > 0) source->playOneShot(_hitSound);
+}
+
 void AIZombieStateMachine::TakeDamage(const zz::Vector3& position, const zz::Vector3& /*force*/, int damage,
                                       zz::Rigidbody* bodyPart, zz::Component* characterManager, int hitDirection) {
     if (UIZombieHealth* bar = _healthUI.get()) bar->Damage(static_cast<float>(damage));
@@ -186,6 +195,7 @@ void AIZombieStateMachine::TakeDamage(const zz::Vector3& position, const zz::Vec
         bool lowerBodyHit = false;
         applyRegionDamage(bodyPart, damage, lowerBodyHit);
         UpdateAnimatorDamage();
+        if (_health > 0) gruntAtHit(damage);
         if (_health > 0) {
             restartReanimation();  // each hit on a lying zombie restarts its wait
         } else {
@@ -203,6 +213,8 @@ void AIZombieStateMachine::TakeDamage(const zz::Vector3& position, const zz::Vec
     if (_health < 1) {
         if (zz::AudioSource* source = _audioSource.get()) source->stop();
         ragdollCause = true;
+    } else {
+        gruntAtHit(damage);
     }
 
     if (_boneControlType == AIBoneControlType::Animated && !isCrawling() && !behind && !ragdollCause &&
@@ -322,6 +334,7 @@ void AIZombieStateMachine::freezePose() {
 }
 
 void AIZombieStateMachine::lateUpdate() {
+    ZZ_PROFILE_SCOPE("AI");
     if (_boneControlType != AIBoneControlType::RagdollToAnim) return;
     const float now = zz::Time::time();
     if (now <= _ragdollEndTime + _animationTransitionTime) placeOnGround();

@@ -18,9 +18,11 @@
 #include "game/ai/AIStateMachine.h"
 #include "game/ai/BodyPartSnapshot.h"
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace zz {
+class AudioClip;
 class AudioSource;
 template <class T>
 class RecordBuilder;
@@ -97,6 +99,7 @@ private:
     void restartReanimation();
     void stopReanimation();
     void reactToHit(const zz::Vector3& position, zz::Rigidbody* bodyPart, int hitDirection);
+    void gruntAtHit(int damage);
     void applyRegionDamage(zz::Rigidbody* bodyPart, int damage, bool& lowerBodyHit);
     void takeBodyPartSnapshots();
     void freezePose();
@@ -126,6 +129,8 @@ private:
     float _reanimationWaitTime = 3.0f;
     zz::LayerMask _geometryLayers;
     zz::Handle<zz::AudioSource> _audioSource;
+    // A grunt played over the state's voice on every hit the zombie lives through.
+    std::shared_ptr<zz::AudioClip> _hitSound;
     // The zombie's health bar; told of every hit before the damage is applied.
     zz::Handle<UIZombieHealth> _healthUI;
 

@@ -15,6 +15,9 @@ ZZ_DEFINE_COMPONENT(MenuController) {
     type.field("submitButton", &MenuController::submitButton);
     type.field("submitKeys", &MenuController::submitKeys);
     type.field("navigationAxis", &MenuController::navigationAxis);
+    type.field("cancelButton", &MenuController::cancelButton);
+    type.field("cancelKeys", &MenuController::cancelKeys);
+    type.field("cancelIndex", &MenuController::cancelIndex);
     type.field("focusColor", &MenuController::focusColor);
     type.field("restartsTime", &MenuController::restartsTime);
     type.message("LoadScene", &MenuController::LoadScene);
@@ -44,7 +47,7 @@ void MenuController::start() {
     _normalColors.clear();
     for (const auto& b : buttons) _normalColors.push_back(b ? b->color() : zz::Color::white());
     _lastAxis = zz::Input::getAxis(navigationAxis);
-    focus(buttons.empty() ? -1 : 0);
+    focusFirstUsable();
 }
 
 void MenuController::onEnable() {
@@ -53,6 +56,17 @@ void MenuController::onEnable() {
     _lastHovered = -1;
     zz::Cursor::setLocked(false);
     zz::Cursor::setVisible(true);
+    focusFirstUsable();
+}
+
+// A control the scene keeps hidden (a continue button with nothing to continue) is not
+// where the focus starts.
+void MenuController::focusFirstUsable() {
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (const zz::Button* b = buttons[i].get(); b && b->isActiveAndEnabled() && b->interactable()) {
+            focus(static_cast<int>(i));
+            return;
+        }
     focus(buttons.empty() ? -1 : 0);
 }
 
@@ -97,10 +111,21 @@ void MenuController::update() {
     else if (axis >= kAxisStep && _lastAxis < kAxisStep) moveFocus(-1);
     _lastAxis = axis;
 
+    if (cancelIndex >= 0 && cancelIndex < static_cast<int>(buttons.size()) && cancelPressed()) {
+        if (zz::Button* b = buttons[cancelIndex].get(); b && b->isActiveAndEnabled()) b->click();
+        return;
+    }
+
     bool submit = !submitButton.empty() && zz::Input::getButtonDown(submitButton);
     for (const std::string& key : submitKeys) submit = submit || zz::Input::getKeyDown(key);
     if (!submit || _focused < 0) return;
     if (zz::Button* b = buttons[_focused].get(); b && b->isActiveAndEnabled()) b->click();
+}
+
+bool MenuController::cancelPressed() const {
+    bool cancel = !cancelButton.empty() && zz::Input::getButtonDown(cancelButton);
+    for (const std::string& key : cancelKeys) cancel = cancel || zz::Input::getKeyDown(key);
+    return cancel;
 }
 
 }  // namespace game

@@ -35,6 +35,8 @@ protected:
 
 private:
     void moveFocus(int step);
+    void focusFirstUsable();
+    bool cancelPressed() const;
     void paintFocus();
 
     // Top to bottom: the order "Vertical" walks through.
@@ -42,6 +44,11 @@ private:
     std::string submitButton = "Jump";
     std::vector<std::string> submitKeys{"return", "keypad enter"};
     std::string navigationAxis = "Vertical";
+    // A way back without moving the focus: the button or a key clicks the button at
+    // `cancelIndex` (the pad's east button is "Crouch"). None by default.
+    std::string cancelButton;
+    std::vector<std::string> cancelKeys;
+    int cancelIndex = -1;
     zz::Color focusColor{0.55f, 0.1f, 0.08f, 0.95f};
     // A menu scene of its own puts time, sound and the cursor back at its start: a level left
     // from its pause panel may have stopped them. A panel inside a level must not.

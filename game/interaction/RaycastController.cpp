@@ -19,6 +19,9 @@
 #include "game/interaction/Food.h"
 #include "game/interaction/Key.h"
 #include "game/interaction/WithEmission.h"
+#include "game/weapons/WeaponBase.h"
+#include "game/weapons/WeaponPickable.h"
+#include "game/weapons/weaponselector.h"
 
 namespace game {
 
@@ -311,12 +314,24 @@ void RaycastController::playRandom(const std::vector<std::shared_ptr<zz::AudioCl
 }
 
 void RaycastController::takeWeapon(zz::GameObject* struck) {
-    (void)struck;
+    weaponselector* selector = _Player->getComponentInChildren<weaponselector>(true);
+    if (selector) selector->PickWeapon(struck->getComponent<WeaponPickable>());
+    take(struck);
+    playRandom(KeyPickup, pickupVolume);
 }
 
 // Resting the look on a box starts its refill once and looking away stops it once, so a
 // box followed straight by another does not restart it.
 void RaycastController::restOnBoxes() {
+    weaponselector* selector = _Player->getComponentInChildren<weaponselector>(true);
+    WeaponBase* weapon = selector ? selector->CurrentWeapon() : nullptr;
+    if (_on.ammo && !_isFillingAmmo) {
+        _isFillingAmmo = true;
+        if (weapon) weapon->StartFillAmmo();
+    } else if (!_on.ammo && _isFillingAmmo) {
+        _isFillingAmmo = false;
+        if (weapon) weapon->StopFillAmmo();
+    }
     CharacterManager* player = _Player->getComponent<CharacterManager>();
     if (_on.health && !_isFIllingHealth) {
         _isFIllingHealth = true;

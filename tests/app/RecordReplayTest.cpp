@@ -3,6 +3,7 @@
 // hash of the world's state. Recordings are files from outside, so bad ones get a clear error.
 #include "app/runner/InputRecording.h"
 #include "app/runner/RunnerOptions.h"
+#include "engine/input/InputBindings.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>
@@ -128,13 +129,20 @@ TEST(RecordReplay, AWindowedRunReplaysHeadlessToTheSameState) {
 
 // --- hostile recordings ---
 
+// A recording for the shipped bindings, with FRAME standing for its frames.
 std::string validRecording() {
-    return R"({"format": "zazaredu input recording", "version": 1, "seed": 1, "scene": 1,
-      "axes": ["Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel"],
-      "buttons": ["Run", "Jump", "Crouch", "Fire1", "Flashlight", "UseBattery", "Hand", "Pause", "NextWeapon",
-                  "PreviousWeapon", "Reload", "ThrowGrenade", "Melee", "Aim"],
-      "prefs": {}, "endHash": "",
-      "frames": [FRAME]})";
+    const zz::InputBindings b = zz::InputBindings::loadFile(std::string(ZZ_CONTENT_DIR) + "/input/bindings.json");
+    json axes = json::array(), buttons = json::array();
+    for (const auto& a : b.axes) axes.push_back(a.name);
+    for (const auto& x : b.buttons) buttons.push_back(x.name);
+    return R"({"format": "zazaredu input recording", "version": 1, "seed": 1, "scene": 1, "axes": )" + axes.dump() +
+           R"(, "buttons": )" + buttons.dump() + R"(, "prefs": {}, "endHash": "", "frames": [FRAME]})";
+}
+
+// A frame's axes, all at rest: as many as the bindings have.
+std::string restingAxes() {
+    const zz::InputBindings b = zz::InputBindings::loadFile(std::string(ZZ_CONTENT_DIR) + "/input/bindings.json");
+    return json(std::vector<int>(b.axes.size(), 0)).dump();
 }
 
 std::string withFrame(const std::string& frame) {
@@ -143,7 +151,8 @@ std::string withFrame(const std::string& frame) {
     return r;
 }
 
-const std::string kFrame = R"({"dt": 0.02, "axes": [0, 0, 0, 0, 0]})";
+const std::string kAxes = restingAxes();
+const std::string kFrame = R"({"dt": 0.02, "axes": )" + kAxes + "}";
 
 struct BadRecording {
     const char* what;
@@ -186,27 +195,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"other bindings",
                      text(std::regex_replace(withFrame(kFrame), std::regex("\"Horizontal\""), "\"Sideways\"")),
                      {"other input bindings"}},
-        BadRecording{"a frame without its time", text(withFrame(R"({"axes": [0, 0, 0, 0, 0]})")), {"frame 0", "dt"}},
-        BadRecording{"a negative frame time", text(withFrame(R"({"dt": -1, "axes": [0, 0, 0, 0, 0]})")), {"frame 0", "dt"}},
+        BadRecording{"a frame without its time", text(withFrame(R"({"axes": )" + kAxes + "}")), {"frame 0", "dt"}},
+        BadRecording{"a negative frame time", text(withFrame(R"({"dt": -1, "axes": )" + kAxes + "}")), {"frame 0", "dt"}},
         BadRecording{"a frame time that is not a number",
-                     text(withFrame(R"({"dt": "NaN", "axes": [0, 0, 0, 0, 0]})")), {"frame 0", "dt"}},
+                     text(withFrame(R"({"dt": "NaN", "axes": )" + kAxes + "}")), {"frame 0", "dt"}},
         BadRecording{"too few axes", text(withFrame(R"({"dt": 0.02, "axes": [0, 0]})")), {"frame 0", "axes"}},
-        BadRecording{"an axis beyond float range", text(withFrame(R"({"dt": 0.02, "axes": [1e300, 0, 0, 0, 0]})")),
+        BadRecording{"an axis beyond float range", text(withFrame(R"({"dt": 0.02, "axes": [1e300)" + kAxes.substr(2) + "}")),
                      {"frame 0", "axis"}},
         BadRecording{"a button past the list",
-                     text(withFrame(R"({"dt": 0.02, "axes": [0, 0, 0, 0, 0], "buttons": [[99, 1, "h"]]})")),
+                     text(withFrame(R"({"dt": 0.02, "axes": )" + kAxes + R"(, "buttons": [[99, 1, "h"]]})")),
                      {"frame 0", "button index"}},
         BadRecording{"an unknown button flag",
-                     text(withFrame(R"({"dt": 0.02, "axes": [0, 0, 0, 0, 0], "buttons": [[0, 1, "hx"]]})")),
+                     text(withFrame(R"({"dt": 0.02, "axes": )" + kAxes + R"(, "buttons": [[0, 1, "hx"]]})")),
                      {"frame 0", "flag"}},
         BadRecording{"a key past every slot",
-                     text(withFrame(R"({"dt": 0.02, "axes": [0, 0, 0, 0, 0], "keys": [[100000, "h"]]})")),
+                     text(withFrame(R"({"dt": 0.02, "axes": )" + kAxes + R"(, "keys": [[100000, "h"]]})")),
                      {"frame 0", "key slot"}},
         BadRecording{"a huge screen",
-                     text(withFrame(R"({"dt": 0.02, "axes": [0, 0, 0, 0, 0], "screen": [1e9, 10]})")),
+                     text(withFrame(R"({"dt": 0.02, "axes": )" + kAxes + R"(, "screen": [1e9, 10]})")),
                      {"frame 0", "screen"}},
         BadRecording{"an unknown frame key",
-                     text(withFrame(R"({"dt": 0.02, "axes": [0, 0, 0, 0, 0], "teleport": 1})")),
+                     text(withFrame(R"({"dt": 0.02, "axes": )" + kAxes + R"(, "teleport": 1})")),
                      {"frame 0", "teleport"}},
         BadRecording{"a second frame that is wrong", text(withFrame(kFrame + ", 7")), {"frame 1"}}),
     [](const ::testing::TestParamInfo<BadRecording>& info) {

@@ -77,4 +77,27 @@ TEST(RunSummary, WithoutTheFlagNothingIsAddedAndWithoutHeadlessItIsRefused) {
     EXPECT_NE(windowed.err.find("--summary need --headless"), std::string::npos) << windowed.err;
 }
 
+// --profile: a table of the frame's stages after the run, and the same game as without it.
+TEST(RunProfile, ArenaRunEndsWithEachStagesMeanAndPercentileAndPlaysTheSameGame) {
+    const AppResult profiled = runApp("--headless --scene Arena --seconds 2 --seed 3 --summary --profile");
+    ASSERT_EQ(profiled.status, 0) << profiled.err;
+    const size_t at = profiled.out.find("Profile: 120 frames");
+    ASSERT_NE(at, std::string::npos) << profiled.out;
+    const std::string table = profiled.out.substr(at);
+    EXPECT_NE(table.find("mean ms"), std::string::npos) << table;
+    EXPECT_NE(table.find("p99 ms"), std::string::npos) << table;
+    for (const char* stage : {"\nFrame ", "\n  Physics steps ", "\n    Trigger callbacks ", "\n  Updates ",
+                              "\n  Animation ", "\n  Navigation ", "\n  UI ", "\nAI "})
+        EXPECT_NE(table.find(stage), std::string::npos) << stage << "\n" << table;
+    const AppResult plain = runApp("--headless --scene Arena --seconds 2 --seed 3 --summary");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("Profile:"), std::string::npos) << plain.out;
+    // The summary up to the player's line (the log that follows comes as objects go).
+    auto upToPlayer = [](const std::string& out) {
+        const std::string s = summaryOf(out);
+        return s.substr(0, s.find('\n', s.find("Player: ")));
+    };
+    EXPECT_EQ(upToPlayer(plain.out), upToPlayer(profiled.out.substr(0, at)));
+}
+
 }  // namespace

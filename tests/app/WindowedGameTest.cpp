@@ -1,5 +1,6 @@
 // The game in a window (SDL's offscreen driver): the main menu as it is drawn, its Quit button
-// ending the window loop, and the loading screen shown for a scene change and a navigation bake.
+// ending the window loop, and the loading screen shown for New game's way into the level (the
+// loading scene, the level's build and its navigation bake).
 #include "app/runner/Runner.h"
 #include "app/runner/WindowedGame.h"
 #include "engine/core/GameObject.h"
@@ -9,6 +10,7 @@
 #include "engine/core/WorldSystem.h"
 #include "engine/input/Input.h"
 #include "engine/navigation/NavigationSystem.h"
+#include "engine/platform/PreferenceStore.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/Application.h"
@@ -16,6 +18,8 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/audio/Audio.h"
+#include "game/core/MyUIManager.h"
 #include <SDL.h>
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
@@ -134,8 +138,18 @@ bool light(glm::ivec3 c) { return c.r > 170 && c.g > 170 && c.b > 170; }
 
 class WindowedGame : public ::testing::TestWithParam<zz::GraphicsApi> {
 protected:
-    void SetUp() override { zz::Application::clearQuit(); }
-    void TearDown() override { zz::Application::clearQuit(); }
+    // A store of the test's own: the menu shows Continue by what is stored.
+    void SetUp() override {
+        zz::Application::clearQuit();
+        fs::create_directories(prefsDir);
+        zz::PlayerPrefs::open((prefsDir / "prefs.json").string());
+    }
+    void TearDown() override {
+        zz::Application::clearQuit();
+        std::error_code ignored;
+        fs::remove_all(prefsDir, ignored);
+    }
+    fs::path prefsDir = fs::temp_directory_path() / ("zz_app_window_prefs_" + std::to_string(::getpid()));
     zz::WindowedRunOptions options(int width, int height, int frames) const {
         zz::WindowedRunOptions o;
         o.window.api = GetParam();
@@ -152,7 +166,7 @@ protected:
     }
 };
 
-TEST_P(WindowedGame, MenuShowsTheLitBackdropTheTitleAndBothButtons) {
+TEST_P(WindowedGame, MenuShowsTheLitRoomTheTitleAndItsButtons) {
     constexpr int kW = 640, kH = 360;
     zz::World world;
     zz::WindowedRunOptions o = options(kW, kH, 3);
@@ -162,9 +176,9 @@ TEST_P(WindowedGame, MenuShowsTheLitBackdropTheTitleAndBothButtons) {
     ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
     ASSERT_EQ(shot.width, kW);
 
-    // Not a black window: the lit floor and props cover a good part of the picture.
-    const int lit = shot.count(0, 0, kW, kH, [](glm::ivec3 c) { return c.r + c.g + c.b > 60; });
-    EXPECT_GT(lit, kW * kH / 5);
+    // Not a black window: the dim room's lit floor, walls and props show round the buttons.
+    const int lit = shot.count(0, 0, kW, kH, [](glm::ivec3 c) { return c.r + c.g + c.b > 40; });
+    EXPECT_GT(lit, kW * kH / 8);
 
     // The canvas is 720 units tall: half a unit per pixel here, origin at the screen's middle.
     const float s = kH / 720.0f;
@@ -172,15 +186,35 @@ TEST_P(WindowedGame, MenuShowsTheLitBackdropTheTitleAndBothButtons) {
     auto sy = [&](float u) { return static_cast<int>(kH / 2 - u * s); };
     // The title's red letters, centred above the buttons.
     EXPECT_GT(shot.count(sx(-300), sy(215), sx(300), sy(125), red), 400);
-    // Play (focused, lit red) above Quit (dark red), each with its light label in the middle.
-    const glm::ivec3 play = shot.at(sx(-125), sy(10)), quit = shot.at(sx(-125), sy(-76));
-    EXPECT_TRUE(red(play)) << play.r << " " << play.g << " " << play.b;
-    EXPECT_GT(play.r, quit.r + 40);
+    // Nothing stored: no Continue; New game (focused, lit red) above Quit (dark red), each
+    // with its light label in the middle.
+    const glm::ivec3 newGame = shot.at(sx(-125), sy(-36)), quit = shot.at(sx(-125), sy(-112));
+    EXPECT_TRUE(red(newGame)) << newGame.r << " " << newGame.g << " " << newGame.b;
+    EXPECT_GT(newGame.r, quit.r + 40);
     EXPECT_GT(quit.r, 2 * quit.g);
-    EXPECT_GT(shot.count(sx(-60), sy(30), sx(60), sy(-10), light), 40);
-    EXPECT_GT(shot.count(sx(-60), sy(-56), sx(60), sy(-96), light), 40);
-    // Nothing light outside the labels and the hint line in the button column's margins.
-    EXPECT_EQ(shot.count(sx(-138), sy(38), sx(-100), sy(-104), light), 0);
+    EXPECT_GT(shot.count(sx(-60), sy(-16), sx(60), sy(-56), light), 40);
+    EXPECT_GT(shot.count(sx(-60), sy(-92), sx(60), sy(-132), light), 40);
+    EXPECT_EQ(shot.count(sx(-60), sy(60), sx(60), sy(20), light), 0);  // where Continue would be
+    // Nothing light outside the labels in the button column's margins.
+    EXPECT_EQ(shot.count(sx(-138), sy(-8), sx(-100), sy(-140), light), 0);
+}
+
+TEST_P(WindowedGame, WithACheckpointTheMenuShowsContinueLitAboveNewGame) {
+    zz::PlayerPrefs::setInt("Saved", 1);
+    constexpr int kW = 640, kH = 360;
+    zz::World world;
+    zz::WindowedRunOptions o = options(kW, kH, 3);
+    o.screenshotPath = shotPath("menu_continue");
+    ASSERT_EQ(zz::app::runWindowedGame(world, o, loadMenu), 0);
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+    const float s = kH / 720.0f;
+    auto sx = [&](float u) { return static_cast<int>(kW / 2 + u * s); };
+    auto sy = [&](float u) { return static_cast<int>(kH / 2 - u * s); };
+    const glm::ivec3 cont = shot.at(sx(-125), sy(40)), newGame = shot.at(sx(-125), sy(-36));
+    EXPECT_TRUE(red(cont)) << cont.r << " " << cont.g << " " << cont.b;
+    EXPECT_GT(cont.r, newGame.r + 40);
+    EXPECT_GT(shot.count(sx(-60), sy(60), sx(60), sy(20), light), 40);
 }
 
 TEST_P(WindowedGame, ClickingQuitClosesTheWindowAndEndsWithStatusZero) {
@@ -202,9 +236,9 @@ TEST_P(WindowedGame, ClickingQuitClosesTheWindowAndEndsWithStatusZero) {
     EXPECT_EQ(driver.frames, 4);
 }
 
-TEST_P(WindowedGame, PlayShowsTheLoadingScreenForTheArenaAndItsNavigationBake) {
+TEST_P(WindowedGame, NewGameShowsTheLoadingScreenForTheLevelAndItsNavigationBake) {
     zz::World world;
-    // No cache: the Arena's mesh is really baked, with progress.
+    // No cache: the level's mesh is really baked, with progress.
     world.system<zz::NavigationSystem>().setCacheDirectory({});
     world.system<BeforeSceneLoad>();
     FrameDriver& driver = world.system<FrameDriver>();
@@ -213,14 +247,14 @@ TEST_P(WindowedGame, PlayShowsTheLoadingScreenForTheArenaAndItsNavigationBake) {
         w.system<zz::Input>().script().setButton("Jump", frame == 2);
     };
     zz::WindowedRunOptions o = options(320, 240, 5);
-    o.screenshotPath = shotPath("arena_after_play");
+    o.screenshotPath = shotPath("level_after_new_game");
     EXPECT_EQ(zz::app::runWindowedGame(world, o, loadMenu), 0);
-    EXPECT_EQ(world.system<zz::SceneManager>().sceneName(), "Arena");
-    // The Arena is on the screen after its loading pictures (the player's view of it).
+    EXPECT_EQ(world.system<zz::SceneManager>().sceneName(), "WaveTest");
+    // The level is on the screen after its loading pictures (the player's view of it).
     Shot shot;
     ASSERT_TRUE(readShot(o.screenshotPath, shot));
     EXPECT_GT(shot.count(0, 0, 320, 240, [](glm::ivec3 c) { return c.r + c.g + c.b > 60; }), 320 * 240 / 4);
-    const std::vector<std::string> expected{"Loading Arena", "Baking navigation mesh"};
+    const std::vector<std::string> expected{"Loading Loading", "Loading WaveTest", "Baking navigation mesh"};
     EXPECT_EQ(driver.labels, expected);
     EXPECT_TRUE(world.system<zz::NavigationSystem>().lastBake().ok);
     EXPECT_FALSE(world.system<zz::NavigationSystem>().lastBake().fromCache);
@@ -311,6 +345,35 @@ TEST_P(WindowedGame, ZombieVariantsStandSideBySideEachInItsOwnLook) {
     for (int a = 0; a < 3; ++a)
         for (int b = a + 1; b < 3; ++b)
             EXPECT_GT(glm::length(mean[static_cast<size_t>(a)] - mean[static_cast<size_t>(b)]), 8.0f) << a << " and " << b;
+}
+
+// Game over in the test level: the panel offers Continue (focused, lit) above Main menu.
+TEST_P(WindowedGame, GameOverOffersContinueAboveMainMenu) {
+    constexpr int kW = 640, kH = 360;
+    zz::World world;
+    FrameDriver& driver = world.system<FrameDriver>();
+    driver.onFrame = [](zz::World&, int frame) {
+        if (frame == 3) game::MyUIManager::Instance()->ShowGameOver();
+    };
+    zz::WindowedRunOptions o = options(kW, kH, 6);
+    o.screenshotPath = shotPath("game_over");
+    ASSERT_EQ(zz::app::runWindowedGame(world, o, [](zz::World& w) {
+        zz::SceneManager& scenes = w.system<zz::SceneManager>();
+        scenes.loadBuildList(zz::BuildList::defaultPath());
+        scenes.loadNow("WaveTest");
+    }), 0);
+    zz::Time::setTimeScale(1.0f);
+    zz::Audio::setGlobalVolume(1.0f);
+    Shot shot;
+    ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
+    const float s = kH / 720.0f;
+    auto sx = [&](float u) { return static_cast<int>(kW / 2 + u * s); };
+    auto sy = [&](float u) { return static_cast<int>(kH / 2 - u * s); };
+    const glm::ivec3 again = shot.at(sx(-95), sy(0)), menu = shot.at(sx(-95), sy(-64));
+    EXPECT_TRUE(red(again)) << again.r << " " << again.g << " " << again.b;
+    EXPECT_GT(again.r, menu.r + 40);
+    EXPECT_GT(shot.count(sx(-60), sy(16), sx(60), sy(-16), light), 20);
+    EXPECT_GT(shot.count(sx(-60), sy(-48), sx(60), sy(-80), light), 20);
 }
 
 // --input plays in a window as it does headless: here the player presses "Pause" half a

@@ -618,6 +618,8 @@ def bone_entry(rig, name, ref, shapes):
             entry["components"].append({"type": "CharacterJoint", "fields": {
                 "connectedBody": ref + "Zombie/" + rig.path[parent], "axis": [0, 1, 0], "swingAxis": [1, 0, 0],
                 "lowTwistLimit": lo, "highTwistLimit": hi, "swing1Limit": s1, "swing2Limit": s2}})
+        # Where a bullet's hit enters: the receiver hands it to the player's character manager.
+        entry["components"].append({"type": "DamageReceiver"})
     for child, parent, _ in BONES:
         if parent == name:
             entry["children"].append(bone_entry(rig, child, ref, shapes))
@@ -695,7 +697,8 @@ def zombie_group(rig, ref="", position=None, machine=None, group="Zombie Group",
     the "Zombie" entry gives its AI and its bones their ragdoll. `ref` prefixes references when
     the group is written into a scene rather than a prefab."""
     fields = {"_rootBone": ref + "Zombie/" + rig.path["Hips"], "_rootBoneAlignment": 2, "_targetTrigger": ref + "Target Trigger",
-              "_sensorTrigger": ref + "Zombie/Sensor", "_audioSource": ref + "Zombie", "_geometryLayers": ["Default"],
+              "_sensorTrigger": ref + "Zombie/Sensor", "_audioSource": ref + "Zombie",
+              "_hitSound": "audio/zombie_hit_*.ogg", "_geometryLayers": ["Default"],
               "_stoppingDistance": 1.0}
     fields.update(machine or {})
     zombie = {

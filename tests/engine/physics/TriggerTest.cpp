@@ -460,3 +460,126 @@ TEST(TriggerSphereCapsule, OverlapFollowsTheDistanceToTheCapsulesSegment) {
         EXPECT_EQ(log->count("enter:capsule"), c.inside ? 1 : 0);
     }
 }
+
+// Two spheres, either or both triggers, scaled or offset by their centres: inside exactly
+// while the centres are closer than the two radii together.
+TEST(TriggerSphereSphere, OverlapFollowsTheDistanceOfTheCentres) {
+    struct Case {
+        const char* name;
+        bool firstIsTrigger, secondIsTrigger;
+        Vector3 second;  // where the second object stands; the first sits at the origin
+        Vector3 centre;  // the second sphere's centre, local
+        float scale;     // of the second object
+        bool inside;
+    };
+    // Radii 1 and 0.5 (before scaling).
+    const Case cases[] = {
+        {"just inside", true, false, {1.45f, 0, 0}, {0, 0, 0}, 1.0f, true},
+        {"just outside", true, false, {1.55f, 0, 0}, {0, 0, 0}, 1.0f, false},
+        {"other role, inside", false, true, {0, 0, 1.45f}, {0, 0, 0}, 1.0f, true},
+        {"other role, outside", false, true, {0, 0, 1.55f}, {0, 0, 0}, 1.0f, false},
+        {"two triggers", true, true, {0, -1.45f, 0}, {0, 0, 0}, 1.0f, true},
+        {"offset centre brings it in", true, false, {2.0f, 0, 0}, {-0.6f, 0, 0}, 1.0f, true},
+        {"offset centre takes it out", true, false, {1.4f, 0, 0}, {0.2f, 0, 0}, 1.0f, false},
+        {"scaled up reaches", true, false, {1.9f, 0, 0}, {0, 0, 0}, 2.0f, true},
+        {"scaled down misses", true, false, {1.3f, 0, 0}, {0, 0, 0}, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        GameObject* a = world.createGameObject("first");
+        auto* first = a->addComponent<SphereCollider>();
+        first->setRadius(1.0f);
+        first->setIsTrigger(c.firstIsTrigger);
+        GameObject* b = world.createGameObject("second");
+        b->transform().setPosition(c.second);
+        b->transform().setLocalScale(Vector3(c.scale));
+        auto* second = b->addComponent<SphereCollider>();
+        second->setRadius(0.5f);
+        second->setCenter(c.centre);
+        second->setIsTrigger(c.secondIsTrigger);
+        b->addComponent<Rigidbody>()->setIsKinematic(true);
+        auto* log = a->addComponent<TriggerLog>();
+        world.runFrame(kStep);
+        world.runFrame(kStep);
+        EXPECT_EQ(log->count("enter:second"), c.inside ? 1 : 0);
+        EXPECT_EQ(log->count("stay:second"), c.inside ? 1 : 0);
+    }
+}
+
+// One sensor sphere touching shapes that are answered in different ways (a capsule and a
+// sphere by their distance, a box by Bullet's convex test, a compound body's parts): each
+// gets its enter, one stay per step and its exit.
+TEST_F(PhysicsScene, ASensorMeetsEveryKindOfShapeAroundIt) {
+    GameObject* sensor = object("sensor", {0, 0, 0});
+    auto* sphere = sensor->addComponent<SphereCollider>();
+    sphere->setRadius(3.0f);
+    sphere->setIsTrigger(true);
+    sensor->addComponent<Rigidbody>()->setIsKinematic(true);
+    auto* log = sensor->addComponent<TriggerLog>();
+    GameObject* capsule = object("capsule", {2.5f, 0, 0});
+    capsule->addComponent<CapsuleCollider>()->setRadius(0.4f);
+    GameObject* ball = object("ball", {0, 0, -2.5f});
+    ball->addComponent<SphereCollider>()->setRadius(0.4f);
+    GameObject* box = object("box", {0, 2.5f, 0});
+    box->addComponent<BoxCollider>()->setSize({1, 1, 1});
+    GameObject* body = object("body", {-2.5f, 0, 0});
+    body->addComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject* part = world.createGameObject("part", &body->transform());
+    part->transform().setLocalPosition({0, 0.2f, 0});
+    part->addComponent<SphereCollider>()->setRadius(0.4f);
+    GameObject* other = world.createGameObject("other part", &body->transform());
+    other->transform().setLocalPosition({0, -0.2f, 0});
+    other->addComponent<SphereCollider>()->setRadius(0.4f);
+    steps(3);
+    for (const char* name : {"capsule", "ball", "box", "part", "other part"}) {
+        EXPECT_EQ(log->count(std::string("enter:") + name), 1) << name;
+        EXPECT_EQ(log->count(std::string("stay:") + name), 2) << name;
+    }
+    sensor->transform().setPosition({0, 50, 0});
+    steps(2);
+    for (const char* name : {"capsule", "ball", "box", "part", "other part"})
+        EXPECT_EQ(log->count(std::string("exit:") + name), 1) << name;
+}
+
+// A sensor sphere against a box, rotated or not: inside while the sphere reaches the box's
+// faces, its edges and its corners (which Bullet rounds by the box's margin of 4 cm).
+TEST(TriggerSphereBox, OverlapFollowsTheDistanceToTheBox) {
+    struct Case {
+        const char* name;
+        Vector3 sphere;  // the sensor's centre; the box (2 x 2 x 2) sits at the origin
+        float yaw;       // of the box, degrees
+        bool inside;
+    };
+    // Radius 0.5: a face at 1 m is reached from 1.5 m.
+    const Case cases[] = {
+        {"face, just inside", {1.45f, 0, 0}, 0, true},
+        {"face, just outside", {1.55f, 0, 0}, 0, false},
+        {"top face", {0, 1.45f, 0}, 0, true},
+        {"edge, inside", {1.3f, 1.3f, 0}, 0, true},  // 0.42 from the edge
+        {"edge, outside", {1.4f, 1.4f, 0}, 0, false},  // 0.57 from the edge
+        {"corner, inside", {1.25f, 1.25f, 1.25f}, 0, true},  // 0.43 from the corner
+        {"corner, outside", {1.32f, 1.32f, 1.32f}, 0, false},  // 0.55 from the corner
+        {"turned box, its corner reaches", {1.85f, 0, 0}, 45, true},  // the corner is at 1.414
+        {"turned box, short of its corner", {1.97f, 0, 0}, 45, false},
+    };
+    for (const bool sphereIsTrigger : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (sphereIsTrigger ? ", sphere trigger" : ", box trigger"));
+            World world;
+            GameObject* s = world.createGameObject("sphere");
+            s->transform().setPosition(c.sphere);
+            auto* sphere = s->addComponent<SphereCollider>();
+            sphere->setRadius(0.5f);
+            s->addComponent<Rigidbody>()->setIsKinematic(true);
+            GameObject* b = world.createGameObject("box");
+            b->transform().setEulerAngles({0, c.yaw, 0});
+            auto* box = b->addComponent<BoxCollider>();
+            box->setSize({2, 2, 2});
+            (sphereIsTrigger ? static_cast<Collider*>(sphere) : box)->setIsTrigger(true);
+            auto* log = s->addComponent<TriggerLog>();
+            world.runFrame(kStep);
+            world.runFrame(kStep);
+            EXPECT_EQ(log->count("enter:box"), c.inside ? 1 : 0);
+        }
+}

@@ -96,5 +96,41 @@ TEST(Layout, WorldSpaceCanvasIsProjectedWithTheCamera) {
     EXPECT_NEAR(b.y1, 375, 0.01);
 }
 
+// A world panel is passed over once it and a margin of its own size around it are wholly
+// beyond one edge of the view; short of that, or reaching behind the camera, it is drawn.
+TEST(Layout, WorldSpaceCanvasOutOfViewIsNotDrawn) {
+    struct Case {
+        const char* where;
+        Vector3 position;
+        bool drawn;
+    };
+    // The camera of the test above: x and y in -2..2 metres on screen; the panel is a metre wide.
+    const Case cases[] = {
+        {"in the middle", {0, 0, 0}, true},
+        {"half out on the right", {2.2f, 0, 0}, true},
+        {"out on the right within its margin", {3.2f, 0, 0}, true},
+        {"beyond the right edge", {4.2f, 0, 0}, false},
+        {"beyond the left edge", {-4.2f, 0, 0}, false},
+        {"above the top edge", {0, 4.2f, 0}, false},
+        {"below the bottom edge", {0, -4.2f, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        UiTestWorld ui;
+        ui.canvas->setRenderMode(RenderMode::WorldSpace);
+        auto* rt = ui.canvasObject->addComponent<RectTransform>();
+        rt->setSizeDelta({100, 100});
+        ui.canvasObject->transform().setLocalScale({0.01f, 0.01f, 0.01f});
+        ui.canvasObject->transform().setPosition(c.position);
+        ui.canvasObject->addComponent<Image>()->setColor(Color(0.5f, 0, 0, 1));
+        glm::mat4 vp(1.0f);
+        vp[0][0] = 0.5f;
+        vp[1][1] = 0.5f;
+        ui.world.system<UiSystem>().setViewProjection(vp);
+        ui.frame();
+        EXPECT_EQ(!ui.verticesOf(Color(0.5f, 0, 0, 1)).empty(), c.drawn);
+    }
+}
+
 }  // namespace
 }  // namespace zz

@@ -1,6 +1,7 @@
 // Damage by region and direction, the fall into a real Bullet ragdoll, death with its repeated
 // "OnDead", and getting up again onto the navigation mesh, on the real test scene.
 #include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/Rigidbody.h"
@@ -363,4 +364,19 @@ TEST(ZombieHunger, SatisfactionFallsWithTheCubeOfSpeedAndNotAtRest) {
     r.w.runUntil(start + 10.0);
     // 2^3 x 0.1 / 100 per second
     EXPECT_NEAR(r.z->satisfaction(), 0.8f - 8 * 0.1f / 100.0f * static_cast<float>(r.w.now() - start), 1e-4f);
+}
+
+TEST(ZombieDamage, AHitItLivesThroughMakesItGruntAndTheKillingHitSilencesIt) {
+    ZombieRig r;
+    zz::AudioSource* voice = r.z->audioSource();
+    ASSERT_NE(voice, nullptr);
+    voice->stop();
+    ASSERT_FALSE(voice->isPlaying());
+    r.hit("Chest", 30);
+    EXPECT_TRUE(voice->isPlaying()) << "a grunt over the state's voice";
+    voice->stop();
+    r.hit("Head", 0);
+    EXPECT_FALSE(voice->isPlaying()) << "no grunt for a hit that does no harm";
+    r.hit("Head", 200);
+    EXPECT_FALSE(voice->isPlaying()) << "the dead make no sound";
 }

@@ -252,7 +252,8 @@ TEST(MyUIManager, ThePausePanelAndTheGameOverPanelLeaveForTheMenuWithoutAPointer
         const char* panel;
         int downs;  // to reach the menu button
     };
-    for (const Case& c : {Case{"pause", "HUD/Pause Panel", 1}, Case{"game over", "HUD/Game Over Panel", 0},
+    // The game-over panel offers Continue first, then the menu.
+    for (const Case& c : {Case{"pause", "HUD/Pause Panel", 1}, Case{"game over", "HUD/Game Over Panel", 1},
                           Case{"end of game", "HUD/End Game Panel", 0}}) {
         SCOPED_TRACE(c.name);
         PlayerRig rig;
@@ -267,4 +268,19 @@ TEST(MyUIManager, ThePausePanelAndTheGameOverPanelLeaveForTheMenuWithoutAPointer
         const zz::SceneManager& scenes = rig.world.system<zz::SceneManager>();
         EXPECT_TRUE(scenes.pendingIndex() == 0 || scenes.sceneIndex() == 0) << scenes.sceneName();
     }
+}
+
+// Game over's first button goes back into the level from the last checkpoint, through the
+// loading scene.
+TEST(MyUIManager, GameOverContinueAsksForTheLoadingScene) {
+    PlayerRig rig;
+    PanelHand hand{rig};
+    MyUIManager::Instance()->ShowGameOver();
+    rig.frame();
+    hand.key("return");
+    zz::SceneManager& scenes = rig.world.system<zz::SceneManager>();
+    const int loading = scenes.buildList().indexOf("Loading");
+    ASSERT_GE(loading, 0);
+    EXPECT_TRUE(scenes.pendingIndex() == loading || scenes.sceneName() == "Loading" || scenes.sceneName() == "WaveTest")
+        << scenes.sceneName();
 }

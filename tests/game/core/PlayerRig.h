@@ -83,6 +83,7 @@ struct PlayerRig {
         zz::Audio::setGlobalVolume(1.0f);
         std::error_code ignored;
         std::filesystem::remove(prefsPath, ignored);
+        std::filesystem::remove(std::filesystem::path(prefsPath).parent_path(), ignored);  // once empty
     }
 
     static std::shared_ptr<zz::Prefab> prefab() {

@@ -8,6 +8,10 @@
 #include "game/interaction/Food.h"
 #include "game/interaction/HealthBox.h"
 #include "game/interaction/Key.h"
+#include "game/interaction/AmmoBox.h"
+#include "game/weapons/WeaponBase.h"
+#include "game/weapons/WeaponPickable.h"
+#include "game/weapons/weaponselector.h"
 #include <gtest/gtest.h>
 
 using interactiontest::InteractionRig;
@@ -274,6 +278,51 @@ TEST(LookUse, LeavingBeforeTheWaitRevealsNothing) {
     rig.frames(60);
     EXPECT_FALSE(game::RaycastController::ExaminingObject);
     EXPECT_FALSE(key->Examined);
+}
+
+// The player's selector once its first weapon is drawn.
+game::WeaponBase* drawnWeapon(LookRig& rig) {
+    auto* selector = rig.player->getComponentInChildren<game::weaponselector>(true);
+    for (int i = 0; i < 300 && selector && !selector->CurrentWeapon(); ++i) rig.frame();
+    return selector ? selector->CurrentWeapon() : nullptr;
+}
+
+TEST(LookUse, RestingOnAnAmmoBoxRefillsTheCurrentWeaponUntilTheLookLeavesIt) {
+    LookRig rig;
+    game::WeaponBase* weapon = drawnWeapon(rig);
+    ASSERT_NE(weapon, nullptr);
+    weapon->setAmmo(0);
+    auto* box = rig.placeAhead<game::AmmoBox>("Ammo Box", "Ammo Box", 1.0f);
+    rig.frame();
+    EXPECT_TRUE(rig.ray->isFillingAmmo());
+    EXPECT_TRUE(weapon->isFilling());
+    EXPECT_FALSE(rig.handIcon->activeSelf()) << "no press needed";
+    rig.frames(20);
+    EXPECT_GT(weapon->ammo(), 0);
+    box->gameObject().setActive(false);
+    rig.frame();
+    EXPECT_FALSE(rig.ray->isFillingAmmo());
+    EXPECT_FALSE(weapon->isFilling());
+    const int after = weapon->ammo();
+    rig.frames(20);
+    EXPECT_EQ(weapon->ammo(), after);
+}
+
+TEST(LookUse, TakingAWeaponHandsItToTheSelectorAndRemovesIt) {
+    LookRig rig;
+    ASSERT_NE(drawnWeapon(rig), nullptr);
+    auto* selector = rig.player->getComponentInChildren<game::weaponselector>(true);
+    auto* pickup = rig.placeAhead<game::WeaponPickable>("Rifle", "Weapon", 1.0f);
+    nlohmann::json fields = {{"_id", 1}, {"_type", 3}};
+    zz::LoadContext ctx;
+    for (auto& [name, value] : fields.items()) pickup->type().findField(name)->read(*pickup, value, ctx);
+    pickup->Interactable = true;
+    rig.frame();
+    rig.press("Hand");
+    rig.frame();
+    EXPECT_EQ(rig.world.find("Rifle"), nullptr);
+    EXPECT_TRUE(selector->owns(1));
+    EXPECT_EQ(selector->currentHeavy(), 1);
 }
 
 }  // namespace
