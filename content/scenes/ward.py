@@ -28,7 +28,9 @@ BASEMENT = -4.0    # the store room's floor
 PLAYER_TEXT = "Player/HUD/Interact Text"
 
 PHYSICS_SETTINGS = {"name": "Physics Settings", "components": [{"type": "PhysicsSettings", "fields": {
-    "ignoreLayerCollisions": [{"layers": ["AI Trigger"], "ignores": ["AI Body Part", "AI Trigger"]}]}}]}
+    "ignoreLayerCollisions": [
+        {"layers": ["AI Trigger"], "ignores": ["Default", "AI Body Part", "AI Trigger", "AI Target Trigger"]},
+        {"layers": ["AI Target Trigger"], "ignores": ["AI Body Part", "AI Target Trigger"]}]}}]}
 
 
 def solid(name, centre, size, material=WALL, visible=True):
@@ -304,7 +306,7 @@ def ward():
         door("Ward B Door", (6, 0, -1.5), 180, "Free"),
         door("Exit Door", (-12, 0, 0), -90, "Jammed", item="Exit"),
         # Opening ward A is heard by whoever waits inside.
-        {"name": "Ward A Noise", "tag": "AI Sound Emitter", "position": [-6, 1, 2.5], "components": [
+        {"name": "Ward A Noise", "tag": "AI Sound Emitter", "layer": "AI Stimulus", "position": [-6, 1, 2.5], "components": [
             {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 9}}, {"type": "NoisePulse"}]},
         lift(),
         call_button("Call Ward", (LIFT_X - 0.2, 1.2, 1.38), 180, 0),
