@@ -32,7 +32,8 @@ int runWindowed(zz::app::Runner& runner, const zz::app::RunnerOptions& options) 
     runner.prepare();
     // Scripted input plays in a window too, so a capture can show a fight, a pause or the end.
     windowed.beforeFrame = [&runner](zz::World&, float dt) { runner.applyInput(dt); };
-    return zz::app::runWindowedGame(runner.world(), windowed);
+    const int status = zz::app::runWindowedGame(runner.world(), windowed);
+    return runner.finish(status);
 }
 
 }  // namespace

@@ -24,9 +24,11 @@ function(zz_tests name)
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wpedantic)
   target_compile_definitions(${name} PRIVATE ZZ_CONTENT_DIR="${ZZ_CONTENT_DIR}"
     ZZ_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # The case names come from each suite's name generator, not from printing its values.
+  # The case names come from each suite's name generator, not from printing its values. The label
+  # is the executable's name, so a pass can run the tests of some executables only (the
+  # sanitizer pass of tools/setup.sh test).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;ZZ_CONTENT_DIR=${ZZ_CONTENT_DIR}")
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;ZZ_CONTENT_DIR=${ZZ_CONTENT_DIR}" LABELS ${name})
 endfunction()
 
 # zz_add_subdirs(): add every direct subfolder that has a CMakeLists.txt, so that

@@ -2,7 +2,7 @@
 # Installs what the project needs on Debian 12, builds it, then plays or tests.
 #   tools/setup.sh play   build and start the game (the main menu in a window if a display is there,
 #                         else the headless demo in the Arena)
-#   tools/setup.sh test   build and run every test
+#   tools/setup.sh test   build and run every test, then the sanitizer pass (tools/sanitize.sh)
 # ZZ_JOBS sets how many compile and test jobs run at once (default: every core).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,7 +31,8 @@ cmake --build "$build" --parallel "$jobs"
 
 if [ "$mode" = test ]; then
   export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
-  cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 600
+  (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+  exec "$here/tools/sanitize.sh"
 else
   if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$build/app/zazaredu"

@@ -1,4 +1,5 @@
 #include "app/runner/InputScript.h"
+#include "engine/core/FileReader.h"
 #include "engine/input/InputState.h"
 #include "engine/input/KeyCode.h"
 #include <nlohmann/json.hpp>
@@ -28,18 +29,14 @@ bool readState(const json& e, bool& down) {
 }  // namespace
 
 InputScript InputScript::read(const std::string& path, const InputState* bindings) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": cannot open the input file");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path, bindings);
+    return parse(FileReader::readText(path, FileReader::kSmallLimit), path, bindings);
 }
 
 InputScript InputScript::parse(const std::string& text, const std::string& file, const InputState* bindings) {
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number past what a double holds
         throw std::runtime_error(file + ": malformed JSON: " + e.what());
     }
     if (!doc.is_array()) throw std::runtime_error(file + ": the input file is a JSON array of events");

@@ -1,5 +1,6 @@
 #include "app/runner/Runner.h"
 #include "app/runner/RunSummary.h"
+#include "app/runner/WorldDigest.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
 #include "engine/core/FixedStepClock.h"
@@ -12,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/Screen.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/ProfilerOverlay.h"
@@ -76,21 +78,32 @@ void Runner::prepare() {
     // a window of it (every line still goes to standard output).
     Log::setKeptLines(_options.headless ? 0 : kWindowedLogLines);
     if (_options.headless) Audio::setDefaultOutput(AudioOutput::Silent);
+    if (!_options.replayFile.empty()) prepareReplay();
     if (!_options.prefsFile.empty()) {
         std::error_code ec;
         if (std::filesystem::is_directory(_options.prefsFile, ec))
             throw UsageError("--prefs " + _options.prefsFile + " is a directory, not a file");
+        // A damaged store is kept aside and replaced; a file that is no store at all is refused.
+        if (std::string why = PreferenceStore::notAStore(_options.prefsFile); !why.empty())
+            throw UsageError("--prefs " + why);
         PlayerPrefs::open(_options.prefsFile);
     }
     if (_options.seed) Random::seed(*_options.seed);
+    // A recording replays only from a known seed.
+    else if (!_options.recordFile.empty()) Random::seed(Random::kDefaultSeed);
     // Each run decides for itself: these outlive a run inside one process (tests).
     game::AIDebugOverlay::setShownAtStart(_options.aiDebug);
     game::AIStateMachine::setTraceStateSwitches(_options.aiDebug);
-    if (!_options.reportFile.empty()) {
-        std::filesystem::path dir = std::filesystem::path(_options.reportFile).parent_path();
+    // Files written at the end are checked now, so a long run does not end in a failed write.
+    for (const auto& [flag, file] : {std::pair<const char*, std::string>{"--report", _options.reportFile},
+                                     {"--record", _options.recordFile}}) {
+        if (file.empty()) continue;
+        std::filesystem::path dir = std::filesystem::path(file).parent_path();
         std::error_code ec;
         if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
-            throw UsageError("--report " + _options.reportFile + ": no such directory " + dir.string());
+            throw UsageError(std::string(flag) + " " + file + ": no such directory " + dir.string());
+        if (std::filesystem::is_directory(file, ec))
+            throw UsageError(std::string(flag) + " " + file + " is a directory, not a file");
     }
 
     _world = std::make_unique<World>();
@@ -106,8 +119,54 @@ void Runner::prepare() {
             throw UsageError(e.what());
         }
     }
+    if (_replay) {
+        const InputBindings& b = input.state().bindings();
+        std::vector<std::string> axes, buttons;
+        for (const auto& a : b.axes) axes.push_back(a.name);
+        for (const auto& x : b.buttons) buttons.push_back(x.name);
+        if (axes != _replay->axisNames || buttons != _replay->buttonNames)
+            throw UsageError(_options.replayFile + ": recorded with other input bindings than " +
+                             Input::defaultBindingsPath());
+        input.setPlayback([this]() -> const InputFrame* {
+            return _frames < static_cast<int64_t>(_replay->frames.size()) ? &_replay->frames[_frames].input : nullptr;
+        });
+    }
+    if (!_options.recordFile.empty()) startRecording();
     loadFirstScene();
+    if (_recording) _recording->scene = _world->system<SceneManager>().sceneIndex();
     _startRealTime = _world->clock().realTime;
+}
+
+void Runner::prepareReplay() {
+    try {
+        _replay = InputRecording::read(_options.replayFile);
+    } catch (const std::runtime_error& e) {
+        throw UsageError(e.what());
+    }
+    // The run starts from what the recorded one had; the player's own store is neither read nor
+    // changed.
+    Random::seed(_replay->seed);
+    PlayerPrefs::open("");
+    for (const auto& [key, value] : _replay->prefs) {
+        if (auto i = std::get_if<int32_t>(&value)) PlayerPrefs::setInt(key, *i);
+        else if (auto f = std::get_if<float>(&value)) PlayerPrefs::setFloat(key, *f);
+        else PlayerPrefs::setString(key, std::get<std::string>(value));
+    }
+    _options.scene = std::to_string(_replay->scene);
+    if (!_replay->frames.empty() && _replay->frames.front().view.x > 0)
+        Screen::setSize(_replay->frames.front().view.x, _replay->frames.front().view.y);
+}
+
+void Runner::startRecording() {
+    _recording.emplace();
+    _recording->seed = _options.seed.value_or(Random::kDefaultSeed);
+    const InputBindings& b = _world->system<Input>().state().bindings();
+    for (const auto& a : b.axes) _recording->axisNames.push_back(a.name);
+    for (const auto& x : b.buttons) _recording->buttonNames.push_back(x.name);
+    for (const auto& [key, value] : PlayerPrefs::store().values()) _recording->prefs[key] = value;
+    _world->system<Input>().setRecorder([this](const InputFrame& frame, float dt) {
+        _recording->frames.push_back({dt, frame, glm::ivec2(Screen::width(), Screen::height())});
+    });
 }
 
 void Runner::loadFirstScene() {
@@ -124,7 +183,8 @@ void Runner::loadFirstScene() {
         if (!list.at(index)) {
             std::string names;
             for (const auto& e : list.entries()) names += (names.empty() ? "" : ", ") + e.name;
-            throw UsageError("unknown scene '" + _options.scene + "' (the build list has " +
+            throw UsageError((_replay ? _options.replayFile + ": recorded in " : std::string()) + "unknown scene '" +
+                             _options.scene + "' (the build list has " +
                              std::to_string(list.count()) + ": " + names + ")");
         }
     } else if (list.count() == 0) {
@@ -165,11 +225,22 @@ int Runner::runHeadless() {
     const float dt = static_cast<float>(_options.dt);
     // The scene's load is not a frame; the profile covers the frames run.
     if (_options.profile) Profiler::setEnabled(true);
-    while (!finished()) {
+    while (_replay && _frames < static_cast<int64_t>(_replay->frames.size())) {
+        const InputRecording::Frame& f = _replay->frames[static_cast<size_t>(_frames)];
+        if (f.view.x > 0 && f.view.y > 0) Screen::setSize(f.view.x, f.view.y);
+        _world->runFrame(f.dt);
+        ++_frames;
+    }
+    while (!_replay && !finished()) {
         applyInput(dt);
         _world->runFrame(dt);
         ++_frames;
     }
+    return finish(0);
+}
+
+int Runner::finish(int status) {
+    if (_frames == 0) _frames = _world->clock().frameCount;  // a windowed run counts its own frames
     if (_options.summary) {
         std::fputs(runSummary(*_world, _frames).c_str(), stdout);
         std::fflush(stdout);
@@ -179,13 +250,38 @@ int Runner::runHeadless() {
         std::fflush(stdout);
         Profiler::setEnabled(false);
     }
-    if (_options.reportFile.empty()) return 0;
+    if (const int s = finishRecordOrReplay(); s != 0) return s;
+    if (_options.reportFile.empty()) return status;
     std::ofstream out(_options.reportFile, std::ios::binary | std::ios::trunc);
     out << report().dump(2) << '\n';
     out.flush();
     if (!out) {
         std::fprintf(stderr, "zazaredu: cannot write the report %s\n", _options.reportFile.c_str());
         return 2;
+    }
+    return status;
+}
+
+int Runner::finishRecordOrReplay() {
+    if (!_recording && !_replay) return 0;
+    _world->system<Input>().setRecorder({});
+    _world->system<Input>().setPlayback({});
+    const std::string hash = worldStateHash(*_world);
+    std::printf("World state hash: %s\n", hash.c_str());
+    std::fflush(stdout);
+    if (_recording) {
+        _recording->endHash = hash;
+        try {
+            _recording->write(_options.recordFile);
+        } catch (const std::runtime_error& e) {
+            std::fprintf(stderr, "zazaredu: cannot write the recording: %s\n", e.what());
+            return 2;
+        }
+    }
+    if (_replay && !_replay->endHash.empty() && _replay->endHash != hash) {
+        std::fprintf(stderr, "zazaredu: %s: the replay ended in another state (hash %s) than the recorded run (%s)\n",
+                     _options.replayFile.c_str(), hash.c_str(), _replay->endHash.c_str());
+        return 1;
     }
     return 0;
 }

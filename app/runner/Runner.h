@@ -1,4 +1,5 @@
 #pragma once
+#include "app/runner/InputRecording.h"
 #include "app/runner/InputScript.h"
 #include "app/runner/RunnerOptions.h"
 #include <nlohmann/json_fwd.hpp>
@@ -23,9 +24,14 @@ public:
     // the first frame: throws UsageError with the one line to show.
     void prepare();
 
-    // Runs the frames the options ask for, then writes the report if asked; returns the exit
-    // status (0, or 2 when the report cannot be written).
+    // Runs the frames the options ask for (or the recording's), then finish(); returns the exit
+    // status.
     int runHeadless();
+    // The end of a headless or windowed run: the summary, the report, and for a recorded or
+    // replayed run the world's state hash on standard output, the recording written or the
+    // replay checked against it. Returns `status`, or 2 when a file cannot be written, or 1
+    // when a replay ended in another state than its recording.
+    int finish(int status = 0);
     int64_t framesRun() const { return _frames; }
 
     // Feeds the input script's events due by the end of a coming frame of `dt` seconds (no
@@ -44,10 +50,15 @@ public:
 private:
     void loadFirstScene();
     bool finished() const;
+    void prepareReplay();
+    void startRecording();
+    int finishRecordOrReplay();
 
     RunnerOptions _options;
     std::unique_ptr<World> _world;
     std::optional<InputScript> _script;
+    std::optional<InputRecording> _replay;     // played back, frame by frame
+    std::optional<InputRecording> _recording;  // being recorded
     int64_t _frames = 0;
     double _startRealTime = 0.0;
 };

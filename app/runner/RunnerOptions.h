@@ -15,7 +15,7 @@ public:
 
 // zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS] [--seed N]
 //          [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug] [--summary]
-//          [--profile]
+//          [--profile] [--record FILE | --replay FILE]
 //          [window flags]
 struct RunnerOptions {
     bool headless = false;
@@ -28,6 +28,8 @@ struct RunnerOptions {
     std::string prefsFile;
     std::string reportFile;
     std::vector<std::string> dumps;
+    std::string recordFile;          // what the input layer produced, written at the end of the run
+    std::string replayFile;          // a recording played back headless (implies --headless)
     bool aiDebug = false;            // the AI debugger overlay shown, state switches logged
     bool summary = false;            // a few readable lines on standard output at the end
     bool profile = false;            // time the stages of every frame; headless: a table at the end

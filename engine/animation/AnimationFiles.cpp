@@ -3,6 +3,7 @@
 #include "engine/animation/AnimatorHash.h"
 #include "engine/animation/StateMachineBehaviour.h"
 #include "engine/core/Asset.h"
+#include "engine/core/FileReader.h"
 #include "engine/core/TypeInfo.h"
 #include <nlohmann/json.hpp>
 #include <algorithm>
@@ -85,15 +86,17 @@ json parseJson(std::string_view text, const std::string& file) {
         return json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
         throw AnimationFileError(file, "byte " + std::to_string(e.byte), "not valid JSON");
+    } catch (const json::exception& e) {  // a number past what a double holds
+        throw AnimationFileError(file, "", std::string("not valid JSON: ") + e.what());
     }
 }
 
 std::string readText(const std::string& name) {
-    std::ifstream in(Assets::path(name), std::ios::binary);
-    if (!in) throw AnimationFileError(name, "", "cannot open the file");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string path, text, error;
+    if (!Assets::resolve(name, path, error)) throw AnimationFileError(AnimationFileError::Formatted{}, name, "", error);
+    if (!FileReader::read(path, FileReader::kJsonLimit, text, error))
+        throw AnimationFileError(AnimationFileError::Formatted{}, name, "", error);
+    return text;
 }
 
 // Keys of a track: [time, x, y, z] each; rotations are Euler angles in degrees.

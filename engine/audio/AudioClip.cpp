@@ -1,4 +1,6 @@
 #include "engine/audio/AudioClip.h"
+#include "engine/core/FileReader.h"
+#include "engine/core/SerializeContext.h"
 
 #include "engine/audio/OggDecoder.h"
 
@@ -6,8 +8,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 namespace zz {
@@ -28,9 +28,31 @@ void putLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AudioClipError(path + ": cannot be read");
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!FileReader::read(path, FileReader::kSoundLimit, bytes, error)) throw AudioClipError(error);
+    return bytes;
+}
+
+// Generated sounds are beeps, hums and hisses: a few seconds in the audible range. Longer ones
+// or other frequencies are a typing mistake or a hostile file, and would take all memory.
+constexpr float kMaxGeneratedSeconds = 60.0f;
+constexpr float kMaxToneFrequency = 20000.0f;
+
+std::string generatedProblem(float seconds, float frequency = 0.0f) {
+    if (!(seconds >= 0.0f && seconds <= kMaxGeneratedSeconds))
+        return "a generated sound lasts 0 to " + std::to_string(static_cast<int>(kMaxGeneratedSeconds)) + " seconds";
+    if (!(frequency >= 0.0f && frequency <= kMaxToneFrequency))
+        return "a tone's frequency is above 0 and at most " + std::to_string(static_cast<int>(kMaxToneFrequency)) +
+               " Hz";
+    return {};
+}
+
+int64_t generatedFrames(float seconds, int sampleRate) {
+    const std::string problem = generatedProblem(seconds);
+    if (!problem.empty() || sampleRate < 1 || sampleRate > 192000)
+        throw AudioClipError(problem.empty() ? "a generated sound's sample rate is 1 to 192000" : problem);
+    return std::max<int64_t>(0, std::llround(static_cast<double>(seconds) * sampleRate));
 }
 
 bool endsWith(const std::string& s, const char* suffix) {
@@ -69,7 +91,7 @@ AudioClip::AudioClip(int channels, int sampleRate, int64_t frames, std::shared_p
       _stream(std::move(stream)), _id(gNextClipId++) {}
 
 std::shared_ptr<AudioClip> AudioClip::tone(float frequency, float seconds, float amplitude, int sampleRate) {
-    const int64_t n = std::max<int64_t>(0, std::llround(seconds * sampleRate));
+    const int64_t n = generatedFrames(seconds, sampleRate);
     std::vector<int16_t> s(n);
     const double w = 2.0 * M_PI * frequency / sampleRate;
     for (int64_t i = 0; i < n; ++i) s[i] = toSample(amplitude * static_cast<float>(std::sin(w * i)));
@@ -77,7 +99,7 @@ std::shared_ptr<AudioClip> AudioClip::tone(float frequency, float seconds, float
 }
 
 std::shared_ptr<AudioClip> AudioClip::noise(float seconds, float amplitude, uint32_t seed, int sampleRate) {
-    const int64_t n = std::max<int64_t>(0, std::llround(seconds * sampleRate));
+    const int64_t n = generatedFrames(seconds, sampleRate);
     std::vector<int16_t> s(n);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
@@ -86,7 +108,7 @@ std::shared_ptr<AudioClip> AudioClip::noise(float seconds, float amplitude, uint
 }
 
 std::shared_ptr<AudioClip> AudioClip::silence(float seconds, int sampleRate) {
-    const int64_t n = std::max<int64_t>(0, std::llround(seconds * sampleRate));
+    const int64_t n = generatedFrames(seconds, sampleRate);
     return std::make_shared<AudioClip>(std::vector<int16_t>(n), 1, sampleRate);
 }
 
@@ -175,11 +197,18 @@ std::vector<uint8_t> AudioClip::encodeWav() const {
 std::shared_ptr<AudioClip> AudioClip::fromAssetName(const std::string& name, std::string& error) {
     try {
         std::vector<float> n;
-        if (name.rfind("tone:", 0) == 0 && (n = numbersAfter(name, 5)).size() == 2 && n[0] > 0 && n[1] >= 0)
+        const auto bounded = [&](float seconds, float frequency) {
+            const std::string problem = generatedProblem(seconds, frequency);
+            if (!problem.empty()) throw AudioClipError(name + ": " + problem);
+            return true;
+        };
+        if (name.rfind("tone:", 0) == 0 && (n = numbersAfter(name, 5)).size() == 2 && n[0] > 0 && n[1] >= 0 &&
+            bounded(n[1], n[0]))
             return tone(n[0], n[1]);
-        if (name.rfind("noise:", 0) == 0 && (n = numbersAfter(name, 6)).size() == 1 && n[0] >= 0)
+        if (name.rfind("noise:", 0) == 0 && (n = numbersAfter(name, 6)).size() == 1 && n[0] >= 0 && bounded(n[0], 0))
             return noise(n[0]);
-        if (name.rfind("silence:", 0) == 0 && (n = numbersAfter(name, 8)).size() == 1 && n[0] >= 0)
+        if (name.rfind("silence:", 0) == 0 && (n = numbersAfter(name, 8)).size() == 1 && n[0] >= 0 &&
+            bounded(n[0], 0))
             return silence(n[0]);
         if (name.find(':') != std::string::npos) {
             error = name + ": expected \"tone:FREQUENCY:SECONDS\", \"noise:SECONDS\" or \"silence:SECONDS\"";
@@ -187,6 +216,9 @@ std::shared_ptr<AudioClip> AudioClip::fromAssetName(const std::string& name, std
         }
         return loadFile(Assets::path(name));
     } catch (const AudioClipError& e) {
+        error = e.what();
+        return nullptr;
+    } catch (const LoadError& e) {  // a name that leads out of the content folder
         error = e.what();
         return nullptr;
     }

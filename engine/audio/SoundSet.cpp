@@ -56,7 +56,9 @@ std::shared_ptr<SoundSet> SoundSet::fromPattern(const std::string& name, std::st
     const std::string prefix = file.substr(0, star), suffix = file.substr(star + 1);
     std::vector<std::string> matches;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(Assets::path(dir.empty() ? "." : dir), ec)) {
+    std::string folder;
+    if (!Assets::resolve(dir.empty() ? "." : dir, folder, error)) return nullptr;  // leads out of content
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string f = entry.path().filename().string();
         if (entry.is_regular_file() && f.size() > prefix.size() + suffix.size() && f.starts_with(prefix) &&
             f.ends_with(suffix))

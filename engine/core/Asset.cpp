@@ -1,5 +1,7 @@
 #include "engine/core/Asset.h"
+#include "engine/core/SerializeContext.h"
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -33,9 +35,48 @@ const std::string& Assets::contentDir() {
     return r.contentDir;
 }
 
+bool Assets::resolve(std::string_view name, std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    const std::string quoted = "asset '" + std::string(name) + "'";
+    if (name.empty()) {
+        error = "an empty asset name";
+        return false;
+    }
+    if (name.find('\0') != std::string_view::npos) {
+        error = quoted + ": a name with a NUL byte";
+        return false;
+    }
+    if (name.front() == '/') {
+        error = quoted + ": an absolute path; asset names are relative to the content folder " + contentDir();
+        return false;
+    }
+    const fs::path relative = fs::path(std::string(name)).lexically_normal();
+    if (!relative.empty() && *relative.begin() == "..") {
+        error = quoted + ": leads out of the content folder " + contentDir();
+        return false;
+    }
+    const fs::path full = fs::path(contentDir()) / relative;
+    // A symbolic link inside content may point anywhere: compare where the name really leads.
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(contentDir()), ec);
+    const fs::path real = ec ? fs::path() : fs::weakly_canonical(full, ec);
+    if (!ec) {
+        const std::string r = root.string(), f = real.string();
+        const bool inside = f == r || (f.size() > r.size() && f.compare(0, r.size(), r) == 0 &&
+                                       (r.back() == '/' || f[r.size()] == '/'));
+        if (!inside) {
+            error = quoted + ": leads out of the content folder " + contentDir() + " through a symbolic link";
+            return false;
+        }
+    }
+    path = full.string();
+    return true;
+}
+
 std::string Assets::path(std::string_view name) {
-    if (!name.empty() && name.front() == '/') return std::string(name);
-    return contentDir() + "/" + std::string(name);
+    std::string p, error;
+    if (!resolve(name, p, error)) throw LoadError(error);
+    return p;
 }
 
 void Assets::registerLoader(std::type_index type, Loader loader) { registry().loaders[type] = std::move(loader); }

@@ -28,8 +28,13 @@ public:
     static void setContentDir(std::string dir);
     // The content folder: set explicitly, else $ZZ_CONTENT_DIR, else the build's source tree.
     static const std::string& contentDir();
-    // The full path of a content file by its name relative to content/.
+    // The full path of a content file by its name relative to content/. Names come from data
+    // (scenes, prefabs, the build list), so a name that would reach outside the content folder
+    // (an absolute name, "..", a symbolic link that leads out) is refused: throws LoadError
+    // naming the asset and why.
     static std::string path(std::string_view name);
+    // The same without throwing: false with `error` set for a refused name.
+    static bool resolve(std::string_view name, std::string& path, std::string& error);
 
     template <class T>
     static void registerLoader(std::function<std::shared_ptr<T>(const std::string&, std::string&)> loader) {

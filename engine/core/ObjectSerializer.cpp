@@ -4,7 +4,9 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace zz {
@@ -26,17 +28,32 @@ std::map<std::string, ObjectSerializer::EntryBuilder>& entryBuilders() {
     return builders;
 }
 
-// Splits "Name[2]" into the name and which of the same-named siblings is meant.
+// Reads a decimal index; an empty text, a non-digit or a value past `limit` gives nothing, so a
+// crafted reference can neither overflow nor wrap round to a real object.
+std::optional<size_t> parseIndex(std::string_view digits, size_t limit) {
+    if (digits.empty()) return std::nullopt;
+    size_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const size_t d = static_cast<size_t>(c - '0');
+        if (v > (limit - d) / 10) return std::nullopt;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+// Splits "Name[2]" into the name and which of the same-named siblings is meant; an index out of
+// range gives -1, which matches no sibling.
 std::pair<std::string_view, int> parseSegment(std::string_view seg) {
     if (!seg.empty() && seg.back() == ']') {
         size_t open = seg.rfind('[');
         if (open != std::string_view::npos) {
-            int k = 0;
-            for (char c : seg.substr(open + 1, seg.size() - open - 2)) {
+            std::string_view digits = seg.substr(open + 1, seg.size() - open - 2);
+            for (char c : digits)
                 if (c < '0' || c > '9') return {seg, 0};
-                k = k * 10 + (c - '0');
-            }
-            return {seg.substr(0, open), k};
+            if (digits.empty()) return {seg.substr(0, open), 0};
+            auto k = parseIndex(digits, static_cast<size_t>(std::numeric_limits<int>::max()));
+            return {seg.substr(0, open), k ? static_cast<int>(*k) : -1};
         }
     }
     return {seg, 0};
@@ -60,12 +77,8 @@ GameObject* resolve(const Fragment& frag, World& world, std::string_view path) {
     if (path.empty()) return nullptr;
     if (path == ".") return frag.roots.empty() ? nullptr : frag.roots.front();
     if (path.front() == '#') {
-        size_t i = 0;
-        for (char c : path.substr(1)) {
-            if (c < '0' || c > '9') return nullptr;
-            i = i * 10 + static_cast<size_t>(c - '0');
-        }
-        return i < frag.preorder.size() ? frag.preorder[i] : nullptr;
+        auto i = parseIndex(path.substr(1), std::numeric_limits<size_t>::max());
+        return i && *i < frag.preorder.size() ? frag.preorder[*i] : nullptr;
     }
     if (path.front() == '/') return walk(world.roots(), path.substr(1));
     // Inside a prefab the root's own children are addressed directly.

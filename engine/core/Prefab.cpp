@@ -1,4 +1,5 @@
 #include "engine/core/Prefab.h"
+#include "engine/core/FileReader.h"
 #include "engine/core/ObjectSerializer.h"
 #include "engine/core/SerializeContext.h"
 #include "engine/core/Transform.h"
@@ -13,15 +14,13 @@ Prefab::Prefab(std::shared_ptr<const nlohmann::json> root, std::string file)
     : _root(std::move(root)), _file(std::move(file)) {}
 
 std::shared_ptr<Prefab> Prefab::fromFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw LoadError(path + ": cannot open the file");
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text, error;
+    if (!FileReader::read(path, FileReader::kJsonLimit, text, error)) throw LoadError(error);
     try {
-        auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(text.str()));
+        auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(text));
         if (!root->is_object()) throw LoadError(path + ": a prefab file holds one object entry");
         return std::make_shared<Prefab>(std::move(root), path);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // also a number past what a double holds
         throw LoadError(path + ": malformed JSON: " + e.what());
     }
 }

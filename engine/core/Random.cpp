@@ -6,7 +6,7 @@ namespace zz {
 
 namespace {
 std::mt19937_64& engine() {
-    static std::mt19937_64 e(0x5a5a7e3du);
+    static std::mt19937_64 e(Random::kDefaultSeed);
     return e;
 }
 std::mt19937_64& variationEngine() {
@@ -29,6 +29,11 @@ int Random::variation(int min, int max) {
     if (max <= min) return min;
     std::uniform_int_distribution<int> d(min, max - 1);
     return d(variationEngine());
+}
+
+uint64_t Random::fingerprint() {
+    std::mt19937_64 copy = engine();
+    return copy();
 }
 
 float Random::range(float min, float max) { return min + (max - min) * unitClosed(); }

@@ -8,6 +8,11 @@ namespace zz {
 class Random {
 public:
     static void seed(uint64_t seed);
+    // The seed the game starts with when nobody seeds it.
+    static constexpr uint64_t kDefaultSeed = 0x5a5a7e3du;
+    // A digest of the generator's state (its next output, without drawing it): two runs whose
+    // fingerprints differ will draw different numbers from here on.
+    static uint64_t fingerprint();
     // Uniform in [min, max], both ends included.
     static float range(float min, float max);
     // Uniform in [min, max), the upper end excluded; returns min when max <= min.

@@ -28,7 +28,11 @@ void Input::loadBindings(const std::string& path) {
 
 void Input::beginFrame() {
     _gamepads.pump(_state);
-    _state.sample(world().clock().unscaledDeltaTime);
+    const float dt = world().clock().unscaledDeltaTime;
+    const InputFrame* recorded = _playback ? _playback() : nullptr;
+    if (recorded) _state.sampleFrom(*recorded);
+    else _state.sample(dt);
+    if (_recorder) _recorder(_state.frame(), dt);
 }
 
 bool Input::enableGamepads() {

@@ -3,6 +3,7 @@
 #include "engine/input/Gamepads.h"
 #include "engine/input/InputState.h"
 
+#include <functional>
 #include <string>
 
 union SDL_Event;
@@ -28,6 +29,14 @@ public:
     const std::string& bindingsError() const { return _bindingsError; }
     static std::string defaultBindingsPath();
     static std::string defaultMappingPath();
+
+    // Recording and playback of a run: `recorder` is handed every frame's sampled values with
+    // the frame time; `playback`, when set, gives each frame's values instead of the devices
+    // (null: this frame samples the devices as usual).
+    using FrameRecorder = std::function<void(const InputFrame& frame, float realDeltaTime)>;
+    using FramePlayback = std::function<const InputFrame*()>;
+    void setRecorder(FrameRecorder recorder) { _recorder = std::move(recorder); }
+    void setPlayback(FramePlayback playback) { _playback = std::move(playback); }
 
     InputState& state() { return _state; }
     const InputState& state() const { return _state; }
@@ -65,6 +74,8 @@ private:
     InputState _state;
     Gamepads _gamepads;
     std::string _bindingsError;
+    FrameRecorder _recorder;
+    FramePlayback _playback;
 };
 
 // The system cursor, as game code sets it; the window applies it every frame.

@@ -1,4 +1,5 @@
 #include "engine/input/InputBindings.h"
+#include "engine/core/FileReader.h"
 
 #include <SDL_gamecontroller.h>
 #include <nlohmann/json.hpp>
@@ -165,6 +166,8 @@ InputBindings InputBindings::parse(const std::string& text, const std::string& f
         doc = json::parse(text);
     } catch (const json::parse_error& e) {
         throw InputBindingsError(fileName + ": not valid JSON (byte " + std::to_string(e.byte) + ")");
+    } catch (const json::exception& e) {  // a number past what a double holds
+        throw InputBindingsError(fileName + ": not valid JSON (" + e.what() + ")");
     }
     Reader root(fileName, "");
     checkKnownFields(doc, root, {"axes", "buttons", "triggerThreshold"});
@@ -187,11 +190,9 @@ InputBindings InputBindings::parse(const std::string& text, const std::string& f
 }
 
 InputBindings InputBindings::loadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputBindingsError(path + ": cannot be read");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return parse(s.str(), path);
+    std::string text, error;
+    if (!FileReader::read(path, FileReader::kSmallLimit, text, error)) throw InputBindingsError(error);
+    return parse(text, path);
 }
 
 }  // namespace zz

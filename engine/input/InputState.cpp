@@ -248,6 +248,59 @@ void InputState::sample(float dt) {
     _script._deltas.clear();
 }
 
+InputFrame InputState::frame() const {
+    InputFrame f;
+    f.axes = _axisValues;
+    f.buttons.reserve(_buttonFrames.size());
+    for (const ButtonFrame& b : _buttonFrames) f.buttons.push_back({b.value, b.held, b.pressed, b.released});
+    for (int slot = 0; slot < KeySlots; ++slot) {
+        const Track& t = _keys[slot];
+        if (t.held || t.pressed || t.released) f.keys.push_back({slot, t.held, t.pressed, t.released});
+    }
+    f.mouse = _frameMouse;
+    f.mouseDelta = _frameMouseDelta;
+    f.wheel = _frameWheel;
+    f.touches = _frameTouches;
+    f.touchSeen = _touchSeen;
+    f.screen = _screen;
+    return f;
+}
+
+bool InputState::fits(const InputFrame& f) const {
+    if (f.axes.size() != _axisValues.size() || f.buttons.size() != _buttonFrames.size()) return false;
+    return std::all_of(f.keys.begin(), f.keys.end(), [](const InputFrame::Key& k) { return k.slot >= 0 && k.slot < KeySlots; });
+}
+
+void InputState::sampleFrom(const InputFrame& f) {
+    ++_samples;
+    for (Track& k : _keys) k = Track{};
+    for (const InputFrame::Key& k : f.keys) {
+        if (k.slot < 0 || k.slot >= KeySlots) continue;
+        Track& t = _keys[k.slot];
+        t.down = t.held = k.held;
+        t.pressed = k.pressed;
+        t.released = k.released;
+    }
+    _padPressed.fill(false);
+    _frameMouse = _mouse = f.mouse;
+    _frameMouseDelta = f.mouseDelta;
+    _frameWheel = f.wheel;
+    _mouseDelta = {0.0f, 0.0f};
+    _wheel = 0.0f;
+    _frameTouches = f.touches;
+    _touches.clear();
+    _touchSeen = f.touchSeen;
+    _screen = f.screen;
+    _contribution.clear();
+    for (InputSource* s : _sources) s->contribute(*this, _contribution);
+    if (fits(f)) {
+        _axisValues = f.axes;
+        for (size_t i = 0; i < _buttonFrames.size(); ++i)
+            _buttonFrames[i] = {f.buttons[i].value, f.buttons[i].held, f.buttons[i].pressed, f.buttons[i].released};
+    }
+    _script._deltas.clear();
+}
+
 float InputState::getAxis(const std::string& name) const {
     if (auto it = _axisIndex.find(name); it != _axisIndex.end()) return _axisValues[it->second];
     if (auto it = _buttonIndex.find(name); it != _buttonIndex.end()) return _buttonFrames[it->second].value;

@@ -49,6 +49,36 @@ struct TouchPoint {
     bool ended = false;        // lifted since the previous sample (last sample it is listed)
 };
 
+// What one sample of the input layer produced: the values every query of that frame returns.
+// A recording of a run is one of these per frame; playing them back gives game code exactly
+// the input it had.
+struct InputFrame {
+    struct Button {
+        float value = 0.0f;
+        bool held = false;
+        bool pressed = false;
+        bool released = false;
+        bool operator==(const Button&) const = default;
+    };
+    struct Key {
+        int slot = 0;  // a key code below 512, or 512 + a pointer button
+        bool held = false;
+        bool pressed = false;
+        bool released = false;
+        bool operator==(const Key&) const = default;
+    };
+    std::vector<float> axes;        // in the order of the bindings' axes
+    std::vector<Button> buttons;    // in the order of the bindings' buttons
+    std::vector<Key> keys;          // only keys that are held, pressed or released
+    glm::vec2 mouse{0.0f}, mouseDelta{0.0f};
+    float wheel = 0.0f;
+    std::vector<TouchPoint> touches;
+    bool touchSeen = false;
+    glm::ivec2 screen{1280, 720};
+
+    static constexpr int kKeySlots = 512 + KeyCode::MouseButtonCount;
+};
+
 // The whole input layer without the engine around it: raw device state fed by the
 // event pump or a script, and the virtual axes and buttons computed from it once per
 // frame by sample(). Every query between two samples returns that frame's values.
@@ -83,6 +113,15 @@ public:
 
     // Takes this frame's values. `dt` is the unscaled frame time (gamepad look speed).
     void sample(float dt);
+    // This frame's values, as sample() left them.
+    InputFrame frame() const;
+    // Takes this frame's values from a recorded frame instead of the devices: every query
+    // then answers as it did in the recorded frame. Sources still see the recorded pointer
+    // and touches, so their own state follows. The frame's axes and buttons must match the
+    // bindings (InputFrame::fits).
+    void sampleFrom(const InputFrame& frame);
+    // Whether a frame's axis and button lists fit these bindings.
+    bool fits(const InputFrame& frame) const;
 
     // --- this frame's values; unknown names read as 0 / false ---
     float getAxis(const std::string& name) const;

@@ -1,4 +1,6 @@
 #include "engine/model/GltfImporter.h"
+#include "engine/core/FileReader.h"
+#include <filesystem>
 #include "engine/core/Log.h"
 #include "engine/model/GltfChecks.h"
 #include "engine/model/ModelError.h"
@@ -540,12 +542,20 @@ bool readBeside(std::vector<unsigned char>* out, std::string* err, const std::st
         if (err) *err += "'" + path + "' lies outside the model's folder\n";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (err) *err += "cannot open '" + path + "'\n";
+    // A symbolic link beside the model may lead anywhere: compare where the name really leads.
+    std::error_code ec;
+    const std::string root = std::filesystem::weakly_canonical(base, ec).string();
+    const std::string real = ec ? std::string() : std::filesystem::weakly_canonical(path, ec).string();
+    if (ec || real.compare(0, root.size(), root) != 0 || (real.size() > root.size() && root.back() != '/' &&
+                                                          real[root.size()] != '/')) {
+        if (err) *err += "'" + path + "' leads outside the model's folder\n";
         return false;
     }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!FileReader::read(path, FileReader::kModelLimit, *out, why)) {
+        if (err) *err += why + "\n";
+        return false;
+    }
     return true;
 }
 bool existsBeside(const std::string& path, void* user) {
@@ -595,9 +605,9 @@ std::shared_ptr<Model> importGltf(const std::vector<uint8_t>& bytes, const std::
 }
 
 std::shared_ptr<Model> importGltfFile(const std::string& path, const std::string& name) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ModelError(name, "cannot open " + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!FileReader::read(path, FileReader::kModelLimit, bytes, why)) throw ModelError(name, why);
     const size_t slash = path.rfind('/');
     return importGltf(bytes, name, slash == std::string::npos ? "." : path.substr(0, slash));
 }

@@ -1,4 +1,5 @@
 #include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavTileValidator.h"
 #include <glm/gtc/quaternion.hpp>
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
@@ -67,8 +68,14 @@ std::unique_ptr<NavMesh> NavMesh::create(const NavMeshData& data, std::string* e
         if (error) *error = why;
         return std::unique_ptr<NavMesh>();
     };
-    if (data.maxTiles <= 0 || data.maxPolysPerTile <= 0 || data.tileWidth <= 0.0f)
+    if (data.maxTiles <= 0 || data.maxPolysPerTile <= 0 || !(data.tileWidth > 0.0f) || !std::isfinite(data.tileWidth) ||
+        !std::isfinite(data.origin.x) || !std::isfinite(data.origin.y) || !std::isfinite(data.origin.z))
         return fail("navmesh data has no tile layout");
+    // Tile and polygon numbers share a 32-bit polygon reference with a salt of at least 10 bits.
+    if (data.maxTiles > (1 << 22) || data.maxPolysPerTile > (1 << 22) ||
+        dtIlog2(dtNextPow2(unsigned(data.maxTiles))) + dtIlog2(dtNextPow2(unsigned(data.maxPolysPerTile))) > 22)
+        return fail("navmesh layout has more tiles or polygons than a reference can hold");
+    if (data.tiles.size() > static_cast<size_t>(data.maxTiles)) return fail("navmesh data has more tiles than its layout");
     std::unique_ptr<NavMesh> nav(new NavMesh());
     nav->_settings = data.settings;
     nav->_serial = nextSerial();
@@ -87,14 +94,16 @@ std::unique_ptr<NavMesh> NavMesh::create(const NavMeshData& data, std::string* e
     if (dtStatusFailed(nav->_mesh->init(&params))) return fail("navmesh layout rejected by Detour");
     for (const auto& tile : data.tiles) {
         if (tile.size() < sizeof(dtMeshHeader)) return fail("navmesh tile is truncated");
+        if (tile.size() > static_cast<size_t>(INT32_MAX)) return fail("navmesh tile is too large");
         // The mesh keeps and frees its own copy, so the baked bytes stay reusable.
         auto* copy = static_cast<unsigned char*>(dtAlloc((int)tile.size(), DT_ALLOC_PERM));
         if (!copy) return fail("out of memory");
         std::memcpy(copy, tile.data(), tile.size());
         const auto* header = reinterpret_cast<const dtMeshHeader*>(copy);
-        if (header->magic != DT_NAVMESH_MAGIC || header->version != DT_NAVMESH_VERSION) {
+        if (std::string why = NavTileValidator::problem(copy, tile.size(), data.maxPolysPerTile); !why.empty()) {
             dtFree(copy);
-            return fail("navmesh tile has a wrong magic number or version");
+            if (error) *error = "navmesh tile refused: " + why;
+            return nullptr;
         }
         if (dtStatusFailed(nav->_mesh->addTile(copy, (int)tile.size(), DT_TILE_FREE_DATA, 0, nullptr))) {
             dtFree(copy);

@@ -1,8 +1,8 @@
 #include "engine/navigation/NavMeshCache.h"
+#include "engine/core/FileReader.h"
+#include "engine/core/TempFile.h"
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <type_traits>
 
@@ -12,6 +12,8 @@ namespace {
 
 constexpr char kMagic[8] = {'Z', 'Z', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr uint32_t kLayoutVersion = 1;
+// Far above any level's mesh; a larger file is not ours.
+constexpr size_t kMaxFileSize = 256 * FileReader::kMiB;
 
 struct Hasher {
     uint64_t h = 1469598103934665603ull;  // FNV-1a 64
@@ -74,6 +76,7 @@ public:
         return true;
     }
     bool atEnd() const { return _pos == _end; }
+    size_t remaining() const { return _end - _pos; }
 
 private:
     const std::vector<uint8_t>& _b;
@@ -135,9 +138,14 @@ std::optional<NavMeshData> NavMeshCache::load(uint64_t key, std::string* error) 
         if (error) *error = file.string() + ": " + why;
         return std::optional<NavMeshData>();
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("not cached");
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return fail("not cached");
+    std::vector<uint8_t> b;
+    std::string why;
+    if (!FileReader::read(file.string(), kMaxFileSize, b, why)) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
     if (b.size() < sizeof(kMagic) + sizeof(uint64_t)) return fail("truncated");
     const size_t body = b.size() - sizeof(uint64_t);
     uint64_t stored = 0;
@@ -157,6 +165,8 @@ std::optional<NavMeshData> NavMeshCache::load(uint64_t key, std::string* error) 
         !r.value(data.origin.z) || !r.value(data.tileWidth) || !r.value(data.maxTiles) ||
         !r.value(data.maxPolysPerTile) || !r.value(tileCount))
         return fail("truncated header");
+    // Each tile takes at least its size field: more tiles than that cannot be in the file.
+    if (tileCount > r.remaining() / sizeof(uint32_t)) return fail("more tiles than bytes");
     for (uint32_t i = 0; i < tileCount; ++i) {
         uint32_t size = 0;
         std::vector<uint8_t> tile;
@@ -189,17 +199,12 @@ bool NavMeshCache::store(uint64_t key, const NavMeshData& data, std::string* err
     const std::filesystem::path file = fileFor(key);
     std::error_code ec;
     std::filesystem::create_directories(_dir, ec);
-    const std::filesystem::path tmp = file.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(w.out.data()), (std::streamsize)w.out.size());
-        out.flush();
-        if (!out) {
-            if (error) *error = tmp.string() + ": could not write";
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
+    std::string tmpName, why;
+    if (!TempFile::write(file.string(), w.out.data(), w.out.size(), false, tmpName, why)) {
+        if (error) *error = why;
+        return false;
     }
+    const std::filesystem::path tmp = tmpName;
     std::filesystem::rename(tmp, file, ec);
     if (ec) {
         if (error) *error = file.string() + ": " + ec.message();

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zz {
 
@@ -20,11 +22,21 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 std::filesystem::path defaultNavCacheDirectory() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
         return std::filesystem::path(xdg) / "zazaredu" / "navmesh";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".cache" / "zazaredu" / "navmesh";
-    return std::filesystem::temp_directory_path() / "zazaredu-navmesh";
+    // No home: a folder of our own under the temporary directory, made by us, for us only. A name
+    // there that someone else made, or a link, means no cache at all rather than a shared one.
+    std::error_code ec;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path(ec) / ("zazaredu-navmesh-" + std::to_string(::getuid()));
+    if (ec) return {};
+    ::mkdir(dir.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+        return {};
+    return dir;
 }
 
 NavigationSystem::NavigationSystem(World& world)
@@ -73,6 +85,11 @@ bool NavigationSystem::bake(const NavBuildInput& input) {
     if (useCache) {
         std::string why;
         data = cache.load(key, &why);
+        // The key covers the settings, so a file whose own settings differ was not written by us.
+        if (data && !(data->settings == _settings.sanitized())) {
+            data.reset();
+            why = cache.fileFor(key).string() + ": settings that do not match its name";
+        }
         _report.fromCache = data.has_value();
         if (!data) _report.message = why;
     }

@@ -1,6 +1,9 @@
 #include "engine/platform/PreferenceStore.h"
+#include "engine/core/FileReader.h"
 #include "engine/core/Log.h"
+#include "engine/core/TempFile.h"
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zz {
@@ -29,7 +33,10 @@ json floatToJson(float v) {
 
 bool floatFromJson(const json& j, float& out) {
     if (j.is_number()) {
-        out = static_cast<float>(j.get<double>());
+        // A double beyond float range is no value we wrote; converting it would be undefined.
+        const double d = j.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+        out = static_cast<float>(d);
         return true;
     }
     if (!j.is_string()) return false;
@@ -41,40 +48,20 @@ bool floatFromJson(const json& j, float& out) {
     return true;
 }
 
-// Reads the whole file; returns false with errno-style text when it cannot be read.
-bool readAll(const std::string& path, std::string& text, int& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
+// A store is far smaller than this; a larger file is something else.
+constexpr size_t kMaxStoreSize = FileReader::kSmallLimit;
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+// What a damaged store can look like: empty or zeroed by a crash of the file system, or text
+// that begins as a JSON object, unless it is a whole JSON object without our keys. Anything else
+// (a README, a binary, an array, another program's settings) is plainly not a store and must
+// not be moved or replaced.
+bool couldBeStore(const std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c == '\0'; })) return true;
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return true;
+    if (text[first] != '{') return false;
+    const json doc = json::parse(text, nullptr, false);
+    return doc.is_discarded() || !doc.is_object() || doc.contains("values") || doc.contains("version");
 }
 
 // The first free name beside the file for keeping a damaged copy.
@@ -98,14 +85,32 @@ std::string PreferenceStore::defaultPath() {
     return base + "/zazaredu/prefs.json";
 }
 
+std::string PreferenceStore::notAStore(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};  // absent: a first run
+    if (!FileReader::notRegularKind(path).empty()) return path + ": " + FileReader::notRegularKind(path) + ", not a preference store";
+    if (static_cast<uintmax_t>(st.st_size) > kMaxStoreSize) return path + ": far too large for a preference store";
+    std::string text, error;
+    if (!FileReader::read(path, kMaxStoreSize, text, error)) return {};  // unreadable: reported on load
+    if (!couldBeStore(text)) return path + ": not a preference store";
+    return {};
+}
+
 void PreferenceStore::loadFile() {
+    if (_path.empty()) return;  // in memory only
     std::string text;
-    int error = 0;
-    if (!readAll(_path, text, error)) {
-        if (error == ENOENT) return;  // a first run: nothing stored yet
+    struct stat st {};
+    if (::stat(_path.c_str(), &st) != 0 && errno == ENOENT) return;  // a first run: nothing stored yet
+    if (std::string why = notAStore(_path); !why.empty()) {
+        // Not ours: left as it is, and never written over.
+        _refused = true;
+        Log::write("Preference file " + why + "; left untouched; preferences will not be saved");
+        return;
+    }
+    if (std::string error; !FileReader::read(_path, kMaxStoreSize, text, error)) {
         std::string aside = asideName(_path);
         std::string kept = ::rename(_path.c_str(), aside.c_str()) == 0 ? "kept as " + aside : "left in place";
-        Log::write("Preference file " + _path + " cannot be read (" + std::strerror(error) + "); " + kept +
+        Log::write("Preference file " + _path + " cannot be read (" + error + "); " + kept +
                    "; starting with an empty store");
         return;
     }
@@ -130,6 +135,9 @@ void PreferenceStore::loadFile() {
                     values[it.key()] = static_cast<int32_t>(v["int"].get<int64_t>());
                 else if (v.contains("float") && floatFromJson(v["float"], f))
                     values[it.key()] = f;
+                else if (v.contains("float") && v["float"].is_number())
+                    // Beyond what a float holds: this one value is treated as absent.
+                    Log::write("Preference file " + _path + ": entry '" + it.key() + "' is out of float range; ignored");
                 else if (v.contains("string") && v["string"].is_string())
                     values[it.key()] = v["string"].get<std::string>();
                 else
@@ -203,28 +211,20 @@ bool PreferenceStore::writeFile() {
         else if (auto f = std::get_if<float>(&value)) values[key] = {{"float", floatToJson(*f)}};
         else values[key] = {{"string", std::get<std::string>(value)}};
     }
+    if (_path.empty()) return true;  // in memory only
     const std::string text = json{{"version", kFormatVersion}, {"values", values}}.dump(1) + "\n";
 
     const fs::path target(_path);
     std::error_code ec;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    // Write beside the file and rename over it: the old file stays whole until the new one is.
-    const std::string temp = _path + ".tmp";
     std::string failure;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        failure = std::string("cannot create ") + temp + ": " + std::strerror(errno);
-    } else {
-        bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-        int err = errno;
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        if (!ok) failure = std::string("cannot write ") + temp + ": " + std::strerror(err);
-        else if (::rename(temp.c_str(), _path.c_str()) != 0)
-            failure = std::string("cannot rename over ") + _path + ": " + std::strerror(errno);
-        if (!failure.empty()) ::unlink(temp.c_str());
+    if (_refused) failure = _path + " is not a preference store";
+    if (failure.empty() && target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    // Write beside the file and rename over it: the old file stays whole until the new one is.
+    std::string temp;
+    if (failure.empty() && TempFile::write(_path, text.data(), text.size(), true, temp, failure) &&
+        ::rename(temp.c_str(), _path.c_str()) != 0) {
+        failure = std::string("cannot rename over ") + _path + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
     }
     if (!failure.empty()) {
         if (!_writeFailureLogged) Log::write("Preferences not saved: " + failure);

@@ -18,12 +18,19 @@ class PreferenceStore {
 public:
     using Value = std::variant<int32_t, float, std::string>;
 
-    // Opens the store kept in `path` (created on the first write).
+    // Opens the store kept in `path` (created on the first write). An empty path keeps the
+    // store in memory only (a replay must neither read nor change the player's own store).
     explicit PreferenceStore(std::string path);
     // $XDG_DATA_HOME/zazaredu/prefs.json, else ~/.local/share/zazaredu/prefs.json.
     static std::string defaultPath();
 
     const std::string& path() const { return _path; }
+
+    // Empty, or why the file at `path` is plainly not a preference store (a folder, a device, a
+    // huge file, a text that is no store of ours). Such a file is never moved aside or written over.
+    static std::string notAStore(const std::string& path);
+    // True when the file at path() was not a store: nothing is written to it.
+    bool refused() const { return _refused; }
 
     int32_t getInt(std::string_view key, int32_t defaultValue = 0) const;
     float getFloat(std::string_view key, float defaultValue = 0.0f) const;
@@ -47,6 +54,7 @@ private:
     std::string _path;
     std::map<std::string, Value, std::less<>> _values;
     bool _writeFailureLogged = false;
+    bool _refused = false;
 };
 
 // Game code's store: one per process, opened on first use at the default path unless the
@@ -54,7 +62,7 @@ private:
 class PlayerPrefs {
 public:
     static PreferenceStore& store();
-    // Replaces the process-wide store with the one kept in `path`.
+    // Replaces the process-wide store with the one kept in `path` (empty: in memory only).
     static void open(const std::string& path);
 
     static int32_t getInt(std::string_view key, int32_t defaultValue = 0) { return store().getInt(key, defaultValue); }

@@ -1,6 +1,8 @@
 #include "engine/render/RenderAssets.h"
 
 #include "engine/core/Asset.h"
+#include "engine/core/FileReader.h"
+#include "engine/core/PictureFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Primitives.h"
@@ -24,7 +26,9 @@ std::shared_ptr<Texture2D> loadTexture(const std::string& name, std::string& err
         if (!t) error = "no generated texture named '" + name.substr(10) + "'";
         return t;
     }
-    return loadTextureFile(Assets::path(name), error);
+    std::string path;
+    if (!Assets::resolve(name, path, error)) return nullptr;
+    return loadTextureFile(path, error);
 }
 
 std::shared_ptr<Material> builtinMaterial(const std::string& name) {
@@ -39,14 +43,10 @@ std::shared_ptr<Material> builtinMaterial(const std::string& name) {
 
 std::shared_ptr<Material> loadMaterial(const std::string& name, std::string& error) {
     if (auto m = builtinMaterial(name)) return m;
-    std::ifstream in(Assets::path(name));
-    if (!in) {
-        error = "cannot open material file " + Assets::path(name);
+    std::string path, text;
+    if (!Assets::resolve(name, path, error) || !FileReader::read(path, FileReader::kJsonLimit, text, error))
         return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseMaterial(text.str(), name, error);
+    return parseMaterial(text, name, error);
 }
 
 Color readColor(const json& j, const std::string& where) {
@@ -63,16 +63,11 @@ Color readColor(const json& j, const std::string& where) {
 }  // namespace
 
 std::shared_ptr<Texture2D> loadTextureFile(const std::string& path, std::string& error) {
-    int w = 0, h = 0, n = 0;
-    stbi_set_flip_vertically_on_load(1);  // texture rows start at the bottom, like GL's
-    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!pixels) {
-        error = "cannot read picture " + path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
-        return nullptr;
-    }
-    auto t = std::make_shared<Texture2D>(w, h, true);
-    t->setRgba(std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(w) * h * 4));
-    stbi_image_free(pixels);
+    PictureFile picture;
+    // Texture rows start at the bottom, like GL's.
+    if (!PictureFile::read(path, true, picture, error)) return nullptr;
+    auto t = std::make_shared<Texture2D>(picture.width, picture.height, true);
+    t->setRgba(std::move(picture.rgba));
     return t;
 }
 

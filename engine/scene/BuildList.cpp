@@ -1,5 +1,6 @@
 #include "engine/scene/BuildList.h"
 #include "engine/core/Asset.h"
+#include "engine/core/FileReader.h"
 #include "engine/core/SerializeContext.h"
 #include <nlohmann/json.hpp>
 #include <fstream>
@@ -14,14 +15,12 @@ BuildList::BuildList(std::vector<Entry> entries) : _entries(std::move(entries)) 
 std::string BuildList::defaultPath() { return Assets::path("build.json"); }
 
 BuildList BuildList::read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LoadError(path + ": cannot open the build list");
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text, error;
+    if (!FileReader::read(path, FileReader::kJsonLimit, text, error)) throw LoadError(error);
     json doc;
     try {
-        doc = json::parse(text.str());
-    } catch (const json::parse_error& e) {
+        doc = json::parse(text);
+    } catch (const json::exception& e) {  // also a number past what a double holds
         throw LoadError(path + ": malformed JSON: " + e.what());
     }
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())

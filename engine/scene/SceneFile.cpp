@@ -1,4 +1,5 @@
 #include "engine/scene/SceneFile.h"
+#include "engine/core/FileReader.h"
 #include "engine/core/SerializeContext.h"
 #include <nlohmann/json.hpp>
 #include <cstdio>
@@ -13,14 +14,12 @@ SceneFile::SceneFile()
     : _objects(std::make_shared<const json>(json::array())), _settings(std::make_shared<const json>(json::object())) {}
 
 SceneFile SceneFile::read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LoadError(path + ": cannot open the scene file");
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text, error;
+    if (!FileReader::read(path, FileReader::kJsonLimit, text, error)) throw LoadError(error);
     json document;
     try {
-        document = json::parse(text.str());
-    } catch (const json::parse_error& e) {
+        document = json::parse(text);
+    } catch (const json::exception& e) {  // also a number past what a double holds
         throw LoadError(path + ": malformed JSON: " + e.what());
     }
     return fromJson(document, path);

@@ -61,7 +61,10 @@ void SceneManager::endFrame() {
 SceneFile SceneManager::readEntry(int buildIndex) const {
     const BuildList::Entry* entry = _buildList ? _buildList->at(buildIndex) : nullptr;
     if (!entry) throw LoadError("scene index " + std::to_string(buildIndex) + " is not in the build list");
-    SceneFile scene = SceneFile::read(Assets::path(entry->file));
+    std::string path, error;
+    if (!Assets::resolve(entry->file, path, error))
+        throw LoadError("the build list's scene '" + entry->name + "': " + error);
+    SceneFile scene = SceneFile::read(path);
     if (scene.name() != entry->name)
         throw LoadError(scene.file() + ": the scene is named '" + scene.name() + "' but the build list calls it '" +
                         entry->name + "'");

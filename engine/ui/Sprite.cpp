@@ -1,4 +1,5 @@
 #include "engine/ui/Sprite.h"
+#include "engine/core/PictureFile.h"
 
 #include <epoxy/gl.h>
 #include <stb_image.h>
@@ -45,16 +46,10 @@ std::shared_ptr<Sprite> Sprite::fromAssetName(const std::string& name, std::stri
         }
         return solid(Color(v[0], v[1], v[2], v[3]));
     }
-    const std::string path = Assets::path(name);
-    int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!data) {
-        error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot be read");
-        return nullptr;
-    }
-    std::vector<uint8_t> px(data, data + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(data);
-    return std::make_shared<Sprite>(w, h, std::move(px));
+    std::string path;
+    PictureFile picture;
+    if (!Assets::resolve(name, path, error) || !PictureFile::read(path, false, picture, error)) return nullptr;
+    return std::make_shared<Sprite>(picture.width, picture.height, std::move(picture.rgba));
 }
 
 TextureRef Sprite::texture(bool gpu) const {

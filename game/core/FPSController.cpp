@@ -52,7 +52,9 @@ void FPSController::LoadSave() {
     const float x = zz::PlayerPrefs::getFloat("Player X", zz::math::kInfinity);
     const float y = zz::PlayerPrefs::getFloat("Player Y", zz::math::kInfinity);
     const float z = zz::PlayerPrefs::getFloat("Player Z", zz::math::kInfinity);
-    if (x < zz::math::kInfinity && y < zz::math::kInfinity && z < zz::math::kInfinity)
+    // Infinity is "no checkpoint"; any value that is not a finite number (a damaged or edited
+    // store) is no checkpoint either.
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z))
         transform().root()->setPosition(zz::Vector3(x, y, z));
 }
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,6 +323,10 @@ TEST_P(ExitStatus, EndsBeforeTheFirstFrameWithOneClearMessage) {
     TempDir dir;
     dir.write("malformed.json", "[{\"time\": 1, \"axis\": ");
     dir.write("unknown.json", R"([{"time": 1, "button": "Teleport", "state": "down"}])");
+    dir.write("README", "# Notes\nNot a preference store.\n");
+    dir.write("huge-number.json", "[{\"time\": 1e99999, \"axis\": \"Horizontal\", \"value\": 1}]");
+    ::mkfifo(dir.file("fifo").c_str(), 0600);
+    fs::create_directories(dir.file("folder"));
     std::string args = GetParam().args;
     for (std::string from = "$DIR"; args.find(from) != std::string::npos;)
         args.replace(args.find(from), from.size(), dir.path.string());
@@ -333,6 +338,7 @@ TEST_P(ExitStatus, EndsBeforeTheFirstFrameWithOneClearMessage) {
         EXPECT_NE(r.err.find(GetParam().mention), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir.file("report.json"))) << "no frame ran";
     }
+    EXPECT_EQ(slurp(dir.file("README")), "# Notes\nNot a preference store.\n") << "a file that is no store is left alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -346,7 +352,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"scene index out of range", "--headless --scene 99", 2, "99"},
                       ExitCase{"report folder missing", "--headless --frames 1 --report $DIR/no/such/r.json", 2,
                                "no such directory"},
-                      ExitCase{"bad frame count", "--headless --frames many", 2, "many"}),
+                      ExitCase{"bad frame count", "--headless --frames many", 2, "many"},
+                      ExitCase{"input number past double range", "--headless --input $DIR/huge-number.json", 2,
+                               "huge-number.json"},
+                      ExitCase{"input is a FIFO", "--headless --input $DIR/fifo", 2, "fifo: a FIFO"},
+                      ExitCase{"input is a device", "--headless --input /dev/zero", 2, "/dev/zero: a device"},
+                      ExitCase{"input is a folder", "--headless --input $DIR/folder", 2, "folder: a folder"},
+                      ExitCase{"prefs is a README", "--headless --prefs $DIR/README", 2, "not a preference store"},
+                      ExitCase{"prefs is a device", "--headless --prefs /dev/zero", 2, "a device"},
+                      ExitCase{"prefs is a FIFO", "--headless --prefs $DIR/fifo", 2, "a FIFO"},
+                      ExitCase{"report is a folder", "--headless --frames 1 --report $DIR/folder", 2, "folder"},
+                      ExitCase{"largest seed", "--headless --frames 1 --seed 18446744073709551615", 0, ""},
+                      ExitCase{"seed past 64 bits", "--headless --seed 18446744073709551616", 2, "--seed"}),
     [](const ::testing::TestParamInfo<ExitCase>& info) {
         std::string n = info.param.what;
         for (char& c : n)

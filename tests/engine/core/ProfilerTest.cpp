@@ -70,23 +70,28 @@ TEST(Profiler, TimesTheFramesStagesInFrameOrderAndCountsANestedStageOnce) {
 
 TEST(Profiler, OneSlowFrameInAHundredShowsInTheNinetyNinthPercentileNotTheMedianFrame) {
     ProfilerOn on;
+    // The slow frame sleeps far longer than any plain frame can take, even on a loaded machine.
+    constexpr double kSlowMs = 30.0;
     for (int i = 0; i < 100; ++i) {
         Profiler::beginFrame();
         {
             ZZ_PROFILE_SCOPE("Test spike");
-            if (i == 57) sleepMs(5);
+            if (i == 57) sleepMs(static_cast<int>(kSlowMs));
         }
         Profiler::endFrame();
     }
-    const Profiler::Row* spike = find(Profiler::rows(), "Test spike");
+    // The tables are values: keep them while reading their rows.
+    const std::vector<Profiler::Row> all = Profiler::rows();
+    const Profiler::Row* spike = find(all, "Test spike");
     ASSERT_TRUE(spike);
-    EXPECT_GE(spike->p99Ms, 5.0);
-    EXPECT_GE(spike->meanMs, 0.05);
+    EXPECT_GE(spike->p99Ms, kSlowMs);
+    EXPECT_GE(spike->meanMs, kSlowMs / 100.0);
     // Over the latest ten frames the slow one is out of the window.
-    const Profiler::Row* recent = find(Profiler::rows(10), "Test spike");
+    const std::vector<Profiler::Row> latest = Profiler::rows(10);
+    const Profiler::Row* recent = find(latest, "Test spike");
     ASSERT_TRUE(recent);
-    EXPECT_LT(recent->p99Ms, 5.0);
-    EXPECT_GE(recent->meanMs, 0.05) << "means still count every frame";
+    EXPECT_LT(recent->p99Ms, kSlowMs);
+    EXPECT_GE(recent->meanMs, kSlowMs / 100.0) << "means still count every frame";
 }
 
 TEST(Profiler, SwitchingOnStartsAFreshRecordAndAScopeLeftOpenIsIgnored) {

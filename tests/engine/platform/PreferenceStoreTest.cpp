@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <fstream>
 #include <random>
 #include <sys/wait.h>
@@ -136,9 +138,10 @@ TEST_P(DamagedFile, IsReportedOnceKeptAsideAndTheStoreStartsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedFile,
-    ::testing::Values(Damage{"empty", ""}, Damage{"garbage", std::string("\x00\xff\x13garbage", 10)},
+    ::testing::Values(Damage{"empty", ""}, Damage{"zeroed by a crash", std::string(64, '\0')},
                       Damage{"truncated", R"({"version": 1, "values": {"Saved": {"int": 1})"},
-                      Damage{"array", "[1, 2, 3]"}, Damage{"no version", R"({"values": {}})"},
+                      Damage{"garbage inside", std::string("{\"version\": 1, \x00\xff\x13garbage", 25)},
+                      Damage{"no version", R"({"values": {}})"},
                       Damage{"bad entry", R"({"version": 1, "values": {"Saved": 1}})"},
                       Damage{"int out of range", R"({"version": 1, "values": {"Saved": {"int": 99999999999}}})"},
                       Damage{"two kinds", R"({"version": 1, "values": {"k": {"int": 1, "float": 2}}})"}),
@@ -152,25 +155,94 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PreferenceStore, ASecondDamagedFileDoesNotOverwriteTheFirstCopy) {
     TempDir dir;
     const std::string file = dir.file();
-    std::ofstream(file) << "first";
+    const std::string first = R"({"version": 1, "values": {"a")", second = R"({"version": 1, "values": {"b")";
+    std::ofstream(file) << first;
     { zz::PreferenceStore s(file); }
-    std::ofstream(file) << "second";
+    std::ofstream(file) << second;
     { zz::PreferenceStore s(file); }
     std::ifstream a(file + ".damaged"), b(file + ".damaged.1");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "first");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(b), {}), "second");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), first);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(b), {}), second);
 }
 
-TEST(PreferenceStore, UnreadablePathIsReportedAndSetAside) {
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files that are plainly not a store: a --prefs pointed at the wrong file must not move it aside
+// or write over it.
+struct Foreign {
+    const char* what;
+    std::function<void(const std::string& file)> make;
+};
+
+class ForeignFile : public ::testing::TestWithParam<Foreign> {};
+
+TEST_P(ForeignFile, IsRefusedReportedAndLeftUntouched) {
     TempDir dir;
     const std::string file = dir.file();
-    fs::create_directories(file);  // a folder where the file should be cannot be read as one
+    GetParam().make(file);
+    const bool regular = fs::is_regular_file(file);
+    const std::string before = regular ? readWhole(file) : std::string();
+    EXPECT_NE(zz::PreferenceStore::notAStore(file), "");
     zz::Log::clear();
     zz::PreferenceStore s(file);
+    EXPECT_TRUE(s.refused());
     EXPECT_TRUE(s.values().empty());
     EXPECT_EQ(logLinesContaining(file), 1u);
-    s.setInt("k", 4);
-    EXPECT_EQ(zz::PreferenceStore(file).getInt("k"), 4);
+    s.setInt("Saved", 1);
+    EXPECT_FALSE(s.save());
+    EXPECT_FALSE(fs::exists(file + ".damaged"));
+    if (regular) EXPECT_EQ(readWhole(file), before) << "the file was changed";
+    else EXPECT_FALSE(fs::is_regular_file(file)) << "the file was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ForeignFile,
+    ::testing::Values(
+        Foreign{"a readme", [](const std::string& f) { std::ofstream(f) << "# Notes\nNothing to see here.\n"; }},
+        Foreign{"binary", [](const std::string& f) { std::ofstream(f) << std::string("\x7f" "ELF\x02\x01\x00\xff", 8); }},
+        Foreign{"a JSON array", [](const std::string& f) { std::ofstream(f) << "[1, 2, 3]"; }},
+        Foreign{"another program's JSON", [](const std::string& f) { std::ofstream(f) << R"({"name": "x"})"; }},
+        Foreign{"a folder", [](const std::string& f) { fs::create_directories(f); }},
+        Foreign{"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        Foreign{"a link to a device", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }},
+        Foreign{"huge", [](const std::string& f) {
+                    std::ofstream(f) << R"({"version": 1, "values": {}})";
+                    fs::resize_file(f, 64u << 20);  // sparse: costs no disk
+                }}),
+    [](const ::testing::TestParamInfo<Foreign>& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+TEST(PreferenceStore, AFloatBeyondFloatRangeIsTreatedAsAbsent) {
+    TempDir dir;
+    const std::string file = dir.file();
+    std::ofstream(file) << R"({"version": 1, "values": {"Player X": {"float": 1e300}, "Player Y": {"float": -1e39},
+                                "Player Z": {"float": 2.5}, "Saved": {"int": 1}}})";
+    zz::PreferenceStore s(file);
+    EXPECT_FALSE(s.hasKey("Player X"));
+    EXPECT_FALSE(s.hasKey("Player Y"));
+    EXPECT_FLOAT_EQ(s.getFloat("Player Z"), 2.5f);
+    EXPECT_EQ(s.getInt("Saved"), 1);
+    EXPECT_TRUE(fs::exists(file)) << "one bad value does not set the whole store aside";
+}
+
+TEST(PreferenceStore, APlantedLinkAtTheTemporaryNameIsNeverWrittenThrough) {
+    TempDir dir;
+    const std::string file = dir.file();
+    const std::string victim = dir.file("victim.txt");
+    std::ofstream(victim) << "keep me";
+    fs::create_symlink(victim, file + ".tmp");
+    zz::PreferenceStore s(file);
+    s.setInt("Saved", 3);
+    EXPECT_EQ(readWhole(victim), "keep me");
+    EXPECT_EQ(zz::PreferenceStore(file).getInt("Saved"), 3);
+    EXPECT_TRUE(fs::is_symlink(file + ".tmp")) << "the planted name is left alone";
 }
 
 TEST(PreferenceStore, AFailedWriteKeepsTheValueInMemoryAndIsReportedOnce) {
@@ -226,23 +298,35 @@ TEST(PreferenceStore, AKillDuringAWriteLeavesTheOldOrTheNewFileWhole) {
         s.setString("data", payload(0));
     }
     std::mt19937 rng(1234);
-    std::uniform_int_distribution<int> delayUs(0, 40000);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
     int lastCounter = 0;
     int kills = 0;
     for (int round = 0; round < 25; ++round) {
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Keep rewriting until killed: every set is a complete write-through.
+            // Keep rewriting until killed: every set is a complete write-through. After each
+            // finished pair the parent hears of it, so it kills only once a write has completed,
+            // however slow the machine.
+            ::close(done[0]);
             zz::PreferenceStore s(file);
             for (int n = s.getInt("counter") + 1;; ++n) {
                 s.setString("data", payload(n));
                 s.setInt("counter", n);
+                const char b = 1;
+                if (::write(done[1], &b, 1) != 1) _exit(1);
             }
             _exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + delayUs(rng)));
+        ::close(done[1]);
+        char b = 0;
+        ASSERT_EQ(::read(done[0], &b, 1), 1) << "round " << round << ": the child finished no write";
+        // Then at a random moment, most often in the middle of a later write.
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         ::kill(child, SIGKILL);
+        ::close(done[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
         kills += WIFSIGNALED(status) ? 1 : 0;
@@ -260,7 +344,7 @@ TEST(PreferenceStore, AKillDuringAWriteLeavesTheOldOrTheNewFileWhole) {
         EXPECT_EQ(head, std::stoi(data.substr(last + 1))) << "a torn payload";
         EXPECT_EQ(last - first - 1, 200000u);
         EXPECT_TRUE(head == counter || head == counter + 1) << "the data is the counter's or the next one";
-        EXPECT_GE(counter, lastCounter) << "a write that had finished was lost";
+        EXPECT_GT(counter, lastCounter) << "a write that had finished was lost";
         lastCounter = counter;
     }
     EXPECT_EQ(kills, 25);

@@ -1,5 +1,6 @@
 // Scene changes through the build list: by name and index, at the end of the frame, with
 // surviving objects; saving and loading again; bad scene files.
+#include "engine/core/Asset.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -71,6 +72,12 @@ struct TempDir {
         std::ofstream(path / name) << text;
         return (path / name).string();
     }
+    // Writes a scene file and returns its name for a build list: build lists name files inside
+    // the content folder, which these tests point at this folder.
+    std::string entry(const std::string& name, const std::string& text) const {
+        write(name, text);
+        return name;
+    }
 };
 
 const char* kSceneA = R"({
@@ -94,8 +101,10 @@ struct Scenes : ::testing::Test {
     zz::SceneManager& scenes = world.system<zz::SceneManager>();
     void SetUp() override {
         g_awakes = g_starts = g_destroys = 0;
-        scenes.setBuildList(zz::BuildList({{"A", dir.write("a.json", kSceneA)}, {"B", dir.write("b.json", kSceneB)}}));
+        zz::Assets::setContentDir(dir.path.string());
+        scenes.setBuildList(zz::BuildList({{"A", dir.entry("a.json", kSceneA)}, {"B", dir.entry("b.json", kSceneB)}}));
     }
+    void TearDown() override { zz::Assets::setContentDir(ZZ_CONTENT_DIR); }
 };
 
 TEST_F(Scenes, LoadReadsFieldsTransformsAndReferences) {
@@ -182,7 +191,7 @@ TEST_F(Scenes, LoadSaveLoadGivesTheSameScene) {
     zz::SceneFile first = scenes.capture();
     const std::string saved = (dir.path / "saved.json").string();
     scenes.save(saved);
-    scenes.setBuildList(zz::BuildList({{"A", saved}}));
+    scenes.setBuildList(zz::BuildList({{"A", std::string("saved.json")}}));
     scenes.loadNow("A");
     zz::SceneFile second = scenes.capture();
     EXPECT_EQ(first.toJson(), second.toJson());
@@ -227,6 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadScene{"malformed JSON", R"({"name": "X", "objects": [)", {"malformed JSON"}},
         BadScene{"no name", R"({"objects": []})", {"name"}},
+        BadScene{"a number past double range", R"({"name": "X", "objects": [{"name": "A", "position": [1e99999, 0, 0]}]})",
+                 {"malformed JSON"}},
         BadScene{"unknown top-level key", R"({"name": "X", "objets": []})", {"objets"}},
         BadScene{"objects not an array", R"({"name": "X", "objects": {}})", {"objects"}},
         BadScene{"unknown component", R"({"name": "X", "objects": [{"name": "A", "children": [
@@ -246,6 +257,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"reference of the wrong kind", R"({"name": "X", "objects": [{"name": "A"}, {"name": "C",
                     "components": [{"type": "Crate", "fields": {"partner": "A"}}]}]})",
                  {"'C'", "partner", "no Crate"}},
+        // Indices past every integer type: neither undefined behaviour nor a wrap to a real object.
+        BadScene{"sibling index past int range", R"({"name": "X", "objects": [{"name": "A", "components": [
+                    {"type": "Crate", "fields": {"target": "A[99999999999]"}}]}]})",
+                 {"'A'", "target", "A[99999999999]"}},
+        BadScene{"object number that would wrap", R"({"name": "X", "objects": [{"name": "A"}, {"name": "C",
+                    "components": [{"type": "Crate", "fields": {"target": "#18446744073709551617"}}]}]})",
+                 {"'C'", "target", "#18446744073709551617"}},
+        BadScene{"prefab outside content", R"({"name": "X", "objects": [{"prefab": "/etc/hostname"}]})",
+                 {"/etc/hostname", "absolute path"}},
+        BadScene{"prefab through dot dot", R"({"name": "X", "objects": [{"prefab": "../../../../../etc/hostname"}]})",
+                 {"etc/hostname", "leads out"}},
         BadScene{"unknown tag", R"({"name": "X", "objects": [{"name": "A", "tag": "Nope Tag"}]})",
                  {"'A'", "tag", "Nope Tag"}},
         BadScene{"unknown layer", R"({"name": "X", "objects": [{"name": "A", "layer": "Nope Layer"}]})",
@@ -263,8 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Scenes, BadSceneRequestedDuringAFrameIsLoggedAndTheGameGoesOn) {
     scenes.loadNow("B");
-    scenes.setBuildList(zz::BuildList({{"B", dir.write("b.json", kSceneB)},
-                                       {"Broken", dir.write("broken.json", R"({"name": "Broken", "objects": [1]})")}}));
+    scenes.setBuildList(zz::BuildList({{"B", dir.entry("b.json", kSceneB)},
+                                       {"Broken", dir.entry("broken.json", R"({"name": "Broken", "objects": [1]})")}}));
     zz::Log::clear();
     EXPECT_TRUE(scenes.requestLoad("Broken"));
     world.runFrame(0.1f);
@@ -275,7 +297,7 @@ TEST_F(Scenes, BadSceneRequestedDuringAFrameIsLoggedAndTheGameGoesOn) {
 }
 
 TEST_F(Scenes, BuildListNamesMustMatchTheSceneFiles) {
-    scenes.setBuildList(zz::BuildList({{"Menu", dir.write("a.json", kSceneA)}}));
+    scenes.setBuildList(zz::BuildList({{"Menu", dir.entry("a.json", kSceneA)}}));
     try {
         scenes.loadNow("Menu");
         FAIL();

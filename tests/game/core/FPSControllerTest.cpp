@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,20 @@ TEST(FPSController, AnIncompleteCheckpointIsIgnored) {
     const zz::Vector3 p = rig.player->transform().position();
     EXPECT_NEAR(p.x, 1.0f, 0.01f);
     EXPECT_NEAR(p.z, 2.0f, 0.01f);
+}
+
+TEST(FPSController, AStoredCoordinateThatIsNotAFiniteNumberIsNoCheckpoint) {
+    for (float bad : {-zz::math::kInfinity, zz::math::kInfinity, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        PlayerRig rig(true, {1.0f, 0.92f, 2.0f}, [bad] {
+            zz::PlayerPrefs::setFloat("Player X", bad);
+            zz::PlayerPrefs::setFloat("Player Y", 0.95f);
+            zz::PlayerPrefs::setFloat("Player Z", -7.0f);
+        });
+        const zz::Vector3 p = rig.player->transform().position();
+        EXPECT_NEAR(p.x, 1.0f, 0.01f);
+        EXPECT_NEAR(p.z, 2.0f, 0.01f);
+    }
 }
 
 TEST(FPSController, LookTurnsBodyAndCameraButNotWhilePaused) {
