@@ -7,6 +7,7 @@
 //
 //   ZZ_PROFILE=1          a table of the frame's stages at the end
 //   ZZ_SWITCHES=FILE      every zombie state switch written to FILE
+//   ZZ_CONTENT_DIR=DIR    the content folder (default: this source tree's)
 //   ZZ_ORDERED_PATROL=1   patrols walk their waypoints in order (no random draws inside
 //                         trigger callbacks, so the order of one step's callbacks cannot
 //                         change what the zombies decide)
@@ -90,7 +91,10 @@ void writeSwitches(zz::World& world, const char* path) {
 }
 
 void arenaHorde(benchmark::State& state) {
-    zz::Assets::setContentDir(ZZ_CONTENT_DIR);
+    // $ZZ_CONTENT_DIR runs an older content tree (to compare before and after a content change
+    // in one run, with the older build's libraries on LD_LIBRARY_PATH).
+    const char* contentDir = std::getenv("ZZ_CONTENT_DIR");
+    zz::Assets::setContentDir(contentDir && *contentDir ? contentDir : ZZ_CONTENT_DIR);
     zz::Audio::setDefaultOutput(zz::AudioOutput::Silent);
     const int extra = static_cast<int>(state.range(0));
     const json scene = hordeArena(extra);

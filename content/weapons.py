@@ -298,6 +298,7 @@ def patch_player(path):
     # The arms of the guns replace the two box hands of the view while a gun is held.
     for hand in child(camera, "Hands").get("children", []):
         hand["active"] = False
+    stimuli_layer(player)
     hud = child(player, "HUD")
     for entry in hud_objects():
         replace_child(hud, entry)
@@ -311,6 +312,21 @@ def patch_player(path):
         moved = child(hud, name)
         hud["children"] = [c for c in hud["children"] if c["name"] != name] + [moved]
     write_json(path, player)
+
+
+def stimuli_layer(entry):
+    """Puts the player's noise spheres and flashlight beam on the layer the zombies' sensors
+    meet them on (the sensors ignore Default, where every zombie's capsule is)."""
+    if entry.get("tag") in ("AI Sound Emitter", "Flash Light"):
+        items = list(entry.items())
+        entry.clear()
+        for key, value in items:
+            if key != "layer":
+                entry[key] = value
+            if key == "tag":
+                entry["layer"] = "AI Stimulus"
+    for c in entry.get("children", []):
+        stimuli_layer(c)
 
 
 def patch_zombie(path):

@@ -19,9 +19,13 @@ CARCASS = "materials/arena_carcass.material.json"
 
 
 # The zombies' sensors and hand volumes only look for the player, his noises and lights, and
-# food: keeping them off the ragdoll bones and each other spares most of a crowd's pairs.
+# food: keeping them off the ragdoll bones, each other and Default (every zombie's capsule;
+# the noises and the beam sit on "AI Stimulus") spares most of a crowd's pairs. A zombie's
+# destination sphere meets only capsules, which are on Default.
 PHYSICS_SETTINGS = {"name": "Physics Settings", "components": [{"type": "PhysicsSettings", "fields": {
-    "ignoreLayerCollisions": [{"layers": ["AI Trigger"], "ignores": ["AI Body Part", "AI Trigger"]}]}}]}
+    "ignoreLayerCollisions": [
+        {"layers": ["AI Trigger"], "ignores": ["Default", "AI Body Part", "AI Trigger", "AI Target Trigger"]},
+        {"layers": ["AI Target Trigger"], "ignores": ["AI Body Part", "AI Target Trigger"]}]}}]}
 
 
 def lamp(name, position):

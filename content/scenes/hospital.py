@@ -21,7 +21,9 @@ BASEMENT = -4.0    # the store room's floor
 PLAYER_TEXT = "Player/HUD/Interact Text"
 
 PHYSICS_SETTINGS = {"name": "Physics Settings", "components": [{"type": "PhysicsSettings", "fields": {
-    "ignoreLayerCollisions": [{"layers": ["AI Trigger"], "ignores": ["AI Body Part", "AI Trigger"]}]}}]}
+    "ignoreLayerCollisions": [
+        {"layers": ["AI Trigger"], "ignores": ["Default", "AI Body Part", "AI Trigger", "AI Target Trigger"]},
+        {"layers": ["AI Target Trigger"], "ignores": ["AI Body Part", "AI Target Trigger"]}]}}]}
 
 
 def solid(name, centre, size, material=WALL, visible=True):

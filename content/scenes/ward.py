@@ -137,7 +137,8 @@ def ward():
         door("Ward B Door", (6, 0, -1.5), 180, "Free"),
         door("Exit Door", (-12, 0, 0), -90, "Jammed", item="Exit"),
         # Opening ward A is heard by whoever waits inside.
-        {"name": "Ward A Noise", "tag": "AI Sound Emitter", "position": [-6, 1, 2.5], "components": [
+        {"name": "Ward A Noise", "tag": "AI Sound Emitter", "layer": "AI Stimulus", "position": [-6, 1, 2.5],
+         "components": [
             {"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 9}}, {"type": "NoisePulse"}]},
         lift(),
         call_button("Call Ward", (LIFT_X - 0.2, 1.2, 1.38), 180, 0),

@@ -23,7 +23,9 @@ CRATE = "materials/arena_crate.material.json"
 PLAYER_HEIGHT = 0.92
 
 PHYSICS_SETTINGS = {"name": "Physics Settings", "components": [{"type": "PhysicsSettings", "fields": {
-    "ignoreLayerCollisions": [{"layers": ["AI Trigger"], "ignores": ["AI Body Part", "AI Trigger"]}]}}]}
+    "ignoreLayerCollisions": [
+        {"layers": ["AI Trigger"], "ignores": ["Default", "AI Body Part", "AI Trigger", "AI Target Trigger"]},
+        {"layers": ["AI Target Trigger"], "ignores": ["AI Body Part", "AI Target Trigger"]}]}}]}
 
 
 def box(name, position, scale, material=None):

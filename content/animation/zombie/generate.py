@@ -722,8 +722,9 @@ def zombie_group(rig, ref="", position=None, machine=None, group="Zombie Group",
                 {"type": "AISensor"}]},
         ],
     }
-    # On the trigger layer too: it only has to meet its zombie's capsule, not the sensors around.
-    target = {"name": "Target Trigger", "layer": "AI Trigger", "components": [
+    # On a layer of its own: it only has to meet its zombie's capsule, not the sensors around
+    # (which ignore Default, where the capsules are).
+    target = {"name": "Target Trigger", "layer": "AI Target Trigger", "components": [
         {"type": "SphereCollider", "enabled": False, "fields": {"isTrigger": True, "radius": 1}}]}
     entry = {"name": group, "model": rig.model, "children": [zombie, target]}
     add_player_facing_parts(entry, zombie, ref)
