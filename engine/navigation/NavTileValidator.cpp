@@ -96,10 +96,18 @@ std::string checkPolys(const dtMeshHeader& h, const unsigned char* data, const L
         if (uint64_t(d.vertBase) + d.vertCount > uint64_t(h.detailVertCount) ||
             uint64_t(d.triBase) + d.triCount > uint64_t(h.detailTriCount))
             return "detail mesh " + std::to_string(i) + " outside the detail arrays";
-        for (int t = 0; t < d.triCount; ++t)
-            for (int k = 0; k < 3; ++k)
-                if (tris[(uint64_t(d.triBase) + t) * 4 + k] >= p.vertCount + d.vertCount)
+        bool boundary = false;
+        for (int t = 0; t < d.triCount; ++t) {
+            const unsigned char* tri = tris + (uint64_t(d.triBase) + t) * 4;
+            for (int k = 0; k < 3; ++k) {
+                if (tri[k] >= p.vertCount + d.vertCount)
                     return "detail mesh " + std::to_string(i) + " names a missing vertex";
+                if (dtGetDetailTriEdgeFlags(tri[3], k) & DT_DETAIL_EDGE_BOUNDARY) boundary = true;
+            }
+        }
+        // The nearest point beside a polygon lies on a boundary edge of its detail mesh: with
+        // none flagged Detour reads through null.
+        if (!boundary) return "detail mesh " + std::to_string(i) + " has no boundary edge";
     }
     return {};
 }

@@ -41,6 +41,16 @@ dtPolyDetail* detailMeshes(std::vector<uint8_t>& tile) {
     return reinterpret_cast<dtPolyDetail*>(tile.data() + offset);
 }
 
+// The edge flags of every detail triangle of the tile.
+void clearDetailEdgeFlags(std::vector<uint8_t>& tile) {
+    const dtMeshHeader& h = header(tile);
+    auto align = [](size_t n) { return (n + 3) & ~size_t(3); };
+    const size_t offset = align(sizeof(dtMeshHeader)) + align(sizeof(float) * 3 * h.vertCount) +
+                          align(sizeof(dtPoly) * h.polyCount) + align(sizeof(dtLink) * h.maxLinkCount) +
+                          align(sizeof(dtPolyDetail) * h.detailMeshCount) + align(sizeof(float) * 3 * h.detailVertCount);
+    for (int t = 0; t < h.detailTriCount; ++t) tile[offset + size_t(t) * 4 + 3] = 0;
+}
+
 dtPoly* polys(std::vector<uint8_t>& tile) {
     const dtMeshHeader& h = header(tile);
     const size_t offset = ((sizeof(dtMeshHeader) + 3) & ~size_t(3)) + ((sizeof(float) * 3 * h.vertCount + 3) & ~size_t(3));
@@ -85,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         Craft{"a vertex that is not a number", [](auto& t) { vertices(t)[0] = std::nanf(""); }},
         // Found by the fuzzer too: a ground polygon whose detail mesh has no triangles.
         Craft{"a detail mesh without triangles", [](auto& t) { detailMeshes(t)[0].triCount = 0; }},
+        // And again: detail triangles none of whose edges is marked as the polygon's boundary.
+        Craft{"detail meshes without a boundary edge", [](auto& t) { clearDetailEdgeFlags(t); }},
         Craft{"a truncated tile", [](auto& t) { t.resize(t.size() / 2); }}),
     [](const ::testing::TestParamInfo<Craft>& info) {
         std::string n = info.param.what;
