@@ -71,6 +71,12 @@ std::unique_ptr<NavMesh> NavMesh::create(const NavMeshData& data, std::string* e
     if (data.maxTiles <= 0 || data.maxPolysPerTile <= 0 || !(data.tileWidth > 0.0f) || !std::isfinite(data.tileWidth) ||
         !std::isfinite(data.origin.x) || !std::isfinite(data.origin.y) || !std::isfinite(data.origin.z))
         return fail("navmesh data has no tile layout");
+    // The world a level lives in: an origin or tile size beyond it cannot come from a bake, and
+    // Detour's distance sums there overflow into numbers that are no numbers.
+    constexpr float kWorldLimit = 1.0e6f;
+    if (data.tileWidth > kWorldLimit || std::fabs(data.origin.x) > kWorldLimit ||
+        std::fabs(data.origin.y) > kWorldLimit || std::fabs(data.origin.z) > kWorldLimit)
+        return fail("navmesh tile layout outside the world");
     // Tile and polygon numbers share a 32-bit polygon reference with a salt of at least 10 bits.
     if (data.maxTiles > (1 << 22) || data.maxPolysPerTile > (1 << 22) ||
         dtIlog2(dtNextPow2(unsigned(data.maxTiles))) + dtIlog2(dtNextPow2(unsigned(data.maxPolysPerTile))) > 22)

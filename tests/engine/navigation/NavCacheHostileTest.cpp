@@ -105,6 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Found by the fuzzer: a finite but far origin put agents' queries where Detour's distance sums
+// overflow, and its nearest-point search read through null.
+TEST(CraftedLayout, AnOriginOrTileSizeOutsideTheWorldIsRefused) {
+    for (auto change : {+[](NavMeshData& d) { d.origin.x = 1e30f; }, +[](NavMeshData& d) { d.origin.z = -3e7f; },
+                        +[](NavMeshData& d) { d.tileWidth = 1e12f; }}) {
+        NavMeshData data = bakedFloor();
+        change(data);
+        std::string error;
+        EXPECT_EQ(NavMesh::create(data, &error), nullptr);
+        EXPECT_NE(error.find("outside the world"), std::string::npos) << error;
+    }
+}
+
 // Random damage of the same kind the crafted cache files had: any byte of a tile, any value.
 // Each result is refused or, when it passes the checks, survives the queries the game makes.
 TEST(CraftedTiles, RandomDamageIsRefusedOrHarmless) {
