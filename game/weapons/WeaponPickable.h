@@ -13,7 +13,7 @@ class WeaponPickable : public InteractableObject {
     ZZ_COMPONENT(WeaponPickable, InteractableObject)
 
     int id() const { return _id; }
-    // The design calls it `type`, which every component already answers with its class.
+    // Named `type` in the level data's vocabulary; `type()` already answers every component's class.
     WeaponType weaponType() const { return _type; }
 
 private:
