@@ -74,7 +74,10 @@ std::unique_ptr<NavMesh> NavMesh::create(const NavMeshData& data, std::string* e
     // The world a level lives in: an origin or tile size beyond it cannot come from a bake, and
     // Detour's distance sums there overflow into numbers that are no numbers.
     constexpr float kWorldLimit = 1.0e6f;
-    if (data.tileWidth > kWorldLimit || std::fabs(data.origin.x) > kWorldLimit ||
+    // No bake makes tiles narrower than 16 cells of 1 cm; far narrower ones make every query
+    // walk millions of empty tile cells.
+    constexpr float kNarrowestTile = 0.1f;
+    if (data.tileWidth > kWorldLimit || data.tileWidth < kNarrowestTile || std::fabs(data.origin.x) > kWorldLimit ||
         std::fabs(data.origin.y) > kWorldLimit || std::fabs(data.origin.z) > kWorldLimit)
         return fail("navmesh tile layout outside the world");
     // Tile and polygon numbers share a 32-bit polygon reference with a salt of at least 10 bits.

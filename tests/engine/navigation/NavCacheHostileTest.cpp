@@ -106,10 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Found by the fuzzer: a finite but far origin put agents' queries where Detour's distance sums
-// overflow, and its nearest-point search read through null.
+// overflow, and its nearest-point search read through null; a tiny tile width made them crawl.
 TEST(CraftedLayout, AnOriginOrTileSizeOutsideTheWorldIsRefused) {
     for (auto change : {+[](NavMeshData& d) { d.origin.x = 1e30f; }, +[](NavMeshData& d) { d.origin.z = -3e7f; },
-                        +[](NavMeshData& d) { d.tileWidth = 1e12f; }}) {
+                        +[](NavMeshData& d) { d.tileWidth = 1e12f; },
+                        // And a tile far narrower than any bake made every query walk empty cells.
+                        +[](NavMeshData& d) { d.tileWidth = 1e-6f; }}) {
         NavMeshData data = bakedFloor();
         change(data);
         std::string error;
