@@ -7,8 +7,8 @@ the few values it changes by path: its name and its state machine's initial stat
 waypoint network. Run after adding a variant: python3 content/scenes/arena.py [--out DIR].
 """
 import argparse
-import json
 import os
+from scene_common import PHYSICS_SETTINGS, REGISTRY, write_json
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.dirname(HERE)
@@ -17,15 +17,6 @@ WALL = "materials/arena_wall.material.json"
 CRATE = "materials/arena_crate.material.json"
 CARCASS = "materials/arena_carcass.material.json"
 
-
-# The zombies' sensors and hand volumes only look for the player, his noises and lights, and
-# food: keeping them off the ragdoll bones, each other and Default (every zombie's capsule;
-# the noises and the beam sit on "AI Stimulus") spares most of a crowd's pairs. A zombie's
-# destination sphere meets only capsules, which are on Default.
-PHYSICS_SETTINGS = {"name": "Physics Settings", "components": [{"type": "PhysicsSettings", "fields": {
-    "ignoreLayerCollisions": [
-        {"layers": ["AI Trigger"], "ignores": ["Default", "AI Body Part", "AI Trigger", "AI Target Trigger"]},
-        {"layers": ["AI Target Trigger"], "ignores": ["AI Body Part", "AI Target Trigger"]}]}}]}
 
 
 def lamp(name, position):
@@ -69,13 +60,7 @@ def zombie(prefab, name, position, yaw, machine_fields):
 
 def arena():
     objects = [
-        {"name": "GameSceneManager",
-         "components": [{"type": "GameSceneManager", "fields": {"_bloodParticles": "Blood Particles"}}]},
-        {"name": "Blood Particles",
-         "components": [{"type": "ParticleSystem", "fields": {
-             "playOnAwake": False, "emissionRate": 0, "startLifetime": 1.2, "startSpeed": 2.0,
-             "startSize": 0.05, "startColor": [0.55, 0.02, 0.02, 1], "gravityModifier": 1,
-             "shapeAngle": 35, "maxParticles": 2000}}]},
+        *REGISTRY,
         # Night: a dim moon, fog, and a few warm lamps that leave dark corners between them.
         {"name": "Render Settings", "components": [{"type": "RenderSettings", "fields": {
             "fog": True, "fogColor": [0.04, 0.04, 0.05, 1], "fogDensity": 0.03,
@@ -125,12 +110,6 @@ def arena():
          "set": {"FlashlightManager": {"hasFlashlight": True, "DecreaseSpeed": 0}}},
     ]
     return {"name": "Arena", "settings": {"navigation": {}}, "objects": objects}
-
-
-def write_json(path, doc):
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
 
 
 def main():

@@ -6,6 +6,8 @@ Imported by the scene scripts beside it; it writes nothing by itself but the lif
 import json
 import os
 
+from scene_common import PHYSICS_SETTINGS  # the hospital's scenes take it from here
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.dirname(HERE)
 WALL = "materials/ward_wall.material.json"
@@ -19,11 +21,6 @@ DOOR_WIDTH = 1.4   # the door model is a 1 m door, widened so a zombie fits thro
 LIFT_X = 12.3      # the lift's front, facing the corridor
 BASEMENT = -4.0    # the store room's floor
 PLAYER_TEXT = "Player/HUD/Interact Text"
-
-PHYSICS_SETTINGS = {"name": "Physics Settings", "components": [{"type": "PhysicsSettings", "fields": {
-    "ignoreLayerCollisions": [
-        {"layers": ["AI Trigger"], "ignores": ["Default", "AI Body Part", "AI Trigger", "AI Target Trigger"]},
-        {"layers": ["AI Target Trigger"], "ignores": ["AI Body Part", "AI Target Trigger"]}]}}]}
 
 
 def solid(name, centre, size, material=WALL, visible=True):

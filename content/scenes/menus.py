@@ -10,8 +10,8 @@ shows the level's build and navigation bake on its loading bar.
 Run: python3 content/scenes/menus.py [--out DIR]
 """
 import argparse
-import json
 import os
+from scene_common import write_json
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The level New game and Continue reach; the hospital replaces the test level here.
@@ -153,12 +153,6 @@ def loading():
         {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
          "children": [text("Label", [0, 0, 0], [900, 60], "Loading...", 36, [0.8, 0.8, 0.8, 1])]},
     ]}
-
-
-def write_json(path, doc):
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
 
 
 def main():

@@ -14,6 +14,7 @@ import json
 import os
 
 import hospital
+from scene_common import REGISTRY
 from hospital import (BASEMENT, CEILING, DOOR_WIDTH, FLOOR, HEIGHT, LIFT_X, TILE, PHYSICS_SETTINGS, call_button,
                       door, lift, light, pickup, prop, solid, wall_x, wall_z, zombie)
 
@@ -121,13 +122,7 @@ def items():
 
 def ward():
     objects = [
-        {"name": "GameSceneManager",
-         "components": [{"type": "GameSceneManager", "fields": {"_bloodParticles": "Blood Particles"}}]},
-        {"name": "Blood Particles",
-         "components": [{"type": "ParticleSystem", "fields": {
-             "playOnAwake": False, "emissionRate": 0, "startLifetime": 1.2, "startSpeed": 2.0,
-             "startSize": 0.05, "startColor": [0.55, 0.02, 0.02, 1], "gravityModifier": 1,
-             "shapeAngle": 35, "maxParticles": 2000}}]},
+        *REGISTRY,
         PHYSICS_SETTINGS,
         {"name": "AI Debugger", "components": [{"type": "AIDebugOverlay"}]},
         *lights(),

@@ -12,8 +12,8 @@ under an ObjectManager, so only those near the player are lit.
 Run: python3 content/scenes/wave_test.py [--out DIR]
 """
 import argparse
-import json
 import os
+from scene_common import PHYSICS_SETTINGS, REGISTRY, write_json
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FLOOR = "materials/arena_floor.material.json"
@@ -21,11 +21,6 @@ WALL = "materials/arena_wall.material.json"
 CRATE = "materials/arena_crate.material.json"
 # The player's capsule is 1.8 m tall and its object sits at the capsule's middle.
 PLAYER_HEIGHT = 0.92
-
-PHYSICS_SETTINGS = {"name": "Physics Settings", "components": [{"type": "PhysicsSettings", "fields": {
-    "ignoreLayerCollisions": [
-        {"layers": ["AI Trigger"], "ignores": ["Default", "AI Body Part", "AI Trigger", "AI Target Trigger"]},
-        {"layers": ["AI Target Trigger"], "ignores": ["AI Body Part", "AI Target Trigger"]}]}}]}
 
 
 def box(name, position, scale, material=None):
@@ -64,13 +59,7 @@ def lamp(name, z):
 
 def wave_test():
     objects = [
-        {"name": "GameSceneManager",
-         "components": [{"type": "GameSceneManager", "fields": {"_bloodParticles": "Blood Particles"}}]},
-        {"name": "Blood Particles",
-         "components": [{"type": "ParticleSystem", "fields": {
-             "playOnAwake": False, "emissionRate": 0, "startLifetime": 1.2, "startSpeed": 2.0,
-             "startSize": 0.05, "startColor": [0.55, 0.02, 0.02, 1], "gravityModifier": 1,
-             "shapeAngle": 35, "maxParticles": 2000}}]},
+        *REGISTRY,
         {"name": "Render Settings", "components": [{"type": "RenderSettings", "fields": {
             "fog": True, "fogColor": [0.04, 0.04, 0.05, 1], "fogDensity": 0.03,
             "ambientLight": [0.16, 0.16, 0.19, 1]}}]},
@@ -97,12 +86,6 @@ def wave_test():
          "children": [lamp("Lamp %d" % i, z) for i, z in enumerate([-24, -8, 8, 24, 36])]},
     ]
     return {"name": "WaveTest", "settings": {"navigation": {}}, "objects": objects}
-
-
-def write_json(path, doc):
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
 
 
 def main():

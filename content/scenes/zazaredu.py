@@ -24,6 +24,7 @@ import json
 import os
 
 import hospital
+from scene_common import REGISTRY
 from hospital import (BASEMENT, CEILING, DOOR_WIDTH, FLOOR, HEIGHT, LIFT_X, TILE, PHYSICS_SETTINGS, call_button,
                       door, lift, light, pickup, prop, solid, wall_x, wall_z, zombie)
 
@@ -383,13 +384,7 @@ def doors():
 
 def zazaredu():
     objects = [
-        {"name": "GameSceneManager",
-         "components": [{"type": "GameSceneManager", "fields": {"_bloodParticles": "Blood Particles"}}]},
-        {"name": "Blood Particles",
-         "components": [{"type": "ParticleSystem", "fields": {
-             "playOnAwake": False, "emissionRate": 0, "startLifetime": 1.2, "startSpeed": 2.0,
-             "startSize": 0.05, "startColor": [0.55, 0.02, 0.02, 1], "gravityModifier": 1,
-             "shapeAngle": 35, "maxParticles": 2000}}]},
+        *REGISTRY,
         PHYSICS_SETTINGS,
         {"name": "Render Settings", "components": [{"type": "RenderSettings", "fields": {
             "fog": True, "fogColor": [0.02, 0.025, 0.03, 1], "fogDensity": 0.07,
