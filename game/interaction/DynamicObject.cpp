@@ -37,13 +37,23 @@ ZZ_DEFINE_COMPONENT(DynamicObject) {
     type.message("doorJammed", &DynamicObject::doorJammed);
 }
 
-void DynamicObject::start() { findReferences(); }
+void DynamicObject::start() {
+    findReferences();
+    shutDoorway();
+}
+
+// The doorway is shut to zombies exactly while the door is closed; it changes only here and
+// when the door is used, so nothing of it runs per frame.
+void DynamicObject::shutDoorway() {
+    if (!_obstacle.get()) _obstacle = gameObject().getComponentInChildren<zz::NavMeshObstacle>(true);
+    if (zz::NavMeshObstacle* doorway = _obstacle.get(); doorway && doorway->enabled() == doorOpen)
+        doorway->setEnabled(!doorOpen);
+}
 
 void DynamicObject::findReferences() {
     if (!_infoText.bound()) _infoText = HudLine::named(world(), "t_door");
     if (!_Player.get()) _Player = world().find("Player");
     if (!_TextManager.get()) _TextManager = UITextController::ofPlayer(world());
-    if (!_obstacle.get()) _obstacle = gameObject().getComponentInChildren<zz::NavMeshObstacle>(true);
 }
 
 zz::Animation* DynamicObject::animation() const {
@@ -58,8 +68,6 @@ bool DynamicObject::moving() const {
 
 void DynamicObject::update() {
     findReferences();
-    if (zz::NavMeshObstacle* doorway = _obstacle.get(); doorway && doorway->enabled() == doorOpen)
-        doorway->setEnabled(!doorOpen);
     if (!isDoor) return;
     zz::GameObject* part = animPrefab.get();
     if (zz::BoxCollider* box = part ? part->getComponent<zz::BoxCollider>() : nullptr) box->setEnabled(!moving());
@@ -84,6 +92,7 @@ void DynamicObject::doorOpenClose() {
         if (anim) anim->play(CloseAnimation);
         playSound(closeSound);
         doorOpen = false;
+        shutDoorway();
         return;
     }
     // A wave may sleep behind this door; no receiver is needed.
@@ -91,6 +100,7 @@ void DynamicObject::doorOpenClose() {
     if (anim) anim->play(OpenAnimation);
     playSound(openSound);
     doorOpen = true;
+    shutDoorway();
 }
 
 void DynamicObject::doorLocked() {

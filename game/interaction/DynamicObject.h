@@ -55,6 +55,7 @@ protected:
 
 private:
     void findReferences();
+    void shutDoorway();
     zz::Animation* animation() const;
     void playSound(const std::shared_ptr<zz::AudioClip>& clip);
     void refuse(const std::string& text);

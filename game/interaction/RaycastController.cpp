@@ -313,8 +313,13 @@ void RaycastController::playRandom(const std::vector<std::shared_ptr<zz::AudioCl
     playClip(clips[static_cast<size_t>(zz::Random::range(0, static_cast<int>(clips.size())))], volume);
 }
 
+weaponselector* RaycastController::playerSelector() {
+    if (!_selector.get()) _selector = _Player->getComponentInChildren<weaponselector>(true);
+    return _selector.get();
+}
+
 void RaycastController::takeWeapon(zz::GameObject* struck) {
-    weaponselector* selector = _Player->getComponentInChildren<weaponselector>(true);
+    weaponselector* selector = playerSelector();
     if (selector) selector->PickWeapon(struck->getComponent<WeaponPickable>());
     take(struck);
     playRandom(KeyPickup, pickupVolume);
@@ -323,7 +328,7 @@ void RaycastController::takeWeapon(zz::GameObject* struck) {
 // Resting the look on a box starts its refill once and looking away stops it once, so a
 // box followed straight by another does not restart it.
 void RaycastController::restOnBoxes() {
-    weaponselector* selector = _Player->getComponentInChildren<weaponselector>(true);
+    weaponselector* selector = playerSelector();
     WeaponBase* weapon = selector ? selector->CurrentWeapon() : nullptr;
     if (_on.ammo && !_isFillingAmmo) {
         _isFillingAmmo = true;

@@ -24,6 +24,7 @@ namespace game {
 
 class ElevatorSwitch;
 class InteractableObject;
+class weaponselector;
 
 class RaycastController : public zz::Behaviour {
     ZZ_COMPONENT(RaycastController, zz::Behaviour)
@@ -87,6 +88,8 @@ private:
     void takeCard(zz::GameObject* struck);
     void takeWeapon(zz::GameObject* struck);
     void restOnBoxes();
+    // The player's weapon selector, found once.
+    weaponselector* playerSelector();
 
     InteractableObject* interactableOf(zz::GameObject* object) const;
     void playRandom(const std::vector<std::shared_ptr<zz::AudioClip>>& clips, float volume);
@@ -105,6 +108,7 @@ private:
     HudLine _ItemNameText;
     HudLine _examineEyeIcon;
     zz::Handle<zz::AudioSource> _audioSource;
+    zz::Handle<weaponselector> _selector;
     bool _ShowExaminingInfoGui = false;
     bool _FadeInteractInfoGUI = false;
     bool _isFillingAmmo = false;
