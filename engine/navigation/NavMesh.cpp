@@ -63,28 +63,78 @@ NavMesh::~NavMesh() {
     dtFreeNavMesh(_mesh);
 }
 
-std::unique_ptr<NavMesh> NavMesh::create(const NavMeshData& data, std::string* error) {
-    auto fail = [&](const char* why) {
-        if (error) *error = why;
-        return std::unique_ptr<NavMesh>();
-    };
+namespace {
+
+// The box a point is snapped to the mesh within, from the bake's agent and cell sizes.
+glm::vec3 placementExtentsOf(const NavBakeSettings& s) {
+    const float h = std::max(s.agentRadius * 2.0f, s.cellSize * 4.0f);
+    return glm::vec3(h, std::max(s.agentHeight, s.maxClimb * 2.0f), h);
+}
+
+// The world a level lives in: an origin, tile size or agent beyond it cannot come from a bake,
+// and Detour's distance sums there overflow into numbers that are no numbers.
+constexpr float kWorldLimit = 1.0e6f;
+
+bool settingsABakeUses(const NavBakeSettings& s) {
+    bool sane = true;
+    for (float v : {s.agentRadius, s.agentHeight, s.maxClimb, s.maxSlope, s.cellSize, s.cellHeight, s.minRegionSize,
+                    s.mergeRegionSize, s.maxEdgeLength, s.maxEdgeError, s.detailSampleDistance, s.detailSampleMaxError})
+        sane = sane && std::isfinite(v) && std::fabs(v) <= kWorldLimit;
+    // The baker bakes with the clamped settings and writes those.
+    return sane && s == s.sanitized();
+}
+
+// Why the layout of data cannot be a bake's, or null. A layout that passes keeps every query
+// bounded: Detour walks each tile cell a query box touches, so the cells of a box must be few.
+const char* layoutProblem(const NavMeshData& data) {
     if (data.maxTiles <= 0 || data.maxPolysPerTile <= 0 || !(data.tileWidth > 0.0f) || !std::isfinite(data.tileWidth) ||
         !std::isfinite(data.origin.x) || !std::isfinite(data.origin.y) || !std::isfinite(data.origin.z))
-        return fail("navmesh data has no tile layout");
-    // The world a level lives in: an origin or tile size beyond it cannot come from a bake, and
-    // Detour's distance sums there overflow into numbers that are no numbers.
-    constexpr float kWorldLimit = 1.0e6f;
+        return "navmesh data has no tile layout";
     // No bake makes tiles narrower than 16 cells of 1 cm; far narrower ones make every query
     // walk millions of empty tile cells.
     constexpr float kNarrowestTile = 0.1f;
     if (data.tileWidth > kWorldLimit || data.tileWidth < kNarrowestTile || std::fabs(data.origin.x) > kWorldLimit ||
         std::fabs(data.origin.y) > kWorldLimit || std::fabs(data.origin.z) > kWorldLimit)
-        return fail("navmesh tile layout outside the world");
+        return "navmesh tile layout outside the world";
+    if (!settingsABakeUses(data.settings)) return "navmesh bake settings that no bake uses";
+    // The baker's tiles are tileSize cells wide.
+    const float bakedWidth = float(data.settings.tileSize) * data.settings.cellSize;
+    if (!(std::fabs(data.tileWidth - bakedWidth) <= 1e-4f * bakedWidth))
+        return "navmesh tile width that its bake settings do not make";
+    // A placement box (an agent's few radii) that spans more tiles than this is no level's:
+    // a crafted agent radius of millions of metres made one query walk 10^11 tile cells.
+    constexpr float kMostTilesPerPlacement = 64.0f;
+    if (!(placementExtentsOf(data.settings).x <= kMostTilesPerPlacement * data.tileWidth))
+        return "navmesh agent far wider than its tiles";
+    // The baker's own limit of 2^14 tiles; Detour allocates every tile slot up front.
+    constexpr int kMostTiles = 1 << 14;
+    if (data.maxTiles > kMostTiles) return "navmesh layout has more tiles than a bake makes";
     // Tile and polygon numbers share a 32-bit polygon reference with a salt of at least 10 bits.
-    if (data.maxTiles > (1 << 22) || data.maxPolysPerTile > (1 << 22) ||
+    if (data.maxPolysPerTile > (1 << 22) ||
         dtIlog2(dtNextPow2(unsigned(data.maxTiles))) + dtIlog2(dtNextPow2(unsigned(data.maxPolysPerTile))) > 22)
-        return fail("navmesh layout has more tiles or polygons than a reference can hold");
-    if (data.tiles.size() > static_cast<size_t>(data.maxTiles)) return fail("navmesh data has more tiles than its layout");
+        return "navmesh layout has more tiles or polygons than a reference can hold";
+    if (data.tiles.size() > static_cast<size_t>(data.maxTiles)) return "navmesh data has more tiles than its layout";
+    return nullptr;
+}
+
+// A baked tile sits in its own cell of the grid: at its coordinates from the origin, one tile
+// wide, on layer 0. Tiles elsewhere are no bake's.
+bool inItsCell(const dtMeshHeader& h, const NavMeshData& data) {
+    if (h.layer != 0 || std::abs(h.x) > (1 << 14) || std::abs(h.y) > (1 << 14)) return false;
+    const float tw = data.tileWidth, slack = 0.01f * tw + 0.01f;
+    const float x0 = data.origin.x + float(h.x) * tw, z0 = data.origin.z + float(h.y) * tw;
+    return std::fabs(h.bmin[0] - x0) <= slack && std::fabs(h.bmin[2] - z0) <= slack &&
+           std::fabs(h.bmax[0] - (x0 + tw)) <= slack && std::fabs(h.bmax[2] - (z0 + tw)) <= slack;
+}
+
+}  // namespace
+
+std::unique_ptr<NavMesh> NavMesh::create(const NavMeshData& data, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return std::unique_ptr<NavMesh>();
+    };
+    if (const char* why = layoutProblem(data)) return fail(why);
     std::unique_ptr<NavMesh> nav(new NavMesh());
     nav->_settings = data.settings;
     nav->_serial = nextSerial();
@@ -109,7 +159,9 @@ std::unique_ptr<NavMesh> NavMesh::create(const NavMeshData& data, std::string* e
         if (!copy) return fail("out of memory");
         std::memcpy(copy, tile.data(), tile.size());
         const auto* header = reinterpret_cast<const dtMeshHeader*>(copy);
-        if (std::string why = NavTileValidator::problem(copy, tile.size(), data.maxPolysPerTile); !why.empty()) {
+        std::string why = NavTileValidator::problem(copy, tile.size(), data.maxPolysPerTile);
+        if (why.empty() && !inItsCell(*header, data)) why = "a tile outside its place in the grid";
+        if (!why.empty()) {
             dtFree(copy);
             if (error) *error = "navmesh tile refused: " + why;
             return nullptr;
@@ -125,10 +177,7 @@ std::unique_ptr<NavMesh> NavMesh::create(const NavMeshData& data, std::string* e
     return nav;
 }
 
-glm::vec3 NavMesh::placementExtents() const {
-    const float h = std::max(_settings.agentRadius * 2.0f, _settings.cellSize * 4.0f);
-    return glm::vec3(h, std::max(_settings.agentHeight, _settings.maxClimb * 2.0f), h);
-}
+glm::vec3 NavMesh::placementExtents() const { return placementExtentsOf(_settings); }
 
 uint32_t NavMesh::nearestPoly(const glm::vec3& point, const glm::vec3& extents,
                               glm::vec3* nearest) const {

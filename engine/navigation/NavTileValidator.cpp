@@ -59,6 +59,8 @@ std::string checkCounts(const dtMeshHeader& h, int maxPolys) {
         if (n < 0 || n > kLimit) return "a count out of range";
     if (h.polyCount < 0 || h.polyCount > maxPolys) return "more polygons than a tile holds";
     if (h.vertCount > 0xffff) return "more vertices than a polygon can address";
+    // Detour's tree has at most two nodes a polygon; every polygon query walks the whole tree.
+    if (h.bvNodeCount > 2 * h.polyCount) return "more bounding-volume nodes than its polygons need";
     if (h.offMeshBase < 0 || h.offMeshBase > h.polyCount || h.offMeshConCount > h.polyCount - h.offMeshBase)
         return "off-mesh connections outside the polygons";
     if (!finite(h.bmin, 3) || !finite(h.bmax, 3) || !std::isfinite(h.bvQuantFactor) || !std::isfinite(h.walkableHeight) ||

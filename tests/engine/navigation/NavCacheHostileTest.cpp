@@ -120,6 +120,75 @@ TEST(CraftedLayout, AnOriginOrTileSizeOutsideTheWorldIsRefused) {
     }
 }
 
+// Layouts and settings no bake writes. Found by the fuzzer: an agent radius of 2^21 m in a
+// cache file made the placement box of every query walk about 10^11 tile cells.
+struct CraftLayout {
+    const char* what;
+    std::function<void(NavMeshData&)> change;
+    const char* error;
+};
+
+class CraftedLayoutTable : public ::testing::TestWithParam<CraftLayout> {};
+
+TEST_P(CraftedLayoutTable, IsRefusedBeforeAnyQuery) {
+    NavMeshData data = bakedFloor();
+    GetParam().change(data);
+    std::string error;
+    EXPECT_EQ(NavMesh::create(data, &error), nullptr);
+    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CraftedLayoutTable,
+    ::testing::Values(
+        CraftLayout{"an agent millions of metres wide", [](auto& d) { d.settings.agentRadius = 2097152.0f; },
+                    "no bake uses"},
+        CraftLayout{"an agent far wider than its tiles", [](auto& d) { d.settings.agentRadius = 500.0f; },
+                    "far wider than its tiles"},
+        CraftLayout{"an infinite agent", [](auto& d) { d.settings.agentRadius = INFINITY; }, "no bake uses"},
+        CraftLayout{"an agent height that is not a number", [](auto& d) { d.settings.agentHeight = std::nanf(""); },
+                    "no bake uses"},
+        CraftLayout{"settings the baker clamps", [](auto& d) { d.settings.tileSize = 3; }, "no bake uses"},
+        CraftLayout{"a tile width its settings do not make", [](auto& d) { d.tileWidth *= 0.99f; },
+                    "settings do not make"},
+        CraftLayout{"more tile slots than a bake makes", [](auto& d) { d.maxTiles = 1 << 20; d.maxPolysPerTile = 4; },
+                    "more tiles than a bake makes"},
+        CraftLayout{"a tile shifted from its cell",
+                    [](auto& d) {
+                        header(d.tiles.front()).bmin[0] += 1.0f;
+                        header(d.tiles.front()).bmax[0] += 1.0f;
+                    },
+                    "outside its place"},
+        CraftLayout{"a tile at far coordinates", [](auto& d) { header(d.tiles.front()).x = 1 << 30; },
+                    "outside its place"},
+        CraftLayout{"a tile on another layer", [](auto& d) { header(d.tiles.front()).layer = 39; }, "outside its place"},
+        CraftLayout{"a bounding tree larger than its polygons need",
+                    [](auto& d) {
+                        dtMeshHeader& h = header(d.tiles.front());
+                        h.polyCount = 1;
+                        h.bvNodeCount = 3;
+                    },
+                    "bounding-volume nodes"}),
+    [](const ::testing::TestParamInfo<CraftLayout>& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+// What the baker writes passes every one of those checks, whatever tile size cuts the level.
+TEST(BakedLayout, PassesAtEveryTileSize) {
+    for (int tileSize : {16, 32, 64, 128, 1024}) {
+        NavBakeSettings s = testSettings();
+        s.tileSize = tileSize;
+        s.cellSize = tileSize == 16 ? 0.05f : 0.2f;
+        NavBakeResult r = bakeNavMesh(floorWithBox(), s);
+        ASSERT_TRUE(r.ok) << r.error;
+        std::string error;
+        EXPECT_NE(NavMesh::create(r.data, &error), nullptr) << tileSize << ": " << error;
+    }
+}
+
 // Random damage of the same kind the crafted cache files had: any byte of a tile, any value.
 // Each result is refused or, when it passes the checks, survives the queries the game makes.
 TEST(CraftedTiles, RandomDamageIsRefusedOrHarmless) {
