@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets share: the real content folder, a quiet log, and a private folder for
-// targets whose loader reads from disk (removed when the fuzzer exits).
+// targets whose loader reads from disk (removed when the fuzzer exits), which also holds the
+// navigation caches scenes bake, so fuzzing never fills the user's own cache.
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
 #include <cstdint>
@@ -12,9 +13,12 @@
 
 namespace zz::fuzz {
 
+inline const std::filesystem::path& scratch();
+
 inline void quiet() {
     static const bool once = [] {
         Assets::setContentDir(ZZ_CONTENT_DIR);
+        ::setenv("XDG_CACHE_HOME", (scratch() / "cache").c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         ::setenv("ALSOFT_DRIVERS", "null", 0);
         Log::setEcho(false);

@@ -4,15 +4,23 @@
 # taken from content/ and fuzz/corpus/.
 #   tools/fuzz.sh [RUNS [TARGET...]]   RUNS executions per target (default 1000000); targets:
 #                                      scene prefab input_script recording prefs navcache sound model
-# ZZ_JOBS sets how many compile jobs and fuzzers run at once (default: every core).
-# Crashes land in build-fuzz/crashes/, the figures of each run in build-fuzz/fuzz-report.txt.
+# The targets run one after another. Each runs on ZZ_FUZZ_CORES libFuzzer workers at once
+# (default 6, never more than the cores there are) that share one corpus; every worker makes
+# its share of RUNS, and the figures add up what all workers executed.
+# ZZ_JOBS sets how many compile jobs build the targets (default 8, or fewer cores).
+# Crashes, timeouts and out-of-memory inputs land in build-fuzz/crashes/, the figures of each
+# run in build-fuzz/fuzz-report.txt, every worker's log in build-fuzz/logs/.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-1000000}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(scene prefab input_script recording prefs navcache sound model)
-jobs="${ZZ_JOBS:-$(nproc)}"
+cores="$(nproc)"
+jobs="${ZZ_JOBS:-$((cores < 8 ? cores : 8))}"
+workers="${ZZ_FUZZ_CORES:-6}"
+[ "$workers" -le "$cores" ] || workers="$cores"
+[ "$workers" -ge 1 ] || workers=1
 
 # The fuzz build's own install step: the game's packages and clang with its fuzzer runtime.
 sudo_cmd=()
@@ -33,15 +41,36 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZZ_FUZ
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build "$build" --parallel "$jobs" --target zazaredu $(printf 'fuzz_%s ' "${targets[@]}")
 
+# The preference store makes every write durable with fsync: on a disk that is most of an
+# execution, so the targets' scratch files go to memory when it can hold them.
+tmp_root=/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp_root=/dev/shm; fi
+tmp="$(mktemp -d "$tmp_root/zz-fuzz.XXXXXX")"
+trap 'rm -rf "$tmp"' EXIT
+export TMPDIR="$tmp" XDG_CACHE_HOME="$tmp/cache"
 export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0
+
+# The longest input of each target. Long inputs make every execution slow (the loader parses
+# all of them) without reaching more code: seeds and corpus files above it are left out.
+max_len() {
+  case "$1" in
+    scene) echo 40960 ;;  # every scene but the whole hospital level
+    prefs | input_script) echo 16384 ;;
+    *) echo 65536 ;;      # models, sounds, recordings and cache files of small levels
+  esac
+}
+
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds" "$build/crashes"
+mkdir -p "$seeds" "$build/crashes" "$build/logs"
 seed() {  # seed TARGET FILE...
   mkdir -p "$seeds/$1"
-  local t="$1"
+  local t="$1" len
+  len="$(max_len "$1")"
   shift
-  for f in "$@"; do [ -f "$f" ] && cp "$f" "$seeds/$t/"; done
+  for f in "$@"; do
+    if [ -f "$f" ] && [ "$(stat -c %s "$f")" -le "$len" ]; then cp "$f" "$seeds/$t/"; fi
+  done
   return 0
 }
 shopt -s nullglob
@@ -51,39 +80,59 @@ seed input_script "$here"/content/scenes/*.input.json
 seed prefs "$here"/fuzz/corpus/prefs/*
 seed sound "$here"/content/audio/*.wav "$here"/content/audio/*.ogg "$here"/fuzz/corpus/sound/*
 seed model "$here"/fuzz/corpus/model/* "$here"/content/models/*.glb
-# Real cache files and a real recording, made by the game itself.
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-XDG_CACHE_HOME="$tmp/cache" "$build/app/zazaredu" --headless --scene Arena --frames 1 --prefs "$tmp/p.json" >/dev/null
-XDG_CACHE_HOME="$tmp/cache" "$build/app/zazaredu" --headless --scene ZombieTest --frames 1 --prefs "$tmp/p.json" >/dev/null
-seed navcache "$tmp"/cache/zazaredu/navmesh/*.navmesh
+# Real cache files and a real recording, made by the game itself, and the cache files the
+# fuzzer once found crashing or hanging.
+for scene in Arena ZombieTest Ward; do
+  "$build/app/zazaredu" --headless --scene "$scene" --frames 1 --prefs "$tmp/p.json" >/dev/null
+done
+seed navcache "$tmp"/cache/zazaredu/navmesh/*.navmesh "$here"/fuzz/corpus/navcache/*
 "$build/app/zazaredu" --headless --scene PlayerArena --seconds 3 --input "$here/content/scenes/PlayerArena.input.json" \
   --prefs "$tmp/p.json" --record "$tmp/recording.json" >/dev/null
 seed recording "$tmp/recording.json"
 
-report="$build/fuzz-report.txt"
-: > "$report"
-run_one() {
-  local t="$1" work="$build/corpus/$1"
-  mkdir -p "$work"
-  local start end
-  start=$(date +%s)
-  # Models and navigation caches are large; everything else stays small.
-  local len=65536
-  case "$t" in model|navcache|scene) len=1200000 ;; esac
-  "$build/fuzz/fuzz_$t" -runs="$runs" -max_len="$len" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="$build/crashes/$t-" "$work" "$seeds/$t" > "$build/fuzz-$t.log" 2>&1 || true
-  end=$(date +%s)
-  local execs crashes
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$t.log" | grep -o '[0-9]*$' || echo "?")
-  crashes=$(ls "$build/crashes/" | grep -c "^$t-" || true)
-  echo "$t: ${execs:-?} executions in $((end - start)) s, $crashes crash files" | tee -a "$report"
+# Executions of one worker from its log: the final figure, or the last progress line when it
+# stopped at a crash before printing one.
+executions() {
+  local n
+  n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$1" | grep -o '[0-9]*$' | tail -1 || true)
+  [ -n "$n" ] || n=$(grep -o '^#[0-9]*' "$1" | tr -d '#' | tail -1 || true)
+  echo "${n:-0}"
 }
-running=0
-for t in "${targets[@]}"; do
-  run_one "$t" &
-  running=$((running + 1))
-  if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
-done
-wait
+
+report="$build/fuzz-report.txt"
+{
+  echo "Fuzzing of $(git -C "$here" rev-parse --short HEAD) on $(date -u '+%Y-%m-%d %H:%M UTC'):" \
+    "$workers workers a target, $runs executions a target"
+} > "$report"
+run_target() {
+  local t="$1" work="$build/corpus/$1" len share
+  len="$(max_len "$t")"
+  share=$(((runs + workers - 1) / workers))
+  mkdir -p "$work"
+  find "$work" -type f -size +"$len"c -delete
+  # The entropic schedule costs more than the scene loader itself with its many features.
+  local extra=()
+  [ "$t" = scene ] && extra=(-entropic=0)
+  local stamp="$tmp/start-$t"
+  touch "$stamp"
+  local start end pids=() i
+  start=$(date +%s)
+  for ((i = 0; i < workers; i++)); do
+    "$build/fuzz/fuzz_$t" -runs="$share" -max_len="$len" -timeout=20 -rss_limit_mb=2048 -detect_leaks=0 \
+      -print_final_stats=1 "${extra[@]}" -artifact_prefix="$build/crashes/$t-" "$work" "$seeds/$t" \
+      > "$build/logs/fuzz-$t-$i.log" 2>&1 &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do wait "$p" || true; done
+  end=$(date +%s)
+  local total=0 n found
+  for ((i = 0; i < workers; i++)); do
+    n=$(executions "$build/logs/fuzz-$t-$i.log")
+    total=$((total + n))
+  done
+  found=$(find "$build/crashes" -maxdepth 1 -name "$t-*" -newer "$stamp" -printf '%f ' || true)
+  echo "$t: $total executions in $((end - start)) s on $workers workers (max_len $len)," \
+    "found: ${found:-nothing}" | tee -a "$report"
+}
+for t in "${targets[@]}"; do run_target "$t"; done
 echo "Figures in $report; crashes (if any) in $build/crashes/"
