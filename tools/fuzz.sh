@@ -9,7 +9,7 @@
 # its share of RUNS, and the figures add up what all workers executed.
 # ZZ_JOBS sets how many compile jobs build the targets (default 8, or fewer cores).
 # Crashes, timeouts and out-of-memory inputs land in build-fuzz/crashes/, the figures of each
-# run in build-fuzz/fuzz-report.txt, every worker's log in build-fuzz/logs/.
+# run added to build-fuzz/fuzz-report.txt, every worker's log in build-fuzz/logs/.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-1000000}"
@@ -82,7 +82,7 @@ seed sound "$here"/content/audio/*.wav "$here"/content/audio/*.ogg "$here"/fuzz/
 seed model "$here"/fuzz/corpus/model/* "$here"/content/models/*.glb
 # Real cache files and a real recording, made by the game itself, and the cache files the
 # fuzzer once found crashing or hanging.
-for scene in Arena ZombieTest Ward; do
+for scene in Arena ZombieTest Ward Zazaredu; do
   "$build/app/zazaredu" --headless --scene "$scene" --frames 1 --prefs "$tmp/p.json" >/dev/null
 done
 seed navcache "$tmp"/cache/zazaredu/navmesh/*.navmesh "$here"/fuzz/corpus/navcache/*
@@ -99,11 +99,13 @@ executions() {
   echo "${n:-0}"
 }
 
+# Each run adds its figures under a heading of its own.
 report="$build/fuzz-report.txt"
 {
+  echo
   echo "Fuzzing of $(git -C "$here" rev-parse --short HEAD) on $(date -u '+%Y-%m-%d %H:%M UTC'):" \
     "$workers workers a target, $runs executions a target"
-} > "$report"
+} >> "$report"
 run_target() {
   local t="$1" work="$build/corpus/$1" len share
   len="$(max_len "$t")"
