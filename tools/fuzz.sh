@@ -48,7 +48,8 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp_root=/dev/shm; fi
 tmp="$(mktemp -d "$tmp_root/zz-fuzz.XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
 export TMPDIR="$tmp" XDG_CACHE_HOME="$tmp/cache"
-export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0
+# Undefined behaviour stops the target like a crash does (by default it is only printed).
+export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # The longest input of each target. Long inputs make every execution slow (the loader parses
 # all of them) without reaching more code: seeds and corpus files above it are left out.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <glm/gtx/matrix_decompose.hpp>
@@ -35,25 +36,49 @@ Matrix4 mirror(const Matrix4& m) {
 
 // --- textures and materials ---
 
-bool decodeImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
-                 const unsigned char* bytes, int size, void*) {
+// Empty when the picture decoded into image, else why not.
+std::string decodePicture(tinygltf::Image& image, const unsigned char* bytes, int size) {
     int w = 0, h = 0, n = 0;
     stbi_set_flip_vertically_on_load(1);  // rows from the bottom, as our textures keep them
     unsigned char* pixels = stbi_load_from_memory(bytes, size, &w, &h, &n, 4);
-    if (!pixels) {
-        if (err)
-            *err += "images[" + std::to_string(index) + "]: not a readable PNG or JPEG picture (" +
-                    (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")\n";
-        return false;
-    }
-    image->width = w;
-    image->height = h;
-    image->component = 4;
-    image->bits = 8;
-    image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
-    image->image.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (!pixels)
+        return std::string("not a readable PNG or JPEG picture (") +
+               (stbi_failure_reason() ? stbi_failure_reason() : "unknown") + ")";
+    image.width = w;
+    image.height = h;
+    image.component = 4;
+    image.bits = 8;
+    image.pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    image.image.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     stbi_image_free(pixels);
-    return true;
+    return {};
+}
+
+// tinygltf hands a picture kept in a buffer view to this loader before anything checks that
+// the view lies inside its buffer (a crafted view made the decoder read past the buffer's end):
+// those wait for decodeBufferedPictures. Pictures from files and data URIs come whole.
+bool decodeImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
+                 const unsigned char* bytes, int size, void*) {
+    if (image->bufferView >= 0) return true;
+    const std::string why = decodePicture(*image, bytes, size);
+    if (why.empty()) return true;
+    if (err) *err += "images[" + std::to_string(index) + "]: " + why + "\n";
+    return false;
+}
+
+// The pictures in buffer views, once checkBuffers() has found every view inside its buffer.
+void decodeBufferedPictures(tinygltf::Model& m, const Reader& r) {
+    for (size_t i = 0; i < m.images.size(); ++i) {
+        tinygltf::Image& img = m.images[i];
+        if (img.bufferView < 0) continue;
+        const std::string place = "images[" + std::to_string(i) + "]";
+        r.checkIndex(img.bufferView, m.bufferViews.size(), place + ".bufferView", "bufferViews");
+        const tinygltf::BufferView& v = m.bufferViews[static_cast<size_t>(img.bufferView)];
+        const tinygltf::Buffer& b = m.buffers[static_cast<size_t>(v.buffer)];
+        if (v.byteLength > 0x7fffffffu) r.fail(place, "a picture larger than 2 GB");
+        const std::string why = decodePicture(img, b.data.data() + v.byteOffset, static_cast<int>(v.byteLength));
+        if (!why.empty()) r.fail(place, why);
+    }
 }
 
 std::shared_ptr<Texture2D> makeTexture(const tinygltf::Model& m, int index, const Reader& r) {
@@ -145,16 +170,23 @@ std::shared_ptr<Material> makeMaterial(const tinygltf::Model& m, int index, cons
 
 // --- meshes ---
 
+std::string shortNumber(float x) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", x);
+    return text;
+}
+
 // Weights strongest first, at most four, summing to one.
 BoneWeight boneWeight(const float* joints, const float* weights, size_t jointCount, const Reader& r,
                       const std::string& place) {
     std::array<std::pair<float, int>, 4> w{};
     for (int k = 0; k < 4; ++k) {
         if (!std::isfinite(weights[k]) || weights[k] < 0.0f) r.fail(place + ".WEIGHTS_0", "a weight is negative or not finite");
-        if (joints[k] < 0.0f || static_cast<size_t>(joints[k]) >= jointCount) {
+        // Compared as floats: a joint number far past any integer must not be converted first.
+        if (!(joints[k] >= 0.0f && joints[k] < static_cast<float>(jointCount))) {
             if (weights[k] > 0.0f)
-                r.fail(place + ".JOINTS_0", "joint " + std::to_string(static_cast<long>(joints[k])) +
-                                                " is beyond the skin's " + std::to_string(jointCount) + " joints");
+                r.fail(place + ".JOINTS_0", "joint " + shortNumber(joints[k]) + " is beyond the skin's " +
+                                                std::to_string(jointCount) + " joints");
             w[static_cast<size_t>(k)] = {0.0f, 0};
             continue;
         }
@@ -592,6 +624,7 @@ std::shared_ptr<Model> importGltf(const std::vector<uint8_t>& bytes, const std::
 
     Reader r(m, name);
     r.checkBuffers();
+    decodeBufferedPictures(m, r);
     auto model = std::make_shared<Model>();
     model->file = name;
     readNodes(m, *model, r);

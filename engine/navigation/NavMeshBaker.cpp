@@ -6,6 +6,7 @@
 #include <Recast.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -71,6 +72,14 @@ int ilog2(int v) {
     int r = 0;
     while ((1 << (r + 1)) <= v) ++r;
     return r;
+}
+
+// A cell number (already rounded) as an int, kept within one cell beyond [0, limit]: a mesh
+// far larger than the tile (or not a number) must not overflow the conversion.
+int clampedCell(float cell, int limit) {
+    if (!(cell > -1.0f)) return -1;
+    if (!(cell < float(limit) + 1.0f)) return limit + 1;
+    return (int)cell;
 }
 
 class TileBaker {
@@ -212,10 +221,10 @@ private:
     // highest surface, so the inside is solid and only the top can be walked on.
     bool fillSolid(const PreparedMesh& m, rcHeightfield& hf) {
         const float cs = _cfg.cs;
-        const int x0 = std::max(0, (int)std::floor((m.min.x - hf.bmin[0]) / cs) - 1);
-        const int z0 = std::max(0, (int)std::floor((m.min.z - hf.bmin[2]) / cs) - 1);
-        const int x1 = std::min(hf.width, (int)std::ceil((m.max.x - hf.bmin[0]) / cs) + 1);
-        const int z1 = std::min(hf.height, (int)std::ceil((m.max.z - hf.bmin[2]) / cs) + 1);
+        const int x0 = std::max(0, clampedCell(std::floor((m.min.x - hf.bmin[0]) / cs), hf.width) - 1);
+        const int z0 = std::max(0, clampedCell(std::floor((m.min.z - hf.bmin[2]) / cs), hf.height) - 1);
+        const int x1 = std::min(hf.width, clampedCell(std::ceil((m.max.x - hf.bmin[0]) / cs), hf.width) + 1);
+        const int z1 = std::min(hf.height, clampedCell(std::ceil((m.max.z - hf.bmin[2]) / cs), hf.height) + 1);
         if (x1 <= x0 || z1 <= z0) return true;
         const float bmin[3] = {hf.bmin[0] + x0 * cs, hf.bmin[1], hf.bmin[2] + z0 * cs};
         const float bmax[3] = {hf.bmin[0] + x1 * cs, hf.bmax[1], hf.bmin[2] + z1 * cs};
@@ -332,14 +341,17 @@ NavBakeResult bakeNavMesh(const NavBuildInput& input, const NavBakeSettings& raw
     input.bounds(min, max);
     TileBaker baker(s, meshes, input.doorways, min, max);
     const float tw = baker.tileWidth();
-    const int tilesX = std::max(1, (int)std::ceil((max.x - min.x) / tw));
-    const int tilesZ = std::max(1, (int)std::ceil((max.z - min.z) / tw));
-    const int tileBits = ilog2(nextPow2(tilesX * tilesZ));
-    if (tileBits > 14) {
-        result.error = "level too large for the tile size (" + std::to_string(tilesX * tilesZ) +
-                       " tiles); raise tileSize or cellSize";
+    // Counted in doubles first: a level millions of tiles wide must not overflow an int.
+    const double columns = std::max(1.0, std::ceil(double(max.x - min.x) / tw));
+    const double rows = std::max(1.0, std::ceil(double(max.z - min.z) / tw));
+    if (!(columns * rows <= double(1 << 14))) {
+        char count[32];
+        std::snprintf(count, sizeof(count), "%.0f", columns * rows);
+        result.error = std::string("level too large for the tile size (") + count + " tiles); raise tileSize or cellSize";
         return result;
     }
+    const int tilesX = (int)columns, tilesZ = (int)rows;
+    const int tileBits = ilog2(nextPow2(tilesX * tilesZ));
     result.data.origin = glm::vec3(min.x, min.y, min.z);
     result.data.tileWidth = tw;
     result.data.maxTiles = 1 << tileBits;

@@ -193,16 +193,22 @@ TEST(ModelMaterials, ADoubleSidedSurfaceGetsItsBackFacesTurnedRound) {
     expectNear(copy.normals()[0], Vector3(0, 0, 1));
 }
 
-TEST(ModelTextures, PicturesArriveRowsFromTheBottomWithTheirSampler) {
-    // A 2 x 2 PNG, top row red and green, bottom row blue and white, clamped and unfiltered.
+// A 2 x 2 PNG, top row red and green, bottom row blue and white.
+std::vector<uint8_t> twoByTwoPng() {
     const unsigned char pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     std::vector<uint8_t> png;
-    ASSERT_TRUE(stbi_write_png_to_func(
+    EXPECT_TRUE(stbi_write_png_to_func(
         [](void* out, void* data, int size) {
             auto* bytes = static_cast<uint8_t*>(data);
             static_cast<std::vector<uint8_t>*>(out)->insert(static_cast<std::vector<uint8_t>*>(out)->end(), bytes, bytes + size);
         },
         &png, 2, 2, 4, pixels, 8));
+    return png;
+}
+
+TEST(ModelTextures, PicturesArriveRowsFromTheBottomWithTheirSampler) {
+    // Clamped and unfiltered.
+    const std::vector<uint8_t> png = twoByTwoPng();
     const size_t length = png.size();
     auto p = strip::parts();
     const size_t offset = p.bin.size();
@@ -366,6 +372,73 @@ TEST_P(BrokenFiles, FailWithTheFileAndWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Model, BrokenFiles, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Found by the fuzzer: hostile bytes in the buffer itself, where the document edits above do
+// not reach. Each case is read as a .gltf text and as a .glb container.
+struct BrokenBuffer {
+    const char* name;
+    std::function<void(strip::Parts&)> change;
+    const char* expect;
+};
+
+// Points the strip's JOINTS_0 at float joint numbers, `joint` for every vertex.
+void floatJoints(strip::Parts& p, float joint) {
+    const size_t offset = p.bin.size();
+    for (int v = 0; v < 6; ++v)
+        for (float f : {joint, 0.0f, 0.0f, 0.0f}) {
+            const auto* b = reinterpret_cast<const uint8_t*>(&f);
+            p.bin.insert(p.bin.end(), b, b + 4);
+        }
+    p.doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", 6 * 16}});
+    p.doc["accessors"].push_back(
+        {{"bufferView", p.doc["bufferViews"].size() - 1}, {"componentType", 5126}, {"count", 6}, {"type", "VEC4"}});
+    p.doc["meshes"][0]["primitives"][0]["attributes"]["JOINTS_0"] = p.doc["accessors"].size() - 1;
+}
+
+const BrokenBuffer kBrokenBuffers[] = {
+    // The picture's view ran past the buffer's end (the buffer holds only the picture's first
+    // bytes) and the decoder read on beyond it.
+    {"APictureViewPastItsBuffer",
+     [](strip::Parts& p) {
+         const std::vector<uint8_t> png = twoByTwoPng();
+         const size_t offset = p.bin.size();
+         p.bin.insert(p.bin.end(), png.begin(), png.end() - 27);
+         p.doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", png.size()}});
+         p.doc["images"] = {{{"bufferView", p.doc["bufferViews"].size() - 1}, {"mimeType", "image/png"}}};
+         p.doc["textures"] = {{{"source", 0}}};
+         p.doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", 0}};
+     },
+     "lie beyond"},
+    {"APictureThatIsNoPicture",
+     [](strip::Parts& p) {
+         p.doc["images"] = {{{"bufferView", 0}, {"mimeType", "image/png"}}};
+         p.doc["textures"] = {{{"source", 0}}};
+     },
+     "images[0]: not a readable PNG or JPEG picture"},
+    // Joint numbers beyond any integer were converted to one before the range check.
+    {"AJointNumberFarPastAnyInteger", [](strip::Parts& p) { floatJoints(p, 1e22f); }, "joint 1e+22 is beyond"},
+    {"AJointNumberThatIsNoNumber", [](strip::Parts& p) { floatJoints(p, std::nanf("")); }, "joint nan is beyond"},
+};
+
+class BrokenBuffers : public ::testing::TestWithParam<BrokenBuffer> {};
+
+TEST_P(BrokenBuffers, FailWithTheFileAndWhatIsWrong) {
+    auto p = strip::parts();
+    GetParam().change(p);
+    for (bool binary : {false, true}) {
+        try {
+            zz::importGltf(binary ? strip::glb(p) : strip::gltf(p), "test/broken", "");
+            ADD_FAILURE() << "the broken file loaded";
+        } catch (const zz::ModelError& e) {
+            const std::string msg = e.what();
+            EXPECT_EQ(msg.rfind("test/broken: ", 0), 0u) << msg;
+            EXPECT_NE(msg.find(GetParam().expect), std::string::npos) << msg;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, BrokenBuffers, ::testing::ValuesIn(kBrokenBuffers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BrokenFiles, ABadModelInASceneEntryNamesTheSceneAndTheModel) {

@@ -111,6 +111,17 @@ TEST(NavMeshBake, EmptyInputFailsWithAReason) {
     EXPECT_FALSE(r.error.empty());
 }
 
+// Found by the fuzzer: a scene's floor trillions of metres wide made the tile count overflow an
+// int before the check that refuses it.
+TEST(NavMeshBake, ALevelFarTooWideForItsTilesFailsWithTheCount) {
+    NavBuildInput in;
+    in.addBox({0, -0.5f, 0}, {5e12f, 0.5f, 5e12f});
+    NavBakeResult r = bakeNavMesh(in, testSettings());
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("level too large for the tile size"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(" tiles)"), std::string::npos) << r.error;
+}
+
 TEST(NavMeshBake, ReportsProgressUpToOne) {
     NavBakeSettings s = testSettings();
     s.tileSize = 32;  // several tiles over the 20 m floor
