@@ -28,6 +28,46 @@ std::map<std::string, ObjectSerializer::EntryBuilder>& entryBuilders() {
     return builders;
 }
 
+std::map<std::string, ObjectSerializer::EntryPreloader>& entryPreloaders() {
+    static std::map<std::string, ObjectSerializer::EntryPreloader> preloaders;
+    return preloaders;
+}
+
+// How much building an entry costs, roughly: one per entry below it, a prefab's own entries
+// for each prefab it places (a zombie is dozens of objects).
+size_t entryWeight(const json& j, int depth = 0) {
+    if (!j.is_object() || depth > 64) return 1;
+    size_t w = 1;
+    if (auto p = j.find("prefab"); p != j.end() && p->is_string()) {
+        std::string error;
+        if (auto prefab = Assets::load<Prefab>(p->get<std::string>(), &error)) w += entryWeight(prefab->root(), depth + 1);
+    }
+    if (auto c = j.find("children"); c != j.end() && c->is_array())
+        for (const json& child : *c) w += entryWeight(child, depth + 1);
+    return w;
+}
+
+void collectPreloads(const json& j, std::vector<std::pair<std::string, json>>& out, std::set<std::string>& prefabs,
+                     int depth) {
+    if (depth > 64) return;
+    if (j.is_array()) {
+        for (const json& e : j) collectPreloads(e, out, prefabs, depth + 1);
+        return;
+    }
+    if (!j.is_object()) return;
+    for (const auto& [key, preloader] : entryPreloaders()) {
+        auto v = j.find(key);
+        if (v == j.end()) continue;
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const auto& e) { return e.first == key && e.second == *v; });
+        if (!seen) out.emplace_back(key, *v);
+    }
+    if (auto p = j.find("prefab"); p != j.end() && p->is_string() && prefabs.insert(p->get<std::string>()).second) {
+        std::string error;
+        if (auto prefab = Assets::load<Prefab>(p->get<std::string>(), &error)) collectPreloads(prefab->root(), out, prefabs, depth + 1);
+    }
+    if (auto c = j.find("children"); c != j.end()) collectPreloads(*c, out, prefabs, depth + 1);
+}
+
 // Reads a decimal index; an empty text, a non-digit or a value past `limit` gives nothing, so a
 // crafted reference can neither overflow nor wrap round to a real object.
 std::optional<size_t> parseIndex(std::string_view digits, size_t limit) {
@@ -402,7 +442,8 @@ json writeEntry(const GameObject& o, SaveContext& ctx) {
 }
 
 std::vector<GameObject*> loadInternal(const json& objects, World& world, Transform* parent, const std::string& file,
-                                      bool runStarts, const std::function<void(std::vector<GameObject*>&)>& place) {
+                                      bool runStarts, const std::function<void(std::vector<GameObject*>&)>& place,
+                                      const ObjectSerializer::BuildProgress& progress = {}) {
     LoadContext ctx;
     ctx.file = file;
     Fragment frag;
@@ -419,10 +460,18 @@ std::vector<GameObject*> loadInternal(const json& objects, World& world, Transfo
     world.beginBatch();
     try {
         if (!objects.is_array()) ctx.fail("the objects must be a JSON array");
+        std::vector<size_t> weights;
+        size_t total = 0, done = 0;
+        if (progress)
+            for (auto& entry : objects) total += weights.emplace_back(entryWeight(entry));
         for (auto& entry : objects) {
             GameObject* o = readEntry(entry, world, parent, ctx, frag, "", 0);
             created.push_back(o);
             if (parent) frag.roots.push_back(o);
+            if (progress) {
+                done += weights[created.size() - 1];
+                progress(static_cast<float>(done) / static_cast<float>(total));
+            }
         }
         ctx.objectPath.clear();
         ctx.resolveReferences([&](std::string_view p) { return resolve(frag, world, p); });
@@ -440,8 +489,33 @@ std::vector<GameObject*> loadInternal(const json& objects, World& world, Transfo
 
 }  // namespace
 
-void ObjectSerializer::registerEntryKey(const std::string& key, EntryBuilder builder) {
+void ObjectSerializer::registerEntryKey(const std::string& key, EntryBuilder builder, EntryPreloader preloader) {
     entryBuilders()[key] = std::move(builder);
+    if (preloader)
+        entryPreloaders()[key] = std::move(preloader);
+    else
+        entryPreloaders().erase(key);
+}
+
+std::vector<std::pair<std::string, json>> ObjectSerializer::preloadList(const json& objects) {
+    std::vector<std::pair<std::string, json>> out;
+    std::set<std::string> prefabs;
+    collectPreloads(objects, out, prefabs, 0);
+    return out;
+}
+
+bool ObjectSerializer::preload(const std::string& key, const json& value, std::string& error) {
+    auto it = entryPreloaders().find(key);
+    if (it == entryPreloaders().end()) {
+        error = "no preloader for the entry key '" + key + "'";
+        return false;
+    }
+    return it->second(value, error);
+}
+
+std::vector<GameObject*> ObjectSerializer::loadScene(const json& objects, World& world, const std::string& file,
+                                                     const BuildProgress& progress) {
+    return loadInternal(objects, world, nullptr, file, false, {}, progress);
 }
 
 std::vector<GameObject*> ObjectSerializer::load(const json& objects, World& world, Transform* parent,
