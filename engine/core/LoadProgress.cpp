@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace zz {
@@ -29,6 +30,8 @@ const char* stageWord(LoadProgress::Stage s) {
 
 LoadProgress::LoadProgress(World& world) : WorldSystem(world) {}
 
+double LoadProgress::now() const { return _clock ? _clock() : nowSeconds(); }
+
 const std::array<float, LoadProgress::kStages>& LoadProgress::stageWeights() {
     static const std::array<float, kStages> weights = {0.03f, 0.35f, 0.30f, 0.15f, 0.17f};
     return weights;
@@ -40,7 +43,7 @@ void LoadProgress::begin(const std::string& what) {
     _what = what;
     _stage = Stage::Reading;
     _fraction = 0.0f;
-    _startedAt = nowSeconds();
+    _startedAt = now();
     _lastTenth = -1;
     _label = "Loading " + what;
     tell();
@@ -88,7 +91,7 @@ void LoadProgress::reportBake(float fraction) {
         _ownBake = true;
         _stage = Stage::Navigation;
         _fraction = 0.0f;
-        _startedAt = nowSeconds();
+        _startedAt = now();
         _lastTenth = -1;
         _label = "Baking navigation mesh";
     }
@@ -109,12 +112,12 @@ void LoadProgress::tell() {
         return;
     }
     // Headless: quiet for short work, then a line per tenth.
-    if (nowSeconds() - _startedAt < 1.0) return;
+    if (now() - _startedAt < 1.0) return;
     const int tenth = static_cast<int>(_fraction * 10.0f);
     if (tenth == _lastTenth) return;
     _lastTenth = tenth;
     const std::string head = _ownBake ? _label : "Loading " + _what;
-    std::fprintf(stderr, "%s: %d%%\n", head.c_str(), static_cast<int>(_fraction * 100.0f));
+    std::fprintf(stderr, "%s: %ld%%\n", head.c_str(), std::lround(_fraction * 100.0f));
 }
 
 }  // namespace zz

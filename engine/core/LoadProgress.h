@@ -42,6 +42,9 @@ public:
     // standard error, a line for each tenth.
     void setListener(Listener listener) { _listener = std::move(listener); }
     const Listener& listener() const { return _listener; }
+    // Seconds for the headless lines' one-second wait; by default the steady clock (tests
+    // hand in their own).
+    void setClock(std::function<double()> clock) { _clock = std::move(clock); }
 
     // Each stage's share of a load, from the level's measured load in a fresh process (models
     // read from disk, cold navigation cache).
@@ -51,7 +54,10 @@ private:
     void moveTo(Stage stage, float fraction, const std::string& label);
     void tell();
 
+    double now() const;
+
     Listener _listener;
+    std::function<double()> _clock;
     bool _active = false;
     bool _ownBake = false;  // a bake outside any load
     std::string _what;

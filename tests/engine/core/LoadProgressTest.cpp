@@ -81,4 +81,36 @@ TEST(LoadProgress, ABakeOutsideAnyLoadHasItsOwnBarFromZeroToFull) {
     EXPECT_TRUE(rig.progress.active());
 }
 
+// Headless (no listener) a load stays quiet for its first second, then writes a line for
+// each tenth it passes; a short load writes nothing.
+TEST(LoadProgress, WithoutAListenerALongLoadWritesALinePerTenthAfterItsFirstSecond) {
+    struct Case {
+        const char* name;
+        double secondsPerStep;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"short", 0.01, ""},
+        {"long", 0.5,
+         // Steps at 0.5 s each: the models' end at 1 s is the first one past the second.
+         "Loading Level: 38%\nLoading Level: 68%\nLoading Level: 83%\nLoading Level: 99%\nLoading Level: 100%\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zz::World world;
+        auto& progress = world.system<zz::LoadProgress>();
+        double clock = 0.0;
+        progress.setClock([&] { return clock; });
+        ::testing::internal::CaptureStderr();
+        progress.begin("Level");
+        for (Stage s : {Stage::Reading, Stage::Models, Stage::Objects, Stage::Starting, Stage::Navigation}) {
+            clock += c.secondsPerStep;
+            progress.report(s, 1.0f);
+        }
+        clock += c.secondsPerStep;
+        progress.finish();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.lines);
+    }
+}
+
 }  // namespace
