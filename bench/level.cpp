@@ -4,8 +4,8 @@
 //     folder: the mesh is baked) and warm (read from the cache); counters give each stage's
 //     seconds as the loading bar sees them;
 //   - the simulation cost of one 60 Hz frame during its biggest wave: the ambulance bay's 8
-//     zombies woken by its trigger, turned to see the player, who then holds his ground in the
-//     middle of the bay and never dies (goal: under 1 ms a frame); counters give how many of
+//     zombies woken by its trigger, turned to see the player, who then walks a circle in the
+//     bay and never dies (goal: under 1 ms a frame); counters give how many of
 //     the 8 were in each state at the end and the fewest chasing (pursuit or attack) at a
 //     sampled frame;
 //   - the process's resident memory with every wave woken and kept alive (30 zombies; goal:
@@ -33,6 +33,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
 #include "engine/render/FrameRenderer.h"
+#include "engine/render/FrameStats.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/BuildList.h"
@@ -177,10 +178,16 @@ void keepAlive(zz::World& world) {
         if (auto* health = p->getComponent<game::CharacterManager>()) health->setHealth(100.0f);
 }
 
-// Keeps him alive and where he stands: the zombies' blows would push him out of the bay.
-void holdGround(zz::World& world, const zz::Vector3& at) {
+// Keeps him alive and walking a circle of 3 m round the bay's middle at 1 m/s, whatever the
+// zombies' blows do: the wave keeps chasing him and does not push him out of the bay.
+zz::Vector3 circleAt(int frame) {
+    const float a = static_cast<float>(frame) * kFrame / 3.0f;
+    return {-24.0f + 3.0f * std::cos(a), -4.0f + 0.92f, 0.5f + 3.0f * std::sin(a)};
+}
+
+void holdGround(zz::World& world, int frame) {
     keepAlive(world);
-    if (zz::GameObject* p = player(world)) p->transform().setPosition(at);
+    if (zz::GameObject* p = player(world)) p->transform().setPosition(circleAt(frame));
 }
 
 // How many of a wave's zombies are in each state now.
@@ -211,27 +218,29 @@ void BM_LevelBiggestWave(benchmark::State& state) {
     p->transform().setPosition({-16.5f, -4.0f + 0.92f, 0.0f});
     p->transform().setRotation(zz::math::euler(0.0f, -90.0f, 0.0f));
     for (int i = 0; i < 5; ++i) world->runFrame(kFrame);  // the wave wakes
-    // Then into the middle of the bay, every one of them within its sensor's reach, each
-    // turned to face him: the chase starts from what they see.
-    const zz::Vector3 at{-23.0f, -4.0f + 0.92f, 0.5f};
+    // Then into the bay, each of them turned to face him: the chase starts from what they see.
+    const zz::Vector3 at = circleAt(0);
     p->transform().setPosition(at);
     for (game::AIZombieStateMachine* z : world->findObjectsOfType<game::AIZombieStateMachine>()) {
         const zz::Vector3 from = z->transform().position();
         const float yaw = glm::degrees(std::atan2(at.x - from.x, at.z - from.z));
         z->transform().setRotation(zz::math::euler(0.0f, yaw, 0.0f));
     }
-    for (int frame = 0; frame < 300; ++frame) {  // 5 s: they see him and come
-        holdGround(*world, at);
+    int frame = 0;
+    for (; frame < 300; ++frame) {  // 5 s: they see him and come
+        holdGround(*world, frame);
         world->runFrame(kFrame);
     }
     const bool profile = std::getenv("ZZ_PROFILE") != nullptr;
     zz::Profiler::setEnabled(profile);
     int frames = 0, chasingMin = 8;
-    double wall = 0.0;
+    double wall = 0.0, cpu = 0.0;
     for (auto _ : state) {
-        holdGround(*world, at);
+        holdGround(*world, frame++);
         const auto begin = std::chrono::steady_clock::now();
+        const double cpuBegin = zz::threadCpuMs();
         world->runFrame(kFrame);
+        cpu += zz::threadCpuMs() - cpuBegin;
         wall += secondsSince(begin);
         ++frames;
         if (frames % 60 == 0) chasingMin = std::min(chasingMin, chasing(*world, "Bay Wave"));
@@ -247,6 +256,8 @@ void BM_LevelBiggestWave(benchmark::State& state) {
     state.counters["zombiesActive"] = awake;
     state.counters["bayChasingMin"] = chasingMin;  // the fewest of the 8 chasing at a sampled frame
     state.counters["ms_per_frame"] = frames ? 1000.0 * wall / frames : 0.0;
+    // The main thread's CPU time: the same figure, less what a busy machine takes away.
+    state.counters["cpu_ms_per_frame"] = frames ? cpu / frames : 0.0;
 }
 
 // --- memory ----------------------------------------------------------------------------------
