@@ -33,7 +33,7 @@ LoadProgress::LoadProgress(World& world) : WorldSystem(world) {}
 double LoadProgress::now() const { return _clock ? _clock() : nowSeconds(); }
 
 const std::array<float, LoadProgress::kStages>& LoadProgress::stageWeights() {
-    static const std::array<float, kStages> weights = {0.03f, 0.35f, 0.30f, 0.15f, 0.17f};
+    static const std::array<float, kStages> weights = {0.02f, 0.40f, 0.36f, 0.05f, 0.17f};
     return weights;
 }
 

@@ -34,7 +34,7 @@ std::map<std::string, ObjectSerializer::EntryPreloader>& entryPreloaders() {
 }
 
 // How much building an entry costs, roughly: one per entry below it, a prefab's own entries
-// for each prefab it places (a zombie is dozens of objects).
+// for each prefab it places (a zombie is dozens of objects). The same entries the build reads.
 size_t entryWeight(const json& j, int depth = 0) {
     if (!j.is_object() || depth > 64) return 1;
     size_t w = 1;
@@ -46,6 +46,38 @@ size_t entryWeight(const json& j, int depth = 0) {
         for (const json& child : *c) w += entryWeight(child, depth + 1);
     return w;
 }
+
+// The build's progress while a scene load with a progress callback runs: every entry read,
+// at any depth and inside prefabs, is a step of the weights above. One load at a time (the
+// engine has one thread); a load inside it (a prefab placed by code) only adds steps.
+class BuildMeter {
+public:
+    BuildMeter(size_t total, const ObjectSerializer::BuildProgress& progress) : _total(total), _progress(progress) {
+        _outer = active;
+        active = this;
+    }
+    ~BuildMeter() { active = _outer; }
+    BuildMeter(const BuildMeter&) = delete;
+    BuildMeter& operator=(const BuildMeter&) = delete;
+
+    void step() {
+        ++_done;
+        // About two hundred reports over the build: smooth, and no cost worth counting.
+        if (_done - _reported < std::max<size_t>(1, _total / 200)) return;
+        _reported = _done;
+        _progress(std::min(1.0f, static_cast<float>(_done) / static_cast<float>(std::max<size_t>(_total, 1))));
+    }
+    void done() { _progress(1.0f); }
+
+    static BuildMeter* active;
+
+private:
+    size_t _total, _done = 0, _reported = 0;
+    const ObjectSerializer::BuildProgress& _progress;
+    BuildMeter* _outer = nullptr;
+};
+
+BuildMeter* BuildMeter::active = nullptr;
 
 void collectPreloads(const json& j, std::vector<std::pair<std::string, json>>& out, std::set<std::string>& prefabs,
                      int depth) {
@@ -345,6 +377,7 @@ GameObject* readEntry(const json& j, World& world, Transform* parent, LoadContex
                       const std::string& parentPath, int depth) {
     if (depth > 64) ctx.fail("objects nested too deeply (a prefab that contains itself?)");
     if (!j.is_object()) ctx.fail("an object entry must be a JSON object");
+    if (BuildMeter::active) BuildMeter::active->step();
     static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                   "components", "children", "prefab", "set"};
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -460,19 +493,18 @@ std::vector<GameObject*> loadInternal(const json& objects, World& world, Transfo
     world.beginBatch();
     try {
         if (!objects.is_array()) ctx.fail("the objects must be a JSON array");
-        std::vector<size_t> weights;
-        size_t total = 0, done = 0;
-        if (progress)
-            for (auto& entry : objects) total += weights.emplace_back(entryWeight(entry));
+        std::optional<BuildMeter> meter;
+        if (progress) {
+            size_t total = 0;
+            for (auto& entry : objects) total += entryWeight(entry);
+            meter.emplace(total, progress);
+        }
         for (auto& entry : objects) {
             GameObject* o = readEntry(entry, world, parent, ctx, frag, "", 0);
             created.push_back(o);
             if (parent) frag.roots.push_back(o);
-            if (progress) {
-                done += weights[created.size() - 1];
-                progress(static_cast<float>(done) / static_cast<float>(total));
-            }
         }
+        if (meter) meter->done();
         ctx.objectPath.clear();
         ctx.resolveReferences([&](std::string_view p) { return resolve(frag, world, p); });
         if (place) place(created);

@@ -45,8 +45,8 @@ public:
     // (the build reports it with its place).
     static std::vector<std::pair<std::string, nlohmann::json>> preloadList(const nlohmann::json& objects);
     static bool preload(const std::string& key, const nlohmann::json& value, std::string& error);
-    // Told the share of a load's objects built so far, after each top-level entry (weighted
-    // by the entries below it and the prefabs it places).
+    // Told the share of a load's objects built so far, as its entries are read (at every
+    // depth and inside the prefabs it places), about two hundred times over the build.
     using BuildProgress = std::function<void(float fraction)>;
 
     // Creates the objects of `objects` (a JSON array) under `parent` and starts their life as

@@ -93,7 +93,7 @@ TEST(LoadProgress, WithoutAListenerALongLoadWritesALinePerTenthAfterItsFirstSeco
         {"short", 0.01, ""},
         {"long", 0.5,
          // Steps at 0.5 s each: the models' end at 1 s is the first one past the second.
-         "Loading Level: 38%\nLoading Level: 68%\nLoading Level: 83%\nLoading Level: 99%\nLoading Level: 100%\n"},
+         "Loading Level: 42%\nLoading Level: 78%\nLoading Level: 83%\nLoading Level: 99%\nLoading Level: 100%\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

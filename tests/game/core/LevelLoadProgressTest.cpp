@@ -10,6 +10,7 @@
 #include "engine/scene/BuildList.h"
 #include "engine/scene/SceneManager.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,20 @@ TEST(LevelLoadProgress, EveryStageReportsInOrderAndTheBarOnlyGrowsToOneAtTheEnd)
                                           "Loading Zazaredu (objects)", "Loading Zazaredu (starting)"};
         if (cold) expected.push_back("Baking navigation mesh");
         EXPECT_EQ(labels, expected);
-        // The build of the objects moves the bar in many small steps, not in one jump.
-        int objectSteps = 0;
-        for (const Report& r : reports) objectSteps += r.label == "Loading Zazaredu (objects)";
-        EXPECT_GE(objectSteps, 20);
+        // The models and the objects, the bulk of the load, move the bar in many small steps
+        // (the zombies' prefabs inside the wave groups too), not in jumps.
+        for (const char* stage : {"Loading Zazaredu (models)", "Loading Zazaredu (objects)"}) {
+            SCOPED_TRACE(stage);
+            int steps = 0;
+            float widest = 0.0f;
+            for (size_t i = 1; i < reports.size(); ++i) {
+                if (reports[i].label != stage) continue;
+                ++steps;
+                widest = std::max(widest, reports[i].fraction - reports[i - 1].fraction);
+            }
+            EXPECT_GE(steps, 20);
+            EXPECT_LT(widest, 0.03f);
+        }
     }
 }
 
