@@ -3,6 +3,7 @@
 #include "engine/core/LoadProgress.h"
 #include "engine/core/World.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -84,17 +85,23 @@ TEST(LoadProgress, ABakeOutsideAnyLoadHasItsOwnBarFromZeroToFull) {
 // Headless (no listener) a load stays quiet for its first second, then writes a line for
 // each tenth it passes; a short load writes nothing.
 TEST(LoadProgress, WithoutAListenerALongLoadWritesALinePerTenthAfterItsFirstSecond) {
+    // Each stage ends after `secondsPerStep`; the long load's first line comes at the models'
+    // end (1 s in), then one for every later stage's end, and the full bar.
+    const auto& w = zz::LoadProgress::stageWeights();
+    std::string longLines;
+    float sum = w[0];
+    for (size_t i = 1; i < w.size(); ++i) {
+        sum += w[i];
+        const long percent = i + 1 == w.size() ? 99 : std::lround(sum * 100.0f);  // full only when over
+        longLines += "Loading Level: " + std::to_string(percent) + "%\n";
+    }
+    longLines += "Loading Level: 100%\n";
     struct Case {
         const char* name;
         double secondsPerStep;
         std::string lines;
     };
-    const Case cases[] = {
-        {"short", 0.01, ""},
-        {"long", 0.5,
-         // Steps at 0.5 s each: the models' end at 1 s is the first one past the second.
-         "Loading Level: 42%\nLoading Level: 78%\nLoading Level: 83%\nLoading Level: 99%\nLoading Level: 100%\n"},
-    };
+    const Case cases[] = {{"short", 0.01, ""}, {"long", 0.5, longLines}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zz::World world;
