@@ -177,7 +177,7 @@ TEST_P(WindowedGame, MenuShowsTheLitRoomTheTitleAndItsButtons) {
     ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
     ASSERT_EQ(shot.width, kW);
 
-    // Not a black window: the dim room's lit floor, walls and props show round the buttons.
+    // Not a black window: the dark lobby's floor, walls and furniture show round the buttons.
     const int lit = shot.count(0, 0, kW, kH, [](glm::ivec3 c) { return c.r + c.g + c.b > 40; });
     EXPECT_GT(lit, kW * kH / 8);
 
