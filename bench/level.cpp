@@ -7,7 +7,8 @@
 //     zombies woken by its trigger, turned to see the player, who then walks a circle in the
 //     bay and never dies (goal: under 1 ms a frame); counters give how many of
 //     the 8 were in each state at the end and the fewest chasing (pursuit or attack) at a
-//     sampled frame;
+//     sampled frame (those behind the first ring have him hidden by their fellows' bodies and
+//     wait alerted until he comes round into view);
 //   - the process's resident memory with every wave woken and kept alive (30 zombies; goal:
 //     under 300 MB), headless and drawn in a window (llvmpipe keeps textures and buffers in the
 //     process's own memory, as a phone's GPU shares its RAM);
