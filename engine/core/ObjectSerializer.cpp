@@ -87,7 +87,9 @@ void collectPreloads(const json& j, std::vector<std::pair<std::string, json>>& o
         return;
     }
     if (!j.is_object()) return;
-    for (const auto& [key, preloader] : entryPreloaders()) {
+    for (const auto& entry : entryPreloaders()) {
+        // A named reference, not a structured binding: clang cannot capture those in a lambda.
+        const std::string& key = entry.first;
         auto v = j.find(key);
         if (v == j.end()) continue;
         const bool seen = std::any_of(out.begin(), out.end(), [&](const auto& e) { return e.first == key && e.second == *v; });
