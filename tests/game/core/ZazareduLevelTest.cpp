@@ -219,6 +219,31 @@ TEST_F(ZazareduLevel, TheNavigationMeshJoinsEachFloorsCorridorToItsRooms) {
     }
 }
 
+// Through every door of a room, once it stands open: from the corridor 1.3 m in front of it to
+// 2.5 m inside the room, and back. The bot and the zombies both walk these ways.
+TEST_F(ZazareduLevel, EveryRoomsDoorJoinsItsRoomToTheCorridorOnceOpen) {
+    zz::NavigationSystem& nav = world->system<zz::NavigationSystem>();
+    for (game::DynamicObject* d : world->findObjectsOfType<game::DynamicObject>(true)) {
+        const std::string name = d->gameObject().name();
+        if (!d->isDoor || d->Jammed || name == "Bay Exit Door") continue;
+        SCOPED_TRACE(name);
+        const zz::Vector3 at = d->transform().position();
+        const float side = at.z > 0 ? 1.0f : -1.0f;
+        const zz::Vector3 outside = at - zz::Vector3(0, 0, side * 1.3f), inside = at + zz::Vector3(0, 0, side * 2.5f);
+        auto* obstacle = d->gameObject().getComponent<zz::NavMeshObstacle>();
+        ASSERT_NE(obstacle, nullptr);
+        obstacle->setEnabled(false);
+        world->runFrame(0.02f);
+        for (const auto& [from, to] : {std::pair{outside, inside}, std::pair{inside, outside}}) {
+            const zz::NavPath path = nav.calculatePath(from, to);
+            EXPECT_EQ(path.status, zz::NavPathStatus::Complete);
+        }
+        obstacle->setEnabled(true);
+        world->runFrame(0.02f);
+        EXPECT_NE(nav.calculatePath(outside, inside).status, zz::NavPathStatus::Complete) << "a shut door lets agents by";
+    }
+}
+
 TEST_F(ZazareduLevel, EveryDoorwayIsAPortalBetweenTwoRoomsOfOneFloor) {
     const auto portals = world->findObjectsOfType<zz::Portal>(true);
     const auto rooms = world->findObjectsOfType<zz::Room>(true);
