@@ -263,6 +263,8 @@ int Runner::finish(int status) {
     if (_options.autoplay) {
         std::printf("%s\n", _world->system<game::Autoplay>().resultLine().c_str());
         std::fflush(stdout);
+        // The scene's teardown has nothing to add after it.
+        Log::setEcho(false);
     }
     if (recorded != 0) return recorded;
     if (_options.reportFile.empty()) return status;

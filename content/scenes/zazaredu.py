@@ -25,7 +25,7 @@ import os
 
 import hospital
 from scene_common import REGISTRY
-from hospital import (BASEMENT, CEILING, DOOR_WIDTH, FLOOR, HEIGHT, LIFT_X, TILE, PHYSICS_SETTINGS, call_button,
+from hospital import (BASEMENT, CEILING, DOOR_WIDTH, FLOOR, HEIGHT, LIFT_X, THICK, TILE, PHYSICS_SETTINGS, call_button,
                       door, lift, light, pickup, prop, solid, wall_x, wall_z, zombie)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -64,12 +64,15 @@ def floor_shell(prefix, y0, height, rooms):
     # The west room, 14 m deep, open to the corridor, its outer doors in the middle of x = WEST.
     out += wall_x(prefix + " Hall North", 7, WEST, ROOM_WEST, y0, height)
     out += wall_x(prefix + " Hall South", -7, WEST, ROOM_WEST, y0, height)
-    out += wall_z(prefix + " Hall West", WEST, -7, 7, y0, height, [(0, GAP)])
-    out += wall_z(prefix + " Hall East North", ROOM_WEST, 1.5, 7, y0, height)
-    out += wall_z(prefix + " Hall East South", ROOM_WEST, -7, -1.5, y0, height)
+    out += wall_z(prefix + " Hall West", WEST, -7 - THICK / 2, 7 + THICK / 2, y0, height, [(0, GAP)])
+    out += wall_z(prefix + " Hall East North", ROOM_WEST, 1.5 - THICK / 2, 7 + THICK / 2, y0, height)
+    out += wall_z(prefix + " Hall East South", ROOM_WEST, -7 - THICK / 2, -1.5 + THICK / 2, y0, height)
     for name, x0, x1, side in rooms:
         far = side * (1.5 + DEPTH)
         lo, hi = sorted((side * 1.5, far))
+        # The side walls run on through the corners: walls that only met there left a hole
+        # a wall's thickness wide, through which a crowd of zombies pressed the player.
+        lo, hi = lo - THICK / 2, hi + THICK / 2
         out += wall_x("%s Back" % name, far, x0, x1, y0, height)
         out += wall_z("%s West" % name, x0, lo, hi, y0, height)
         out += wall_z("%s East" % name, x1, lo, hi, y0, height)

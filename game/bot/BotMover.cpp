@@ -47,24 +47,31 @@ bool BotMover::reachable(zz::World& world, const zz::Vector3& feet, const zz::Ve
 
 void BotMover::refreshPath(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal, double now) {
     if (glm::distance(goal, _pathGoal) < 0.5f && now - _pathTime < kRepath) return;
-    _path = world.system<zz::NavigationSystem>().calculatePath(feet, goal);
+    auto& nav = world.system<zz::NavigationSystem>();
+    // A goal off the mesh (the lift's floor): the way leads to the nearest point on it.
+    const auto onMesh = nav.samplePosition(goal, kStraightReach);
+    _pathTarget = onMesh ? onMesh->position : goal;
+    _path = nav.calculatePath(feet, _pathTarget);
     _pathGoal = goal;
     _pathTime = now;
 }
 
 zz::Vector3 BotMover::nextCorner(const zz::Vector3& feet, const zz::Vector3& goal) {
     const bool usable = _path.status != zz::NavPathStatus::Invalid && _path.corners.size() >= 2;
-    const bool endsThere = usable && near(_path.corners.back(), goal, 0.8f);
+    const bool endsThere = usable && near(_path.corners.back(), _pathTarget, 0.8f);
     if (endsThere) _lastGood = feet;
-    // A way that ends where it starts, far from the goal: the feet stand on a scrap of mesh cut
-    // off by furniture; back to where a whole way was last found.
-    const bool goesNowhere = !endsThere && (_path.corners.empty() || near(_path.corners.back(), feet, 0.6f));
-    if (goesNowhere && !near(feet, goal, kStraightReach) && _lastGood.x < 1e8f && !near(feet, _lastGood, 0.3f))
-        return _lastGood;
-    // Off the mesh and close by (the lift's car), or no way at all: straight on.
-    if (!usable || (!endsThere && near(feet, goal, kStraightReach))) return goal;
+    // At the edge of the mesh nearest to a goal off it: the rest of the way is straight on.
+    const bool offMesh = glm::length(flat(goal - _pathTarget)) > 0.3f;
+    if (offMesh && near(feet, _pathTarget, 1.2f)) return goal;
+    if (!endsThere && near(feet, goal, kStraightReach)) return goal;
+    // A way that ends where it starts, or none, far from the goal: the feet stand on a scrap of
+    // mesh cut off by furniture; back to where a whole way was last found.
+    const bool goesNowhere = !usable || near(_path.corners.back(), feet, 0.6f);
+    if (!endsThere && goesNowhere && _lastGood.x < 1e8f && !near(feet, _lastGood, 0.3f)) return _lastGood;
+    if (!usable) return goal;
     for (size_t i = 1; i < _path.corners.size(); ++i)
         if (glm::length(flat(_path.corners[i] - feet)) > kCornerReached) return _path.corners[i];
+    // Past the last corner: straight on to the goal, off the mesh when it is.
     return endsThere ? goal : _path.corners.back();
 }
 

@@ -38,6 +38,7 @@ private:
 
     zz::NavPath _path;
     zz::Vector3 _pathGoal{1e9f};
+    zz::Vector3 _pathTarget{1e9f};  // the goal, or the nearest point on the mesh to it
     double _pathTime = -1e9;
     bool _walking = false;
     zz::Vector3 _progressAt{1e9f};

@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/ai/AIZombieStateMachine.h"
 #include "game/bot/BotGoal.h"
 #include "game/bot/BotSenses.h"
@@ -32,6 +33,9 @@ constexpr float kWalkTurnPerFrame = 4.0f;
 constexpr float kHurt = 45.0f;            // health under which the bot looks for a health box
 constexpr float kHealed = 98.0f;
 constexpr float kBoxReach = 40.0f;        // m of walking to a box at most
+constexpr float kCritical = 30.0f;        // health under which a near box beats a fight
+constexpr float kCriticalReach = 12.0f;   // m: how near that box must be
+constexpr float kStepBack = 1.5f;         // m a retreat looks ahead
 constexpr float kQuietRange = 14.0f;      // m: no awake zombie this near lets the bot run or restock
 constexpr float kLowBattery = 30.0f;      // flashlight charge under which a battery goes in
 constexpr double kGoalPatience = 150.0;   // s on one step before giving up on it
@@ -94,9 +98,19 @@ void BotPlayer::think(zz::World& world, const BotSenses& s, double now, BotComma
         std::snprintf(line, sizeof line, "TRACE ward %d %zu corridor %d %zu sample %.2f %.2f %.2f", int(a.status), a.corners.size(), int(b.status), b.corners.size(),
                       c ? c->position.x : 0.f, c ? c->position.y : 0.f, c ? c->position.z : 0.f);
         zz::Log::write(line);
+        for (float y : {0.03f, 0.1f, 0.3f, 1.0f, 1.7f, 2.2f}) {
+            zz::RaycastHit hit;
+            zz::Vector3 o(s.feet().x, s.feet().y + y, s.feet().z);
+            if (world.system<zz::PhysicsWorld>().raycast(o, {1, 0, 0}, hit, 3.0f)) {
+                std::snprintf(line, sizeof line, "TRACE ray y %.2f hits %s at %.2f", y, hit.gameObject()->path().c_str(), hit.point.x);
+                zz::Log::write(line);
+            }
+        }
     }
-    if (fight(s, now, out)) return;
-    if (heal(world, s, now, out)) return;
+    // Badly hurt with a box close by, the box comes first: it refills in a moment.
+    if (s.health() < kCritical && heal(world, s, now, out, kCriticalReach)) return;
+    if (fight(world, s, now, out)) return;
+    if (heal(world, s, now, out, kBoxReach)) return;
     if (restock(world, s, now, out)) return;
     maintain(s, now, out);
     followRoute(world, s, now, out);
@@ -113,7 +127,7 @@ void BotPlayer::countShots(const BotSenses& s) {
 
 // --- fighting ---
 
-bool BotPlayer::fight(const BotSenses& s, double now, BotCommand& out) {
+bool BotPlayer::fight(zz::World& world, const BotSenses& s, double now, BotCommand& out) {
     const BotZombie* z = s.nearestVisible(kFightRange);
     if (!z) return false;
     lookAt(s, z->aim, out);
@@ -123,22 +137,36 @@ bool BotPlayer::fight(const BotSenses& s, double now, BotCommand& out) {
     if (error < tolerance) out.hold("Fire1");
     if (z->distance > 6.0f) out.hold("Aim");
     const float away = glm::length(flat(s.feet() - z->feet));
-    if (away < kTooClose) moveAlong(s, zz::math::normalized(flat(s.feet() - z->feet)), out);
+    if (away < kTooClose) moveAlong(s, retreat(world, s, z->feet), out);
     _mover.reset();
     say("fighting " + z->machine->gameObject().name(), now);
     return true;
 }
 
+// Away from a zombie along the mesh: straight back when the floor goes on there, else the
+// nearest turn to either side that keeps the feet on it (not into a wall or a corner).
+zz::Vector3 BotPlayer::retreat(zz::World& world, const BotSenses& s, const zz::Vector3& from) const {
+    const zz::Vector3 back = zz::math::normalized(flat(s.feet() - from));
+    auto& nav = world.system<zz::NavigationSystem>();
+    for (float turn : {0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 105.0f, -105.0f}) {
+        const zz::Vector3 way = zz::math::angleAxis(turn, zz::math::kUp) * back;
+        const zz::Vector3 ahead = s.feet() + way * kStepBack;
+        const auto onMesh = nav.samplePosition(ahead, 0.5f);
+        if (onMesh && glm::length(flat(onMesh->position - ahead)) < 0.15f) return way;
+    }
+    return zz::Vector3(0.0f);
+}
+
 // --- health and ammunition boxes ---
 
-zz::GameObject* BotPlayer::nearestBox(zz::World& world, const BotSenses& s, bool health) const {
+zz::GameObject* BotPlayer::nearestBox(zz::World& world, const BotSenses& s, bool health, float reach) const {
     std::vector<zz::GameObject*> boxes;
     if (health)
         for (HealthBox* b : world.findObjectsOfType<HealthBox>()) boxes.push_back(&b->gameObject());
     else
         for (AmmoBox* b : world.findObjectsOfType<AmmoBox>()) boxes.push_back(&b->gameObject());
     zz::GameObject* best = nullptr;
-    float bestLength = kBoxReach;
+    float bestLength = reach;
     auto& nav = world.system<zz::NavigationSystem>();
     for (zz::GameObject* box : boxes) {
         const auto onMesh = nav.samplePosition(box->transform().position(), 1.5f);
@@ -171,13 +199,13 @@ bool BotPlayer::tendBox(zz::World& world, const BotSenses& s, double now, zz::Ga
     return true;
 }
 
-bool BotPlayer::heal(zz::World& world, const BotSenses& s, double now, BotCommand& out) {
+bool BotPlayer::heal(zz::World& world, const BotSenses& s, double now, BotCommand& out, float reach) {
     if (!_healing && s.health() >= kHurt) return false;
     if (s.health() >= kHealed) {
         _healing = false;
         return false;
     }
-    zz::GameObject* box = nearestBox(world, s, true);
+    zz::GameObject* box = nearestBox(world, s, true, reach);
     if (!box) {
         _healing = false;
         return false;
@@ -199,7 +227,7 @@ bool BotPlayer::restock(zz::World& world, const BotSenses& s, double now, BotCom
         _restocking = false;
         return false;
     }
-    zz::GameObject* box = nearestBox(world, s, false);
+    zz::GameObject* box = nearestBox(world, s, false, kBoxReach);
     if (!box) {
         _restocking = false;
         return false;
@@ -238,6 +266,8 @@ void BotPlayer::maintain(const BotSenses& s, double now, BotCommand& out) {
 // --- the route ---
 
 void BotPlayer::followRoute(zz::World& world, const BotSenses& s, double now, BotCommand& out) {
+    // Between floors the feet belong to neither: the route waits for the car to stop.
+    if (const Elevator* car = _car.get(); car && car->moving()) return;
     BotGoal* goal = _route.current(s.feet());
     if (!goal) {
         say("at the end of the route", now);
@@ -299,8 +329,9 @@ bool BotPlayer::open(zz::World& world, const BotSenses& s, BotGoal& goal, double
 
 bool BotPlayer::useSwitch(zz::World& world, const BotSenses& s, BotGoal& goal, double now, BotCommand& out) {
     const zz::GameObject* button = goal.target.get();
-    const Elevator* car = BotRoute::carOf(goal);
+    Elevator* car = BotRoute::carOf(goal);
     if (!button || !car) return true;
+    _car = car;
     if (walkTo(world, s, goal.transform().position(), 0.3f, now, out)) return false;
     lookAt(s, centreOf(*button), out);
     if (!car->moving() && car->CurrentFloor() != goal.floor) useWhenLookingAt(s, button, now, 1.0, out);

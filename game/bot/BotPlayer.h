@@ -19,6 +19,7 @@ namespace game {
 
 class BotGoal;
 class BotSenses;
+class Elevator;
 struct BotZombie;
 
 class BotPlayer {
@@ -35,11 +36,12 @@ public:
     const std::string& doing() const { return _doing; }
 
 private:
-    bool fight(const BotSenses& s, double now, BotCommand& out);
-    bool heal(zz::World& world, const BotSenses& s, double now, BotCommand& out);
+    bool fight(zz::World& world, const BotSenses& s, double now, BotCommand& out);
+    zz::Vector3 retreat(zz::World& world, const BotSenses& s, const zz::Vector3& from) const;
+    bool heal(zz::World& world, const BotSenses& s, double now, BotCommand& out, float reach);
     bool restock(zz::World& world, const BotSenses& s, double now, BotCommand& out);
     bool tendBox(zz::World& world, const BotSenses& s, double now, zz::GameObject* box, BotCommand& out);
-    zz::GameObject* nearestBox(zz::World& world, const BotSenses& s, bool health) const;
+    zz::GameObject* nearestBox(zz::World& world, const BotSenses& s, bool health, float reach) const;
     void maintain(const BotSenses& s, double now, BotCommand& out);
     void followRoute(zz::World& world, const BotSenses& s, double now, BotCommand& out);
     bool act(zz::World& world, const BotSenses& s, BotGoal& goal, double now, BotCommand& out);
@@ -75,6 +77,7 @@ private:
     bool _healing = false;
     bool _restocking = false;
     zz::Handle<zz::GameObject> _lastWeapon;
+    zz::Handle<Elevator> _car;  // the lift the bot last worked
     int _lastClip = 0;
     int _shots = 0;
     std::string _doing;
