@@ -92,6 +92,12 @@ void BotPlayer::think(zz::World& world, const BotSenses& s, double now, BotComma
                       _mover.path().corners.empty() ? 0.f : _mover.path().corners.back().y,
                       _mover.path().corners.empty() ? 0.f : _mover.path().corners.back().z, _mover.goal().x, _mover.goal().y, _mover.goal().z);
         zz::Log::write(line);
+        if (const BotZombie* z = s.nearestVisible(kFightRange)) {
+            std::snprintf(line, sizeof line, "TRACE target %s at %.2f %.2f %.2f aim %.2f %.2f %.2f err %.2f hp %d rag %d state %d ammo %d/%d", z->machine->gameObject().name().c_str(),
+                          z->feet.x, z->feet.y, z->feet.z, z->aim.x, z->aim.y, z->aim.z, BotAim::error(s.eye(), s.forward(), z->aim), z->machine->health(), int(z->machine->isRagdoll()),
+                          int(z->machine->currentStateType()), s.weapon() ? s.weapon()->currentammo() : -1, s.weapon() ? s.weapon()->ammo() : -1);
+            zz::Log::write(line);
+        }
         const zz::NavPath a = world.system<zz::NavigationSystem>().calculatePath({-12, 0, 5}, {-3, 0, 0.2f});
         const zz::NavPath b = world.system<zz::NavigationSystem>().calculatePath({-12, 0, 0}, {-12, 0, 5});
         const auto c = world.system<zz::NavigationSystem>().samplePosition(s.feet(), 2.0f);
@@ -111,8 +117,8 @@ void BotPlayer::think(zz::World& world, const BotSenses& s, double now, BotComma
     if (s.health() < kCritical && heal(world, s, now, out, kCriticalReach)) return;
     if (fight(world, s, now, out)) return;
     if (heal(world, s, now, out, kBoxReach)) return;
-    if (restock(world, s, now, out)) return;
     maintain(s, now, out);
+    if (restock(world, s, now, out)) return;
     followRoute(world, s, now, out);
 }
 
@@ -129,7 +135,9 @@ void BotPlayer::countShots(const BotSenses& s) {
 
 bool BotPlayer::fight(zz::World& world, const BotSenses& s, double now, BotCommand& out) {
     const BotZombie* z = s.nearestVisible(kFightRange);
-    if (!z) return false;
+    // An empty gun is no fight: change weapons or fetch ammunition first.
+    const WeaponBase* weapon = s.weapon();
+    if (!z || !weapon || weapon->currentammo() + weapon->ammo() == 0) return false;
     lookAt(s, z->aim, out);
     const float error = BotAim::error(s.eye(), s.forward(), z->aim);
     // A body is about 0.35 m wide: fire once the view is on it.
@@ -217,11 +225,12 @@ bool BotPlayer::heal(zz::World& world, const BotSenses& s, double now, BotComman
 
 bool BotPlayer::restock(zz::World& world, const BotSenses& s, double now, BotCommand& out) {
     const WeaponBase* weapon = s.weapon();
-    if (!weapon || s.nearestAwake(kQuietRange)) {
+    const int total = weapon ? weapon->ammo() + weapon->currentammo() : 0;
+    // Short of ammunition it waits for a quiet moment; with none at all it goes now.
+    if (!weapon || (total > 0 && s.nearestAwake(kQuietRange))) {
         _restocking = false;
         return false;
     }
-    const int total = weapon->ammo() + weapon->currentammo();
     if (!_restocking && total >= weapon->clipSize()) return false;
     if (weapon->ammo() >= weapon->maxAmmo() || (_restocking && _boxStarted >= 0.0 && now - _boxStarted > 6.0)) {
         _restocking = false;
