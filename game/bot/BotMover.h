@@ -22,8 +22,6 @@ public:
     bool reachable(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal);
     // The walking length of the way to `goal`, or a negative number when there is none.
     static float pathLength(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal);
-    const zz::NavPath& path() const { return _path; }
-    zz::Vector3 goal() const { return _pathGoal; }
     // Forget the path (a new goal, a new scene).
     void reset();
 

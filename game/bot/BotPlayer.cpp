@@ -5,7 +5,6 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "game/ai/AIZombieStateMachine.h"
 #include "game/bot/BotGoal.h"
 #include "game/bot/BotSenses.h"
@@ -20,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace game {
 
@@ -77,42 +75,6 @@ void BotPlayer::think(zz::World& world, const BotSenses& s, double now, BotComma
     if (const FPSController* mover = s.mover())
         _aim = BotAim(mover->mouseLook().XSensitivity, mover->mouseLook().YSensitivity);
     countShots(s);
-    if (std::getenv("ZZ_BOT_TRACE") && std::floor(now * 1.0) != std::floor((now - 1.0 / 60.0) * 1.0)) {
-        char line[256];
-        const zz::GameObject* l = s.lookedAt();
-        std::snprintf(line, sizeof line, "TRACE %.1f pos %.2f %.2f %.2f fwd %.2f %.2f %.2f health %.0f look %s doing %s", now,
-                      s.feet().x, s.feet().y, s.feet().z, s.forward().x, s.forward().y, s.forward().z, s.health(),
-                      l ? l->path().c_str() : "-", _doing.c_str());
-        zz::Log::write(line);
-    }
-    if (std::getenv("ZZ_BOT_TRACE") && std::floor(now * 1.0) != std::floor((now - 1.0 / 60.0) * 1.0)) {
-        char line[256];
-        std::snprintf(line, sizeof line, "TRACE path %d corners %zu end %.2f %.2f %.2f goal %.2f %.2f %.2f", int(_mover.path().status),
-                      _mover.path().corners.size(), _mover.path().corners.empty() ? 0.f : _mover.path().corners.back().x,
-                      _mover.path().corners.empty() ? 0.f : _mover.path().corners.back().y,
-                      _mover.path().corners.empty() ? 0.f : _mover.path().corners.back().z, _mover.goal().x, _mover.goal().y, _mover.goal().z);
-        zz::Log::write(line);
-        if (const BotZombie* z = s.nearestVisible(kFightRange)) {
-            std::snprintf(line, sizeof line, "TRACE target %s at %.2f %.2f %.2f aim %.2f %.2f %.2f err %.2f hp %d rag %d state %d ammo %d/%d", z->machine->gameObject().name().c_str(),
-                          z->feet.x, z->feet.y, z->feet.z, z->aim.x, z->aim.y, z->aim.z, BotAim::error(s.eye(), s.forward(), z->aim), z->machine->health(), int(z->machine->isRagdoll()),
-                          int(z->machine->currentStateType()), s.weapon() ? s.weapon()->currentammo() : -1, s.weapon() ? s.weapon()->ammo() : -1);
-            zz::Log::write(line);
-        }
-        const zz::NavPath a = world.system<zz::NavigationSystem>().calculatePath({-12, 0, 5}, {-3, 0, 0.2f});
-        const zz::NavPath b = world.system<zz::NavigationSystem>().calculatePath({-12, 0, 0}, {-12, 0, 5});
-        const auto c = world.system<zz::NavigationSystem>().samplePosition(s.feet(), 2.0f);
-        std::snprintf(line, sizeof line, "TRACE ward %d %zu corridor %d %zu sample %.2f %.2f %.2f", int(a.status), a.corners.size(), int(b.status), b.corners.size(),
-                      c ? c->position.x : 0.f, c ? c->position.y : 0.f, c ? c->position.z : 0.f);
-        zz::Log::write(line);
-        for (float y : {0.03f, 0.1f, 0.3f, 1.0f, 1.7f, 2.2f}) {
-            zz::RaycastHit hit;
-            zz::Vector3 o(s.feet().x, s.feet().y + y, s.feet().z);
-            if (world.system<zz::PhysicsWorld>().raycast(o, {1, 0, 0}, hit, 3.0f)) {
-                std::snprintf(line, sizeof line, "TRACE ray y %.2f hits %s at %.2f", y, hit.gameObject()->path().c_str(), hit.point.x);
-                zz::Log::write(line);
-            }
-        }
-    }
     // Badly hurt with a box close by, the box comes first: it refills in a moment.
     if (s.health() < kCritical && heal(world, s, now, out, kCriticalReach)) return;
     if (fight(world, s, now, out)) return;

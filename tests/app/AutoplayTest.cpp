@@ -1,0 +1,222 @@
+// The bot that plays the hospital. In the game's own process: it clears the first two waves
+// through the input layer alone, the run ends, and a second run from the main menu takes
+// Continue by the pad's confirm and stands at the second wave's checkpoint with both waves
+// empty; a death is answered on the game-over panel as a player would, and counted. Through
+// the real executable: the whole level headless from a fixed seed ends "Level completed", and
+// the run's recording, replayed without the bot, ends in the very same world state, so the bot
+// did nothing but press what a pad presses.
+#include "app/runner/Runner.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/SceneManager.h"
+#include "game/bot/Autoplay.h"
+#include "game/core/CharacterManager.h"
+#include "game/core/MyUIManager.h"
+#include "game/core/WaveTrigger.h"
+#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using game::WaveTrigger;
+
+constexpr float kDt = 1.0f / 60.0f;
+// The first two waves and where the second one's checkpoint lies (content/scenes/zazaredu.py).
+constexpr const char* kWave1 = "Corridor Wave";
+constexpr const char* kWave2 = "Ward 1 Wave";
+constexpr float kWave2CheckpointX = -12.0f;
+
+struct Folder {
+    fs::path dir = fs::temp_directory_path() / ("zz_autoplay_" + std::to_string(::getpid()));
+    Folder() { fs::create_directories(dir); }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name) << text;
+        return path(name);
+    }
+};
+
+WaveTrigger* waveOf(zz::World& w, const char* group) {
+    zz::GameObject* g = w.find(group);
+    return g ? g->getComponentInChildren<WaveTrigger>(true) : nullptr;
+}
+
+// Runs frames until `done` holds or `seconds` of game time have passed; true when it held.
+template <class Done>
+bool runUntil(zz::app::Runner& runner, double seconds, Done done) {
+    const double until = runner.world().clock().time + seconds;
+    while (runner.world().clock().time < until) {
+        if (done()) return true;
+        runner.applyInput(kDt);
+        runner.world().runFrame(kDt);
+    }
+    return done();
+}
+
+bool cleared(zz::World& w, const char* group) {
+    const WaveTrigger* wave = waveOf(w, group);
+    return wave && wave->state() == WaveTrigger::WaveState::Cleared;
+}
+
+TEST(Autoplay, ClearsTwoWavesThenContinueFromTheMenuStandsAtTheSecondCheckpoint) {
+    zz::Application::clearQuit();
+    Folder folder;
+    const std::string prefs = folder.path("prefs.json");
+    {
+        zz::app::Runner runner(zz::app::RunnerOptions::parse(
+            {"--headless", "--scene", "Zazaredu", "--autoplay", "--prefs", prefs, "--seed", "3"}));
+        runner.prepare();
+        zz::World& w = runner.world();
+        ASSERT_TRUE(w.system<game::Autoplay>().driving());
+        ASSERT_TRUE(runUntil(runner, 300.0, [&] { return cleared(w, kWave1) && cleared(w, kWave2); }))
+            << "the bot did not clear the first two waves in 300 s of game time";
+        EXPECT_EQ(w.system<game::Autoplay>().deaths(), 0);
+        const nlohmann::json stored = runner.report()["prefs"];
+        EXPECT_EQ(stored.value("Saved", -1), 1);
+        EXPECT_EQ(stored.value(kWave1, -1), 1);
+        EXPECT_EQ(stored.value(kWave2, -1), 1);
+        EXPECT_FLOAT_EQ(stored.value("Player X", 100.0f), kWave2CheckpointX);
+    }
+
+    // A new run from the menu, without the bot: Continue is focused, the pad's confirm takes it.
+    const std::string confirm = folder.write("continue.input.json", R"([
+        {"time": 0.5, "button": "Jump", "state": "down"}, {"time": 0.55, "button": "Jump", "state": "up"}])");
+    zz::app::Runner runner(zz::app::RunnerOptions::parse(
+        {"--headless", "--prefs", prefs, "--input", confirm, "--seconds", "3", "--seed", "3", "--dump", "Player"}));
+    runner.prepare();
+    ASSERT_EQ(runner.world().system<zz::SceneManager>().sceneName(), "Menu");
+    ASSERT_EQ(runner.runHeadless(), 0);
+    zz::World& w = runner.world();
+    const nlohmann::json report = runner.report();
+    ASSERT_EQ(report["scene"], "Zazaredu");
+    ASSERT_EQ(report["objects"].size(), 1u);
+    const nlohmann::json at = report["objects"][0]["position"];
+    EXPECT_NEAR(at[0].get<double>(), kWave2CheckpointX, 0.05);
+    EXPECT_NEAR(at[2].get<double>(), 0.0, 0.05);
+    for (const char* group : {kWave1, kWave2}) {
+        SCOPED_TRACE(group);
+        WaveTrigger* wave = waveOf(w, group);
+        ASSERT_NE(wave, nullptr);
+        EXPECT_EQ(wave->state(), WaveTrigger::WaveState::Cleared);
+        // Its zombies stay asleep, the player walking into its volume or not.
+        w.findWithTag("Player")->transform().setPosition(wave->transform().position());
+        runUntil(runner, 1.0, [] { return false; });
+        const zz::Transform& g = w.find(group)->transform();
+        int zombies = 0;
+        for (const zz::Transform* child : g.children())
+            if (child->gameObject().name().find("Zombie") != std::string::npos) {
+                ++zombies;
+                EXPECT_FALSE(child->gameObject().activeSelf()) << child->gameObject().name();
+            }
+        EXPECT_GE(zombies, 3);
+    }
+    zz::Application::clearQuit();
+}
+
+TEST(Autoplay, ADeathIsAnsweredWithContinueOnTheGameOverPanelAndCounted) {
+    zz::Application::clearQuit();
+    Folder folder;
+    zz::app::Runner runner(zz::app::RunnerOptions::parse(
+        {"--headless", "--scene", "Zazaredu", "--autoplay", "--prefs", folder.path("prefs.json"), "--seed", "5"}));
+    runner.prepare();
+    zz::World& w = runner.world();
+    game::Autoplay& bot = w.system<game::Autoplay>();
+    ASSERT_TRUE(runUntil(runner, 120.0, [&] { return cleared(w, kWave1); }));
+    // The test, not the bot, ends the player's life.
+    game::CharacterManager::instance()->setHealth(0.0f);
+    ASSERT_TRUE(runUntil(runner, 1.0, [] { return game::MyUIManager::Instance()->gameOverShown(); }));
+    // Time stands still on the panel; the bot waits a real second, then confirms Continue.
+    for (int i = 0; i < 240 && game::MyUIManager::Instance() && game::MyUIManager::Instance()->gameOverShown(); ++i) {
+        runner.applyInput(kDt);
+        w.runFrame(kDt);
+    }
+    EXPECT_EQ(bot.deaths(), 1);
+    ASSERT_TRUE(runUntil(runner, 2.0, [&] {
+        const game::CharacterManager* player = game::CharacterManager::instance();
+        return player && player->Health() > 99.0f;
+    })) << "the level did not start again";
+    EXPECT_FALSE(bot.finished());
+    EXPECT_TRUE(cleared(w, kWave1));
+    EXPECT_NEAR(w.findWithTag("Player")->transform().position().x, -16.0f, 0.5f);  // the first checkpoint
+    // And the bot plays on: on to the second wave.
+    EXPECT_TRUE(runUntil(runner, 200.0, [&] { return cleared(w, kWave2); }));
+    EXPECT_EQ(bot.resultLine().rfind("Level not completed: time ran out at wave 3/6", 0), 0u) << bot.resultLine();
+    zz::Application::clearQuit();
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct GameRun {
+    int status;
+    std::string out, err;
+    std::string hash() const {
+        std::smatch m;
+        return std::regex_search(out, m, std::regex("World state hash: ([0-9a-f]{16})")) ? m[1].str() : "";
+    }
+    std::string lastLine() const {
+        std::string text = out;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        const size_t at = text.rfind('\n');
+        return at == std::string::npos ? text : text.substr(at + 1);
+    }
+};
+
+// The player's data home points into the test folder, so no run can touch a real store.
+GameRun runGame(const Folder& dir, const std::string& args) {
+    const std::string out = dir.path("stdout.txt"), err = dir.path("stderr.txt");
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_DATA_HOME=" +
+                            dir.path("data") + " " + ZZ_APP_PATH + " " + args + " > " + out + " 2> " + err;
+    const int raw = std::system(cmd.c_str());
+    return GameRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+TEST(Autoplay, TheWholeLevelHeadlessIsCompletedAndItsRecordingReplaysWithoutTheBot) {
+    Folder dir;
+    const GameRun run = runGame(dir, "--headless --scene Zazaredu --autoplay --seconds 1800 --seed 3 --summary --record " +
+                                         dir.path("bot.json"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.lastLine(), std::regex("Level completed at [0-9]+\\.[0-9] s: waves 6/6, health "
+                                                            "[0-9]+, deaths [0-9]+, shots [0-9]+")))
+        << run.lastLine();
+    ASSERT_NE(run.hash(), "");
+    // The bot's run left the player's store alone: it kept its checkpoints in memory.
+    EXPECT_FALSE(fs::exists(dir.path("data") + "/zazaredu/prefs.json"));
+
+    const GameRun replay = runGame(dir, "--replay " + dir.path("bot.json"));
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.hash(), run.hash());
+}
+
+TEST(Autoplay, TheSameSeedGivesTheSameRunAndTheLineSaysWhereTimeRanOut) {
+    Folder dir;
+    const std::string args = "--headless --scene Zazaredu --autoplay --seconds 40 --seed 11 --record " + dir.path("a.json");
+    const GameRun first = runGame(dir, args);
+    const GameRun second = runGame(dir, args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.lastLine(), second.lastLine());
+    EXPECT_EQ(first.hash(), second.hash());
+    EXPECT_EQ(first.lastLine().rfind("Level not completed: time ran out at wave ", 0), 0u) << first.lastLine();
+}
+
+}  // namespace
