@@ -118,7 +118,8 @@ void Autoplay::onDeath() {
     _dead = true;
     ++_deaths;
     zz::Log::write(format("Bot: the player died (%d)", _deaths));
-    if (_deaths >= kMaxDeaths) finish(false, format("the player died %d times", _deaths));
+    // A demo plays on for as long as it takes; a run gives up.
+    if (_deaths >= kMaxDeaths && !_demo) finish(false, format("the player died %d times", _deaths));
 }
 
 void Autoplay::countWaves(int& cleared, int& total) const {

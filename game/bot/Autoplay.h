@@ -18,13 +18,14 @@ public:
     explicit Autoplay(zz::World& world);
     ~Autoplay() override;
 
-    // Deaths after which a run is given up.
+    // Deaths after which a run (not a demo) is given up.
     static constexpr int kMaxDeaths = 5;
 
     // Starts driving the player; a demo goes back to the menu at its end.
     void start(bool demo = false);
     void stop();
     bool driving() const { return _driving; }
+    bool demo() const { return _demo; }
 
     // The run is over: the level completed, or given up.
     bool finished() const { return _finished; }

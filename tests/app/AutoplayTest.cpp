@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
@@ -57,11 +58,13 @@ WaveTrigger* waveOf(zz::World& w, const char* group) {
     return g ? g->getComponentInChildren<WaveTrigger>(true) : nullptr;
 }
 
-// Runs frames until `done` holds or `seconds` of game time have passed; true when it held.
+// Runs frames until `done` holds or `seconds` have passed (game time, or real time while a
+// panel stops the game); true when it held.
 template <class Done>
 bool runUntil(zz::app::Runner& runner, double seconds, Done done) {
-    const double until = runner.world().clock().time + seconds;
-    while (runner.world().clock().time < until) {
+    const zz::Clock& clock = runner.world().clock();
+    const double until = clock.time + seconds, realUntil = clock.realTime + seconds;
+    while (clock.time < until && clock.realTime < realUntil + 60.0) {
         if (done()) return true;
         runner.applyInput(kDt);
         runner.world().runFrame(kDt);
@@ -157,6 +160,57 @@ TEST(Autoplay, ADeathIsAnsweredWithContinueOnTheGameOverPanelAndCounted) {
     // And the bot plays on: on to the second wave.
     EXPECT_TRUE(runUntil(runner, 200.0, [&] { return cleared(w, kWave2); }));
     EXPECT_EQ(bot.resultLine().rfind("Level not completed: time ran out at wave 3/6", 0), 0u) << bot.resultLine();
+    zz::Application::clearQuit();
+}
+
+// The menu's Demo, chosen by the pad: the bot plays the level from its start with every wave
+// asleep, whatever checkpoint the player has, and that checkpoint is still there afterwards; a
+// press of Pause (a person taking the pad) ends the demo, and the menu finds the store as it was.
+TEST(Autoplay, TheMenusDemoPlaysFromTheStartAndLeavesThePlayersCheckpointAlone) {
+    zz::Application::clearQuit();
+    Folder folder;
+    const std::string prefs = folder.path("prefs.json");
+    {
+        zz::PreferenceStore store(prefs);
+        store.setFloat("Player X", -16.0f);
+        store.setFloat("Player Y", 0.92f);
+        store.setFloat("Player Z", 0.0f);
+        store.setInt("Saved", 1);
+        store.setInt(kWave1, 1);
+        ASSERT_TRUE(store.save());
+    }
+    // Continue is focused; down twice is Demo.
+    const std::string choose = folder.write("demo.input.json", R"([
+        {"time": 0.3, "axis": "Vertical", "value": -1}, {"time": 0.4, "axis": "Vertical", "value": 0},
+        {"time": 0.5, "axis": "Vertical", "value": -1}, {"time": 0.6, "axis": "Vertical", "value": 0},
+        {"time": 0.8, "button": "Jump", "state": "down"}, {"time": 0.85, "button": "Jump", "state": "up"}])");
+    zz::app::Runner runner(zz::app::RunnerOptions::parse({"--headless", "--prefs", prefs, "--input", choose, "--seed", "3"}));
+    runner.prepare();
+    zz::World& w = runner.world();
+    game::Autoplay& bot = w.system<game::Autoplay>();
+    ASSERT_FALSE(bot.driving());
+    ASSERT_TRUE(runUntil(runner, 5.0, [&] { return w.system<zz::SceneManager>().sceneName() == "Zazaredu"; }));
+    ASSERT_TRUE(bot.driving());
+    EXPECT_TRUE(bot.demo());
+    EXPECT_EQ(waveOf(w, kWave1)->state(), WaveTrigger::WaveState::Asleep);
+    EXPECT_LT(w.findWithTag("Player")->transform().position().x, -20.0f) << "the demo starts at the level's start";
+    ASSERT_TRUE(runUntil(runner, 120.0, [&] { return cleared(w, kWave1); }));
+    {
+        zz::PreferenceStore onDisk(prefs);
+        EXPECT_FLOAT_EQ(onDisk.getFloat("Player X", 100.0f), -16.0f);
+        EXPECT_FALSE(onDisk.hasKey(kWave2));
+    }
+    // Someone presses Pause: the bot lets go.
+    w.system<zz::Input>().state().script().setButton("Pause", true);
+    runUntil(runner, 0.1, [&] { return game::MyUIManager::Instance()->pauseShown(); });
+    w.system<zz::Input>().state().script().setButton("Pause", false);
+    runUntil(runner, 0.1, [&] { return !bot.driving(); });
+    EXPECT_FALSE(bot.driving());
+    game::MyUIManager::Instance()->GoToMenu();
+    ASSERT_TRUE(runUntil(runner, 2.0, [&] { return w.system<zz::SceneManager>().sceneName() == "Menu"; }));
+    EXPECT_EQ(zz::PlayerPrefs::store().path(), prefs);
+    EXPECT_FLOAT_EQ(zz::PlayerPrefs::getFloat("Player X", 100.0f), -16.0f);
+    EXPECT_EQ(zz::PlayerPrefs::getInt(kWave1, -1), 1);
     zz::Application::clearQuit();
 }
 
