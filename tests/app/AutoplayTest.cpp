@@ -17,6 +17,7 @@
 #include "game/core/CharacterManager.h"
 #include "game/core/MyUIManager.h"
 #include "game/core/WaveTrigger.h"
+#include "tests/TempDir.h"
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -26,32 +27,18 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using game::WaveTrigger;
+using zztest::TempDir;
 
 constexpr float kDt = 1.0f / 60.0f;
 // The first two waves and where the second one's checkpoint lies (content/scenes/zazaredu.py).
 constexpr const char* kWave1 = "Corridor Wave";
 constexpr const char* kWave2 = "Ward 1 Wave";
 constexpr float kWave2CheckpointX = -12.0f;
-
-struct Folder {
-    fs::path dir = fs::temp_directory_path() / ("zz_autoplay_" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(dir); }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir / name) << text;
-        return path(name);
-    }
-};
 
 WaveTrigger* waveOf(zz::World& w, const char* group) {
     zz::GameObject* g = w.find(group);
@@ -79,8 +66,8 @@ bool cleared(zz::World& w, const char* group) {
 
 TEST(Autoplay, ClearsTwoWavesThenContinueFromTheMenuStandsAtTheSecondCheckpoint) {
     zz::Application::clearQuit();
-    Folder folder;
-    const std::string prefs = folder.path("prefs.json");
+    TempDir folder;
+    const std::string prefs = folder.file("prefs.json");
     {
         zz::app::Runner runner(zz::app::RunnerOptions::parse(
             {"--headless", "--scene", "Zazaredu", "--autoplay", "--prefs", prefs, "--seed", "3"}));
@@ -134,9 +121,9 @@ TEST(Autoplay, ClearsTwoWavesThenContinueFromTheMenuStandsAtTheSecondCheckpoint)
 
 TEST(Autoplay, ADeathIsAnsweredWithContinueOnTheGameOverPanelAndCounted) {
     zz::Application::clearQuit();
-    Folder folder;
+    TempDir folder;
     zz::app::Runner runner(zz::app::RunnerOptions::parse(
-        {"--headless", "--scene", "Zazaredu", "--autoplay", "--prefs", folder.path("prefs.json"), "--seed", "5"}));
+        {"--headless", "--scene", "Zazaredu", "--autoplay", "--prefs", folder.file("prefs.json"), "--seed", "5"}));
     runner.prepare();
     zz::World& w = runner.world();
     game::Autoplay& bot = w.system<game::Autoplay>();
@@ -168,8 +155,8 @@ TEST(Autoplay, ADeathIsAnsweredWithContinueOnTheGameOverPanelAndCounted) {
 // press of Pause (a person taking the pad) ends the demo, and the menu finds the store as it was.
 TEST(Autoplay, TheMenusDemoPlaysFromTheStartAndLeavesThePlayersCheckpointAlone) {
     zz::Application::clearQuit();
-    Folder folder;
-    const std::string prefs = folder.path("prefs.json");
+    TempDir folder;
+    const std::string prefs = folder.file("prefs.json");
     {
         zz::PreferenceStore store(prefs);
         store.setFloat("Player X", -16.0f);
@@ -237,34 +224,34 @@ struct GameRun {
 };
 
 // The player's data home points into the test folder, so no run can touch a real store.
-GameRun runGame(const Folder& dir, const std::string& args) {
-    const std::string out = dir.path("stdout.txt"), err = dir.path("stderr.txt");
+GameRun runGame(const TempDir& dir, const std::string& args) {
+    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
     const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_DATA_HOME=" +
-                            dir.path("data") + " " + ZZ_APP_PATH + " " + args + " > " + out + " 2> " + err;
+                            dir.file("data") + " " + ZZ_APP_PATH + " " + args + " > " + out + " 2> " + err;
     const int raw = std::system(cmd.c_str());
     return GameRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
 TEST(Autoplay, TheWholeLevelHeadlessIsCompletedAndItsRecordingReplaysWithoutTheBot) {
-    Folder dir;
+    TempDir dir;
     const GameRun run = runGame(dir, "--headless --scene Zazaredu --autoplay --seconds 1800 --seed 3 --summary --record " +
-                                         dir.path("bot.json"));
+                                         dir.file("bot.json"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::regex_match(run.lastLine(), std::regex("Level completed at [0-9]+\\.[0-9] s: waves 6/6, health "
                                                             "[0-9]+, deaths [0-9]+, shots [0-9]+")))
         << run.lastLine();
     ASSERT_NE(run.hash(), "");
     // The bot's run left the player's store alone: it kept its checkpoints in memory.
-    EXPECT_FALSE(fs::exists(dir.path("data") + "/zazaredu/prefs.json"));
+    EXPECT_FALSE(fs::exists(dir.file("data") + "/zazaredu/prefs.json"));
 
-    const GameRun replay = runGame(dir, "--replay " + dir.path("bot.json"));
+    const GameRun replay = runGame(dir, "--replay " + dir.file("bot.json"));
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(replay.hash(), run.hash());
 }
 
 TEST(Autoplay, TheSameSeedGivesTheSameRunAndTheLineSaysWhereTimeRanOut) {
-    Folder dir;
-    const std::string args = "--headless --scene Zazaredu --autoplay --seconds 40 --seed 11 --record " + dir.path("a.json");
+    TempDir dir;
+    const std::string args = "--headless --scene Zazaredu --autoplay --seconds 40 --seed 11 --record " + dir.file("a.json");
     const GameRun first = runGame(dir, args);
     const GameRun second = runGame(dir, args);
     ASSERT_EQ(first.status, 0) << first.err;
