@@ -32,12 +32,11 @@ void BotAim::alongFloor(const zz::Vector3& forward, const zz::Vector3& direction
     deltas(wrap(yawOf(direction) - yawOf(forward)), -pitchOf(forward), maxDegrees, lookX, lookY);
 }
 
-float BotAim::deltas(float yawError, float pitchError, float maxDegrees, float& lookX, float& lookY) const {
+void BotAim::deltas(float yawError, float pitchError, float maxDegrees, float& lookX, float& lookY) const {
     const float yaw = std::clamp(yawError, -maxDegrees, maxDegrees);
     const float pitch = std::clamp(pitchError, -maxDegrees, maxDegrees);
     lookX = _xSensitivity > 0.0f ? yaw / _xSensitivity : 0.0f;
     lookY = _ySensitivity > 0.0f ? pitch / _ySensitivity : 0.0f;
-    return yaw;
 }
 
 }  // namespace game

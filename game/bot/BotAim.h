@@ -27,7 +27,7 @@ public:
                     float& lookY) const;
 
 private:
-    float deltas(float yawError, float pitchError, float maxDegrees, float& lookX, float& lookY) const;
+    void deltas(float yawError, float pitchError, float maxDegrees, float& lookX, float& lookY) const;
 
     float _xSensitivity;
     float _ySensitivity;

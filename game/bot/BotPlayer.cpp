@@ -34,6 +34,7 @@ constexpr float kBoxReach = 40.0f;        // m of walking to a box at most
 constexpr float kCritical = 30.0f;        // health under which a near box beats a fight
 constexpr float kCriticalReach = 12.0f;   // m: how near that box must be
 constexpr float kStepBack = 1.5f;         // m a retreat looks ahead
+constexpr float kSwitchTarget = 1.5f;     // m nearer another zombie must be to draw the aim
 constexpr float kQuietRange = 14.0f;      // m: no awake zombie this near lets the bot run or restock
 constexpr float kLowBattery = 30.0f;      // flashlight charge under which a battery goes in
 constexpr double kGoalPatience = 150.0;   // s on one step before giving up on it
@@ -96,7 +97,7 @@ void BotPlayer::countShots(const BotSenses& s) {
 // --- fighting ---
 
 bool BotPlayer::fight(zz::World& world, const BotSenses& s, double now, BotCommand& out) {
-    const BotZombie* z = s.nearestVisible(kFightRange);
+    const BotZombie* z = chooseTarget(s);
     // An empty gun is no fight: change weapons or fetch ammunition first.
     const WeaponBase* weapon = s.weapon();
     if (!z || !weapon || weapon->currentammo() + weapon->ammo() == 0) return false;
@@ -111,6 +112,18 @@ bool BotPlayer::fight(zz::World& world, const BotSenses& s, double now, BotComma
     _mover.reset();
     say("fighting " + z->machine->gameObject().name(), now);
     return true;
+}
+
+// The nearest zombie in sight; the one already aimed at is kept unless another is clearly
+// nearer, so the view does not swing between two of a crowd every frame.
+const BotZombie* BotPlayer::chooseTarget(const BotSenses& s) {
+    const BotZombie* nearest = s.nearestVisible(kFightRange);
+    const BotZombie* kept = nullptr;
+    for (const BotZombie& z : s.zombies())
+        if (z.visible && z.distance <= kFightRange && z.machine == _target.get()) kept = &z;
+    const BotZombie* chosen = kept && nearest && nearest->distance > kept->distance - kSwitchTarget ? kept : nearest;
+    _target = chosen ? chosen->machine : nullptr;
+    return chosen;
 }
 
 // Away from a zombie along the mesh: straight back when the floor goes on there, else the

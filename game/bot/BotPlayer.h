@@ -17,6 +17,7 @@ class World;
 
 namespace game {
 
+class AIZombieStateMachine;
 class BotGoal;
 class BotSenses;
 class Elevator;
@@ -37,6 +38,7 @@ public:
 
 private:
     bool fight(zz::World& world, const BotSenses& s, double now, BotCommand& out);
+    const BotZombie* chooseTarget(const BotSenses& s);
     zz::Vector3 retreat(zz::World& world, const BotSenses& s, const zz::Vector3& from) const;
     bool heal(zz::World& world, const BotSenses& s, double now, BotCommand& out, float reach);
     bool restock(zz::World& world, const BotSenses& s, double now, BotCommand& out);
@@ -78,6 +80,7 @@ private:
     bool _restocking = false;
     zz::Handle<zz::GameObject> _lastWeapon;
     zz::Handle<Elevator> _car;  // the lift the bot last worked
+    zz::Handle<AIZombieStateMachine> _target;  // the zombie aimed at
     int _lastClip = 0;
     int _shots = 0;
     std::string _doing;
