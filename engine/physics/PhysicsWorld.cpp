@@ -856,6 +856,11 @@ bool rayEnds(const Vector3& origin, const Vector3& direction, float maxDistance,
 bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                            LayerMask mask, QueryTriggerInteraction triggers) {
     prepareQuery();
+    return raycastAsIs(origin, direction, hit, maxDistance, mask, triggers);
+}
+
+bool PhysicsWorld::raycastAsIs(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                               LayerMask mask, QueryTriggerInteraction triggers) const {
     btVector3 from, to;
     float length;
     if (!rayEnds(origin, direction, maxDistance, from, to, length)) return false;

@@ -62,7 +62,7 @@ void BotSenses::readLook(zz::World& world) {
     const zz::Transform* parent = _look->transform().parent();
     const zz::Vector3 origin = parent ? parent->position() : _look->transform().position();
     zz::RaycastHit hit;
-    if (world.system<zz::PhysicsWorld>().raycast(origin, _look->transform().forward(), hit, _look->distance,
+    if (world.system<zz::PhysicsWorld>().raycastAsIs(origin, _look->transform().forward(), hit, _look->distance,
                                                   _look->layerMaskInteract))
         _lookedAt = hit.gameObject();
 }
@@ -94,7 +94,7 @@ bool BotSenses::sees(const zz::Vector3& point, const zz::Transform* owner) const
     const float length = glm::length(to);
     if (length < 1e-3f) return true;
     zz::RaycastHit hit;
-    if (!_world->system<zz::PhysicsWorld>().raycast(_eye, to / length, hit, length, sightMask())) return true;
+    if (!_world->system<zz::PhysicsWorld>().raycastAsIs(_eye, to / length, hit, length, sightMask())) return true;
     const zz::Transform* struck = hit.transform();
     if (owner && struck && struck->isChildOf(*owner)) return true;
     if (_player.get() && struck && struck->isChildOf(_player->transform())) return true;

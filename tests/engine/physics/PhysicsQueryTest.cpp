@@ -69,6 +69,25 @@ TEST_F(QueryScene, RaycastTable) {
     }
 }
 
+// A look that leaves the world alone: once the world is up to date it answers as a plain ray
+// does, a collider added since is not in it until the next step or plain query takes it in, and
+// one removed is out at once.
+TEST_F(QueryScene, RaycastAsIsSeesTheWorldAsItStandsAndTakesNothingIn) {
+    steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycastAsIs({0, 1, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(nameOf(hit), "wall");
+    box("new", {0, 1, 2}, {2, 2, 0.2f});
+    ASSERT_TRUE(physics->raycastAsIs({0, 1, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(nameOf(hit), "wall") << "it took the new box in";
+    steps(1);
+    ASSERT_TRUE(physics->raycastAsIs({0, 1, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(nameOf(hit), "new");
+    world.find("new")->setActive(false);
+    ASSERT_TRUE(physics->raycastAsIs({0, 1, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(nameOf(hit), "wall") << "a collider switched off is still hit";
+}
+
 TEST_F(QueryScene, SphereCastTable) {
     struct Case {
         const char* what;
