@@ -72,6 +72,13 @@ void BotPlayer::say(const std::string& what, double now) {
     zz::Log::write("Bot: " + std::string(at) + what);
 }
 
+// A passing action for the log, leaving what the bot is busy with as it is.
+void BotPlayer::note(const std::string& what, double now) const {
+    char at[32];
+    std::snprintf(at, sizeof at, "%.1f s: ", now);
+    zz::Log::write("Bot: " + std::string(at) + what);
+}
+
 void BotPlayer::think(zz::World& world, const BotSenses& s, double now, BotCommand& out) {
     if (const FPSController* mover = s.mover())
         _aim = BotAim(mover->mouseLook().XSensitivity, mover->mouseLook().YSensitivity);
@@ -232,6 +239,7 @@ void BotPlayer::maintain(const BotSenses& s, double now, BotCommand& out) {
         if (light->health < kLowBattery && light->battery_quantity >= 1.0f && now - _lastBattery > 1.0) {
             out.tap("UseBattery");
             _lastBattery = now;
+            note("a fresh battery in the flashlight", now);
         }
     }
     const WeaponBase* weapon = s.weapon();
@@ -240,10 +248,12 @@ void BotPlayer::maintain(const BotSenses& s, double now, BotCommand& out) {
     if (quiet && weapon->currentammo() < weapon->clipSize() / 2 && weapon->ammo() > 0 && now - _lastReload > 2.0) {
         out.hold("Reload");
         _lastReload = now;
+        note("reloading", now);
     }
     if (weapon->currentammo() + weapon->ammo() == 0 && now - _lastSwitch > 3.0) {
         out.tap("NextWeapon");
         _lastSwitch = now;
+        note("the other weapon: this one is empty", now);
     }
 }
 

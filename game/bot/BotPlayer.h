@@ -64,6 +64,7 @@ private:
                           BotCommand& out);
     void countShots(const BotSenses& s);
     void say(const std::string& what, double now);
+    void note(const std::string& what, double now) const;
 
     BotRoute _route;
     BotMover _mover;
