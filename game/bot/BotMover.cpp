@@ -39,12 +39,6 @@ float BotMover::pathLength(zz::World& world, const zz::Vector3& feet, const zz::
     return path.length();
 }
 
-bool BotMover::reachable(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal) {
-    if (std::fabs(goal.y - feet.y) >= kFloorGap) return false;
-    if (near(feet, goal, kStraightReach)) return true;
-    return pathLength(world, feet, goal) >= 0.0f;
-}
-
 void BotMover::refreshPath(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal, double now) {
     if (glm::distance(goal, _pathGoal) < 0.5f && now - _pathTime < kRepath) return;
     auto& nav = world.system<zz::NavigationSystem>();

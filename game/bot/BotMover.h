@@ -18,15 +18,10 @@ public:
     zz::Vector3 steer(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal, double now);
     // Whether `feet` stands within `radius` of `goal` on the floor's plane and on its floor.
     static bool near(const zz::Vector3& feet, const zz::Vector3& goal, float radius);
-    // Whether the goal can be walked to from the feet: a whole path, or a short straight step.
-    bool reachable(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal);
     // The walking length of the way to `goal`, or a negative number when there is none.
     static float pathLength(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal);
     // Forget the path (a new goal, a new scene).
     void reset();
-
-    // How long the body has made no headway while walking, in seconds.
-    double stuckFor(double now) const { return _walking ? now - _lastProgress : 0.0; }
 
 private:
     void refreshPath(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal, double now);
