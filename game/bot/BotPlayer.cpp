@@ -34,6 +34,7 @@ constexpr float kBoxReach = 40.0f;        // m of walking to a box at most
 constexpr float kCritical = 30.0f;        // health under which a near box beats a fight
 constexpr float kCriticalReach = 12.0f;   // m: how near that box must be
 constexpr float kStepBack = 1.5f;         // m a retreat looks ahead
+constexpr float kPeekRange = 2.0f;        // m: a hidden zombie this near is stepped round
 constexpr float kSwitchTarget = 1.5f;     // m nearer another zombie must be to draw the aim
 constexpr float kQuietRange = 14.0f;      // m: no awake zombie this near lets the bot run or restock
 constexpr float kLowBattery = 30.0f;      // flashlight charge under which a battery goes in
@@ -347,7 +348,15 @@ bool BotPlayer::clear(zz::World& world, const BotSenses& s, BotGoal& goal, doubl
         }
     }
     if (wave->state() == WaveTrigger::WaveState::Running && hunted) {
-        walkTo(world, s, hunted->feet, 1.5f, now, out);
+        // Close by but hidden (behind a door leaf or a curtain): step round it until it shows.
+        if (!hunted->visible && BotMover::near(s.feet(), hunted->feet, kPeekRange)) {
+            const zz::Vector3 to = zz::math::normalized(flat(hunted->feet - s.feet()));
+            const float side = std::fmod(now, 4.0) < 2.0 ? 1.0f : -1.0f;
+            moveAlong(s, zz::math::normalized(zz::Vector3(-to.z * side, 0.0f, to.x * side) + to * 0.3f), out);
+            lookAt(s, hunted->aim, out);
+            return false;
+        }
+        walkTo(world, s, hunted->feet, hunted->visible ? 1.5f : 0.8f, now, out);
         return false;
     }
     walkTo(world, s, goal.transform().position(), 0.5f, now, out);

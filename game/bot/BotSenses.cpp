@@ -23,6 +23,7 @@ namespace {
 constexpr float kHalfHeight = 0.9f;
 // How far above the hips a standing zombie's chest is.
 constexpr float kChestAboveHips = 0.3f;
+constexpr float kHeadAboveHips = 0.65f;
 
 zz::LayerMask sightMask() { return zz::Layers::getMask({"Default", "AI Body Part"}); }
 
@@ -75,11 +76,19 @@ void BotSenses::readZombies(zz::World& world) {
         seen.feet = z->transform().position();
         const zz::Rigidbody* hips = z->getComponentInChildren<zz::Rigidbody>();
         const bool down = z->isRagdoll() || z->isCrawling();
-        seen.aim = hips ? hips->transform().position() + zz::Vector3(0.0f, down ? 0.0f : kChestAboveHips, 0.0f)
-                        : seen.feet + zz::Vector3(0.0f, 1.2f, 0.0f);
-        seen.distance = glm::distance(_eye, seen.aim);
+        const zz::Vector3 base = hips ? hips->transform().position() : seen.feet + zz::Vector3(0.0f, 0.9f, 0.0f);
         const zz::Transform* group = z->transform().parent() ? z->transform().parent() : &z->transform();
-        seen.visible = sees(seen.aim, group);
+        // The chest first; a body half hidden (by a door leaf, a bed) may still show its head or hips.
+        const float lifts[] = {down ? 0.0f : kChestAboveHips, down ? 0.15f : kHeadAboveHips, down ? 0.3f : 0.0f};
+        seen.aim = base + zz::Vector3(0.0f, lifts[0], 0.0f);
+        for (float lift : lifts) {
+            const zz::Vector3 point = base + zz::Vector3(0.0f, lift, 0.0f);
+            if (!sees(point, group)) continue;
+            seen.aim = point;
+            seen.visible = true;
+            break;
+        }
+        seen.distance = glm::distance(_eye, seen.aim);
         _zombies.push_back(seen);
     }
 }

@@ -15,6 +15,7 @@
 #include "engine/scene/SceneManager.h"
 #include "game/bot/Autoplay.h"
 #include "game/core/CharacterManager.h"
+#include "game/core/MainMenu.h"
 #include "game/core/MyUIManager.h"
 #include "game/core/WaveTrigger.h"
 #include "tests/TempDir.h"
@@ -198,6 +199,35 @@ TEST(Autoplay, TheMenusDemoPlaysFromTheStartAndLeavesThePlayersCheckpointAlone) 
     EXPECT_EQ(zz::PlayerPrefs::store().path(), prefs);
     EXPECT_FLOAT_EQ(zz::PlayerPrefs::getFloat("Player X", 100.0f), -16.0f);
     EXPECT_EQ(zz::PlayerPrefs::getInt(kWave1, -1), 1);
+    zz::Application::clearQuit();
+}
+
+// A demo played to the end: the end panel shows a moment, the bot takes its way back to the
+// menu, and there the player's own store is open again, untouched.
+TEST(Autoplay, ADemoPlayedToTheEndGoesBackToTheMenuWithThePlayersStore) {
+    zz::Application::clearQuit();
+    TempDir folder;
+    const std::string prefs = folder.file("prefs.json");
+    {
+        zz::PreferenceStore store(prefs);
+        store.setInt("Saved", 1);
+        store.setFloat("Player X", -16.0f);
+        store.setFloat("Player Y", 0.92f);
+        store.setFloat("Player Z", 0.0f);
+        ASSERT_TRUE(store.save());
+    }
+    zz::app::Runner runner(zz::app::RunnerOptions::parse({"--headless", "--prefs", prefs, "--seed", "3"}));
+    runner.prepare();
+    zz::World& w = runner.world();
+    game::Autoplay& bot = w.system<game::Autoplay>();
+    w.findObjectOfType<game::MainMenu>()->Demo();
+    ASSERT_TRUE(runUntil(runner, 600.0, [&] { return bot.completed(); })) << bot.resultLine();
+    EXPECT_EQ(w.system<zz::SceneManager>().sceneName(), "Zazaredu");
+    ASSERT_TRUE(runUntil(runner, 10.0, [&] { return w.system<zz::SceneManager>().sceneName() == "Menu"; }));
+    EXPECT_FALSE(bot.driving());
+    EXPECT_EQ(zz::PlayerPrefs::store().path(), prefs);
+    EXPECT_FLOAT_EQ(zz::PlayerPrefs::getFloat("Player X", 100.0f), -16.0f);
+    EXPECT_FALSE(zz::PlayerPrefs::hasKey("Bay Wave")) << "the demo's progress reached the player's store";
     zz::Application::clearQuit();
 }
 
