@@ -10,15 +10,26 @@ ZZ_DEFINE_COMPONENT(Transform) {}
 
 void Transform::markDirty() {
     ++_version;
+    noteChange();
     _dirty = true;
     _inverseDirty = true;
     // A clean node has clean ancestors, so a dirty child already has a dirty subtree.
     for (Transform* c : _children)
         if (!c->_dirty) c->markDirty();
-        else ++c->_version;
+        else {
+            ++c->_version;
+            c->noteChange();
+        }
 }
 
-uint32_t Transform::version() const { return _version; }
+void Transform::setChangeList(std::vector<Transform*>* list) {
+    if (list == _changeList) return;
+    if (_listed && _changeList) std::erase(*_changeList, this);
+    _listed = false;
+    _changeList = list;
+}
+
+Transform::~Transform() { setChangeList(nullptr); }
 
 void Transform::setLocalPosition(const Vector3& p) {
     _localPosition = p;

@@ -71,12 +71,28 @@ class Transform final : public Component {
 
     // Bumped whenever this transform's world pose may have changed; systems compare it to
     // notice objects moved by code.
-    uint32_t version() const;
+    uint32_t version() const { return _version; }
+
+    // For the one system that must hear of every change (the physics world, which would
+    // otherwise look at every collider's version each step): the first change of pose, or of
+    // the object's layer, after the transform was taken off the list appends it once.
+    // Null stops it (and takes it off the list).
+    void setChangeList(std::vector<Transform*>* list);
+    // The system took it off its list.
+    void clearListed() { _listed = false; }
+
+    ~Transform() override;
 
 private:
     friend class GameObject;
     friend class World;
     void markDirty();
+    void noteChange() {
+        if (_changeList && !_listed) {
+            _listed = true;
+            _changeList->push_back(this);
+        }
+    }
     void detachFromParent();
     void compose() const;
     const Matrix4& inverseMatrix() const;
@@ -93,6 +109,8 @@ private:
     mutable bool _dirty = true;
     mutable bool _inverseDirty = true;
     uint32_t _version = 0;
+    bool _listed = false;
+    std::vector<Transform*>* _changeList = nullptr;
 };
 
 }  // namespace zz
