@@ -22,7 +22,8 @@ void Transform::markDirty() {
         }
 }
 
-void Transform::setChangeList(std::vector<Transform*>* list) {
+void Transform::setChangeList(std::vector<Transform*>* list, void* tag) {
+    _changeTag = list ? tag : nullptr;
     if (list == _changeList) return;
     if (_listed && _changeList) std::erase(*_changeList, this);
     _listed = false;

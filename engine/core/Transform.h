@@ -76,8 +76,10 @@ class Transform final : public Component {
     // For the one system that must hear of every change (the physics world, which would
     // otherwise look at every collider's version each step): the first change of pose, or of
     // the object's layer, after the transform was taken off the list appends it once.
-    // Null stops it (and takes it off the list).
-    void setChangeList(std::vector<Transform*>* list);
+    // Null stops it (and takes it off the list). `tag` is the system's own, handed back by
+    // changeTag() (what the system keeps about this transform).
+    void setChangeList(std::vector<Transform*>* list, void* tag = nullptr);
+    void* changeTag() const { return _changeTag; }
     // The system took it off its list.
     void clearListed() { _listed = false; }
 
@@ -111,6 +113,7 @@ private:
     uint32_t _version = 0;
     bool _listed = false;
     std::vector<Transform*>* _changeList = nullptr;
+    void* _changeTag = nullptr;
 };
 
 }  // namespace zz

@@ -86,24 +86,26 @@ struct PhysicsWorld::Impl {
         std::vector<Collider*> colliders;
         std::vector<Rigidbody*> bodies;
     };
-    std::unordered_map<Transform*, Watch> watched;
+    std::unordered_map<Transform*, std::unique_ptr<Watch>> watched;
     std::vector<Transform*> moved;
-    std::vector<Collider*> movedColliders;
-    std::vector<Rigidbody*> movedBodies;
+    std::vector<std::pair<uint64_t, Collider*>> movedColliders;
+    std::vector<std::pair<uint64_t, Rigidbody*>> movedBodies;
     uint64_t nextSeq = 0;
 
     void watch(Transform& t, Collider* c, Rigidbody* b) {
-        Watch& w = watched[&t];
-        if (c) w.colliders.push_back(c);
-        if (b) w.bodies.push_back(b);
-        t.setChangeList(&moved);
+        auto& w = watched[&t];
+        if (!w) w = std::make_unique<Watch>();
+        if (c) w->colliders.push_back(c);
+        if (b) w->bodies.push_back(b);
+        t.setChangeList(&moved, w.get());
     }
     void unwatch(Transform& t, Collider* c, Rigidbody* b) {
         auto it = watched.find(&t);
         if (it == watched.end()) return;
-        if (c) std::erase(it->second.colliders, c);
-        if (b) std::erase(it->second.bodies, b);
-        if (!it->second.colliders.empty() || !it->second.bodies.empty()) return;
+        Watch& w = *it->second;
+        if (c) std::erase(w.colliders, c);
+        if (b) std::erase(w.bodies, b);
+        if (!w.colliders.empty() || !w.bodies.empty()) return;
         t.setChangeList(nullptr);
         watched.erase(it);
     }
@@ -114,16 +116,15 @@ struct PhysicsWorld::Impl {
         movedBodies.clear();
         for (Transform* t : moved) {
             if (drain) t->clearListed();
-            auto it = watched.find(t);
-            if (it == watched.end()) continue;
-            movedColliders.insert(movedColliders.end(), it->second.colliders.begin(), it->second.colliders.end());
-            movedBodies.insert(movedBodies.end(), it->second.bodies.begin(), it->second.bodies.end());
+            const auto* w = static_cast<const Watch*>(t->changeTag());
+            if (!w) continue;
+            for (Collider* c : w->colliders) movedColliders.emplace_back(c->_body->seq, c);
+            for (Rigidbody* b : w->bodies) movedBodies.emplace_back(b->_body->seq, b);
         }
         if (drain) moved.clear();
-        std::sort(movedColliders.begin(), movedColliders.end(),
-                  [](const Collider* x, const Collider* y) { return x->_body->seq < y->_body->seq; });
-        std::sort(movedBodies.begin(), movedBodies.end(),
-                  [](const Rigidbody* x, const Rigidbody* y) { return x->_body->seq < y->_body->seq; });
+        auto bySeq = [](const auto& x, const auto& y) { return x.first < y.first; };
+        std::sort(movedColliders.begin(), movedColliders.end(), bySeq);
+        std::sort(movedBodies.begin(), movedBodies.end(), bySeq);
     }
 };
 
@@ -618,7 +619,7 @@ void PhysicsWorld::pushMoved() {
     // pass can need anything here.
     if (_impl->moved.empty()) return;
     _impl->gather(true);
-    for (Collider* c : _impl->movedColliders) {
+    for (auto [seq, c] : _impl->movedColliders) {
         ColliderBody& cb = *c->_body;
         if (c->gameObject().layer() != cb.layer) {
             colliderChanged(*c);
@@ -639,7 +640,7 @@ void PhysicsWorld::pushMoved() {
         }
         placeStandalone(*c);
     }
-    for (Rigidbody* b : _impl->movedBodies) {
+    for (auto [seq, b] : _impl->movedBodies) {
         RigidbodyBody& rb = *b->_body;
         if (!rb.inWorld) continue;
         if (b->gameObject().layer() != rb.layer) {
@@ -677,8 +678,8 @@ void PhysicsWorld::writeBack() {
     // Anything moved since the last pass is on the list (left there for the next pass).
     if (_impl->moved.empty()) return;
     _impl->gather(false);
-    for (Rigidbody* b : _impl->movedBodies) b->_body->version = b->transform().version();
-    for (Collider* c : _impl->movedColliders) {
+    for (auto [seq, b] : _impl->movedBodies) b->_body->version = b->transform().version();
+    for (auto [seq, c] : _impl->movedColliders) {
         ColliderBody& cb = *c->_body;
         if (cb.inWorld && cb.attached && !cb.compounded && c->transform().version() != cb.version) placeStandalone(*c);
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct ImGuiContext;
@@ -18,6 +19,8 @@ struct ImDrawList;
 namespace zz {
 
 class Canvas;
+class CanvasGroup;
+class RectTransform;
 class FontAtlas;
 class ScreenOverlay;
 class GameObject;
@@ -103,6 +106,23 @@ private:
     void dispatchPointer();
     PointerEvent eventFor(const Selectable* control) const;
 
+    // What visiting an object needs of its components, looked up again only when its list
+    // of components changes (components are only appended, or removed: its length and the
+    // id of its last component tell). A world-space panel is visited three times a frame,
+    // and most of that went on looking components up.
+    struct Node {
+        size_t count = ~size_t(0);
+        int32_t lastId = 0;
+        const CanvasGroup* group = nullptr;
+        const RectTransform* rect = nullptr;
+        std::vector<std::pair<Graphic*, Selectable*>> graphics;  // each with itself as a control, if it is one
+        uint64_t seen = 0;                                       // the last pass that used it
+    };
+    Node& nodeOf(const GameObject& object);
+    void forgetUnseenNodes();
+    std::unordered_map<const GameObject*, Node> _nodes;
+    uint64_t _passes = 0;
+
     ImGuiContext* _context = nullptr;
     std::unique_ptr<FontAtlas> _fonts;
     bool _gpuFramed = false;  // the GL backend has made its device objects
@@ -116,6 +136,7 @@ private:
     Pointer _pointer;
     std::vector<Target> _targets;
     std::vector<Canvas*> _canvases;
+    std::vector<Canvas*> _rootCanvases;  // this frame's, in drawing order
     std::vector<ScreenOverlay*> _overlays;
     Handle<Selectable> _hovered, _pressed;
     std::vector<int64_t> _claimedTouches;
