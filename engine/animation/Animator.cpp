@@ -329,8 +329,7 @@ void Animator::writePose() {
     const std::vector<BonePose>& pose = _blender.pose();
     for (size_t b = 0; b < _bones.size(); ++b)
         if (Transform* t = _bones[b].get()) {
-            t->setLocalPosition(pose[b].position);
-            t->setLocalRotation(pose[b].rotation);
+            t->setLocalPositionAndRotation(pose[b].position, pose[b].rotation);
             if (_controller->boneScaled[b]) t->setLocalScale(pose[b].scale);
         }
 }

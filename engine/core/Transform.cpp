@@ -40,6 +40,13 @@ void Transform::setLocalRotation(const Quaternion& q) {
     _localRotation = glm::normalize(q);
     markDirty();
 }
+void Transform::setLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    const Quaternion r = glm::normalize(q);
+    if (p == _localPosition && r == _localRotation) return;
+    _localPosition = p;
+    _localRotation = r;
+    markDirty();
+}
 void Transform::setLocalScale(const Vector3& s) {
     _localScale = s;
     markDirty();

@@ -22,6 +22,9 @@ class Transform final : public Component {
     void setLocalRotation(const Quaternion& q);
     Vector3 localScale() const { return _localScale; }
     void setLocalScale(const Vector3& s);
+    // Both at once (an animated bone): one change where two setters would make two; a value
+    // equal to the present one is no change at all.
+    void setLocalPositionAndRotation(const Vector3& p, const Quaternion& q);
     Vector3 localEulerAngles() const;
     void setLocalEulerAngles(const Vector3& degrees);
 
