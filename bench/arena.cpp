@@ -11,6 +11,8 @@
 //   ZZ_ORDERED_PATROL=1   patrols walk their waypoints in order (no random draws inside
 //                         trigger callbacks, so the order of one step's callbacks cannot
 //                         change what the zombies decide)
+//   ZZ_ANIMATION_LOD=N    the added zombies pose their bones every N-th frame while out of
+//                         view (the animator's lodInterval; 1, the default, every frame)
 #include "engine/audio/Audio.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
@@ -72,6 +74,7 @@ json hordeArena(int extraZombies) {
         // which one step's trigger callbacks reach the zombies.
         machine["_randomPatrol"] = std::getenv("ZZ_ORDERED_PATROL") == nullptr;
         machine["_currentWaypoint"] = placed % 4;
+        if (const char* lod = std::getenv("ZZ_ANIMATION_LOD")) zombie["Animator"]["lodInterval"] = std::atoi(lod);
         objects.push_back(std::move(group));
         ++placed;
     }
