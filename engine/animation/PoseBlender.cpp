@@ -95,7 +95,13 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
         }
         if (_rotationWeight[b] > 0.0f) {
             Quaternion mean = meanOf(_rotation[b], _pose[b].rotation);
-            _pose[b].rotation = math::slerp(_pose[b].rotation, mean, layerWeight * _rotationWeight[b]);
+            const float influence = layerWeight * _rotationWeight[b];
+            // The whole way (a full-weight layer over its clips, the usual case) needs no
+            // trigonometry: the mean itself, on the side of the sphere the slerp would take.
+            if (influence >= 1.0f)
+                _pose[b].rotation = glm::normalize(glm::dot(_pose[b].rotation, mean) < 0.0f ? -mean : mean);
+            else
+                _pose[b].rotation = math::slerp(_pose[b].rotation, mean, influence);
         }
         if (_scaleWeight[b] > 0.0f)
             _pose[b].scale = math::lerp(_pose[b].scale, _scale[b] / _scaleWeight[b], layerWeight * _scaleWeight[b]);
