@@ -173,8 +173,10 @@ void UiSystem::beginGui() {
     // The canvases' text tells the atlas its sizes first, so a window that changed size shows
     // crisp text in its very first frame; sizes asked for later in the pass (the immediate
     // GUI's) join before the next frame. The atlas cannot change inside ImGui's frame.
+    // One walk both tells the atlas its sizes and lays out what the pointer can hit (that
+    // needs only the mapping to the screen, not ImGui's frame).
     _canvasPainter = std::make_unique<UiPainter>(nullptr, *_fonts, false);
-    visitCanvases(Pass::Fonts);
+    visitCanvases(Pass::Layout);
     if (_fonts->update() && _gpuFramed) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -188,7 +190,6 @@ void UiSystem::beginGui() {
     GUI::setColor(Color::white());  // every pass starts untinted
 
     _canvasPainter = std::make_unique<UiPainter>(ImGui::GetBackgroundDrawList(), *_fonts, _gpu);
-    visitCanvases(Pass::Layout);
     dispatchPointer();
     _canvasPainter->setScreenMapping(1.0f, screen.y);
     visitCanvases(Pass::Draw);
@@ -231,18 +232,14 @@ void UiSystem::removeOverlay(ScreenOverlay& overlay) { std::erase(_overlays, &ov
 
 void UiSystem::visitCanvases(Pass pass) {
     if (pass == Pass::Layout) _targets.clear();
-    // The fonts pass opens the frame and finds its canvases; the layout pass follows at once
-    // with the same ones. Pointer handlers run before the draw pass and may change anything.
-    if (pass != Pass::Layout) {
-        _rootCanvases.clear();
-        for (Canvas* c : _canvases)
-            if (c->isRoot()) _rootCanvases.push_back(c);
-        // World panels first (they belong to the 3D view), then screen canvases by sorting order.
-        std::stable_sort(_rootCanvases.begin(), _rootCanvases.end(), [](const Canvas* a, const Canvas* b) {
-            if (a->renderMode() != b->renderMode()) return a->renderMode() == RenderMode::WorldSpace;
-            return a->sortingOrder() < b->sortingOrder();
-        });
-    }
+    _rootCanvases.clear();
+    for (Canvas* c : _canvases)
+        if (c->isRoot()) _rootCanvases.push_back(c);
+    // World panels first (they belong to the 3D view), then screen canvases by sorting order.
+    std::stable_sort(_rootCanvases.begin(), _rootCanvases.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->renderMode() != b->renderMode()) return a->renderMode() == RenderMode::WorldSpace;
+        return a->sortingOrder() < b->sortingOrder();
+    });
     ++_passes;
     const Vector2 screen = screenSize();
     const MainView* view = world().findSystem<MainView>();
@@ -308,9 +305,10 @@ void UiSystem::visit(GameObject& object, const UiFrame& frame, float alpha, bool
         if (own && interactable && own->interactable()) control = own;
         if (pass == Pass::Draw) {
             if (alpha > 0.0f) graphic->draw(painter, rect, alpha);
-        } else if (pass == Pass::Fonts) {
-            if (alpha > 0.0f && graphic->drawsText()) graphic->draw(painter, rect, alpha);
-        } else if (blocks && graphic->raycastTarget()) {
+            continue;
+        }
+        if (alpha > 0.0f && graphic->drawsText()) graphic->draw(painter, rect, alpha);
+        if (blocks && graphic->raycastTarget()) {
             const UiRect hit = own ? own->hitRect(rect) : rect;
             _targets.push_back({graphic, interactable ? control : nullptr, painter.screenRect(hit)});
         }

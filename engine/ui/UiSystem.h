@@ -99,7 +99,8 @@ private:
     };
     struct Layout;
     void updatePointer();
-    enum class Pass { Layout, Fonts, Draw };
+    // Layout: tells the font atlas the sizes it needs and finds what the pointer can hit.
+    enum class Pass { Layout, Draw };
     void visitCanvases(Pass pass);
     void visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, Pass pass,
                UiPainter& painter, Selectable* control);
