@@ -232,14 +232,18 @@ void UiSystem::removeOverlay(ScreenOverlay& overlay) { std::erase(_overlays, &ov
 
 void UiSystem::visitCanvases(Pass pass) {
     if (pass == Pass::Layout) _targets.clear();
-    _rootCanvases.clear();
-    for (Canvas* c : _canvases)
-        if (c->isRoot()) _rootCanvases.push_back(c);
-    // World panels first (they belong to the 3D view), then screen canvases by sorting order.
-    std::stable_sort(_rootCanvases.begin(), _rootCanvases.end(), [](const Canvas* a, const Canvas* b) {
-        if (a->renderMode() != b->renderMode()) return a->renderMode() == RenderMode::WorldSpace;
-        return a->sortingOrder() < b->sortingOrder();
-    });
+    // The draw pass draws the canvases the layout pass found, unless a pointer handler ran in
+    // between (it may have changed anything).
+    if (pass == Pass::Layout || _pointerActed) {
+        _rootCanvases.clear();
+        for (Canvas* c : _canvases)
+            if (c->isRoot()) _rootCanvases.push_back(c);
+        // World panels first (they belong to the 3D view), then screen canvases by sorting order.
+        std::stable_sort(_rootCanvases.begin(), _rootCanvases.end(), [](const Canvas* a, const Canvas* b) {
+            if (a->renderMode() != b->renderMode()) return a->renderMode() == RenderMode::WorldSpace;
+            return a->sortingOrder() < b->sortingOrder();
+        });
+    }
     ++_passes;
     const Vector2 screen = screenSize();
     const MainView* view = world().findSystem<MainView>();
@@ -339,35 +343,46 @@ PointerEvent UiSystem::eventFor(const Selectable* control) const {
 }
 
 void UiSystem::dispatchPointer() {
+    _pointerActed = false;
     Selectable* over = controlAt(_pointer.position);
     if (over != _hovered.get()) {
         if (Selectable* old = _hovered.get()) {
             old->setPointerState(false, old == _pressed.get());
             old->pointerExit();
+            _pointerActed = true;
         }
         _hovered = over;
         if (over) {
             over->setPointerState(true, over == _pressed.get());
             over->pointerEnter();
+            _pointerActed = true;
         }
     }
     if (_pointer.pressed) {
         // A press anywhere else closes an open dropdown.
         for (const Target& t : _targets)
-            if (auto* d = dynamic_cast<Dropdown*>(t.graphic.get()); d && d != over && d->expanded()) d->hide();
+            if (auto* d = dynamic_cast<Dropdown*>(t.graphic.get()); d && d != over && d->expanded()) {
+                d->hide();
+                _pointerActed = true;
+            }
         _pressed = over;
         if (over) {
             over->setPointerState(true, true);
             over->pointerDown(eventFor(over));
+            _pointerActed = true;
         }
     } else if (_pointer.held) {
-        if (Selectable* p = _pressed.get()) p->pointerDrag(eventFor(p));
+        if (Selectable* p = _pressed.get()) {
+            p->pointerDrag(eventFor(p));
+            _pointerActed = true;
+        }
     }
     if (_pointer.released) {
         if (Selectable* p = _pressed.get()) {
             PointerEvent e = eventFor(p);
             p->setPointerState(p == _hovered.get(), false);
             p->pointerUp(e);
+            _pointerActed = true;
         }
         _pressed = nullptr;
     }

@@ -138,6 +138,7 @@ private:
     std::vector<Target> _targets;
     std::vector<Canvas*> _canvases;
     std::vector<Canvas*> _rootCanvases;  // this frame's, in drawing order
+    bool _pointerActed = false;          // a pointer handler ran in this frame's pass
     std::vector<ScreenOverlay*> _overlays;
     Handle<Selectable> _hovered, _pressed;
     std::vector<int64_t> _claimedTouches;
