@@ -1,6 +1,7 @@
 // Hostile content run through the real executable: names that reach outside the content folder,
 // files that are not regular files or are huge, and generated sounds without bounds. Each ends
 // the run before its first frame with exit status 2 and one line naming the file and why.
+#include "tests/TempDir.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
@@ -16,19 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        // A parameterised case's name holds a '/', which would make two nested folders of which
-        // only the inner one is removed.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        path = fs::path(::testing::TempDir()) / ("zz_hostile_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using zztest::TempDir;
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path);

@@ -4,6 +4,7 @@
 #include "app/runner/InputRecording.h"
 #include "app/runner/RunnerOptions.h"
 #include "engine/input/InputBindings.h"
+#include "tests/TempDir.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>
@@ -22,20 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        // A parameterised case's name holds a '/', which would make two nested folders of which
-        // only the inner one is removed.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        path = fs::path(::testing::TempDir()) / ("zz_replay_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using zztest::TempDir;
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

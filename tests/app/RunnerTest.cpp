@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/TempDir.h"
 #include "tests/TestName.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -31,23 +32,7 @@ using json = nlohmann::json;
 using zz::app::RunnerOptions;
 using zz::app::UsageError;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        // A case of a parameterised test is named "Test/Case": one folder, not two nested.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        path = fs::path(::testing::TempDir()) / ("zz_app_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(path / name) << text;
-        return file(name);
-    }
-};
+using zztest::TempDir;
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path);

@@ -2,6 +2,7 @@
 // and replaced by an empty store; a kill at any moment of a write leaves a whole file.
 #include "engine/core/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "tests/TempDir.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <chrono>
@@ -22,19 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        // A case of a parameterised test is named "Test/Case": one folder, not two nested.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        path = fs::path(::testing::TempDir()) / ("zz_prefs_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name = "prefs.json") const { return (path / name).string(); }
-};
+using zztest::TempDir;
 
 size_t logLinesContaining(const std::string& text) {
     size_t n = 0;
@@ -45,7 +34,7 @@ size_t logLinesContaining(const std::string& text) {
 TEST(PreferenceStore, ValuesSurviveReopening) {
     TempDir dir;
     {
-        zz::PreferenceStore s(dir.file());
+        zz::PreferenceStore s(dir.file("prefs.json"));
         s.setInt("Saved", 1);
         s.setInt("Weapon3", -7);
         s.setInt("big", INT32_MIN);
@@ -56,7 +45,7 @@ TEST(PreferenceStore, ValuesSurviveReopening) {
         s.setString("", "empty key");
         s.setInt("Saved", 2);  // overwrite
     }
-    zz::PreferenceStore s(dir.file());
+    zz::PreferenceStore s(dir.file("prefs.json"));
     EXPECT_EQ(s.getInt("Saved", -1), 2);
     EXPECT_EQ(s.getInt("Weapon3", -1), -7);
     EXPECT_EQ(s.getInt("big"), INT32_MIN);
@@ -70,7 +59,7 @@ TEST(PreferenceStore, ValuesSurviveReopening) {
 
 TEST(PreferenceStore, DefaultsForAbsentKeysAndOtherKinds) {
     TempDir dir;
-    zz::PreferenceStore s(dir.file());
+    zz::PreferenceStore s(dir.file("prefs.json"));
     EXPECT_EQ(s.getInt("Saved", -1), -1);
     EXPECT_TRUE(std::isinf(s.getFloat("Player X", std::numeric_limits<float>::infinity())));
     EXPECT_EQ(s.getString("nothing", "dflt"), "dflt");
@@ -83,7 +72,7 @@ TEST(PreferenceStore, DefaultsForAbsentKeysAndOtherKinds) {
 TEST(PreferenceStore, DeletingKeysIsWrittenThrough) {
     TempDir dir;
     {
-        zz::PreferenceStore s(dir.file());
+        zz::PreferenceStore s(dir.file("prefs.json"));
         s.setInt("a", 1);
         s.setInt("b", 2);
         s.setInt("c", 3);
@@ -93,12 +82,12 @@ TEST(PreferenceStore, DeletingKeysIsWrittenThrough) {
         EXPECT_FALSE(s.hasKey("b"));
     }
     {
-        zz::PreferenceStore s(dir.file());
+        zz::PreferenceStore s(dir.file("prefs.json"));
         EXPECT_TRUE(s.hasKey("a"));
         EXPECT_FALSE(s.hasKey("b"));
         s.deleteAll();
     }
-    zz::PreferenceStore s(dir.file());
+    zz::PreferenceStore s(dir.file("prefs.json"));
     EXPECT_TRUE(s.values().empty());
     EXPECT_TRUE(s.save());
 }
@@ -120,7 +109,7 @@ class DamagedFile : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedFile, IsReportedOnceKeptAsideAndTheStoreStartsEmpty) {
     TempDir dir;
-    const std::string file = dir.file();
+    const std::string file = dir.file("prefs.json");
     std::ofstream(file, std::ios::binary) << GetParam().bytes;
     zz::Log::clear();
     zz::PreferenceStore s(file);
@@ -154,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PreferenceStore, ASecondDamagedFileDoesNotOverwriteTheFirstCopy) {
     TempDir dir;
-    const std::string file = dir.file();
+    const std::string file = dir.file("prefs.json");
     const std::string first = R"({"version": 1, "values": {"a")", second = R"({"version": 1, "values": {"b")";
     std::ofstream(file) << first;
     { zz::PreferenceStore s(file); }
@@ -181,7 +170,7 @@ class ForeignFile : public ::testing::TestWithParam<Foreign> {};
 
 TEST_P(ForeignFile, IsRefusedReportedAndLeftUntouched) {
     TempDir dir;
-    const std::string file = dir.file();
+    const std::string file = dir.file("prefs.json");
     GetParam().make(file);
     const bool regular = fs::is_regular_file(file);
     const std::string before = regular ? readWhole(file) : std::string();
@@ -221,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PreferenceStore, AFloatBeyondFloatRangeIsTreatedAsAbsent) {
     TempDir dir;
-    const std::string file = dir.file();
+    const std::string file = dir.file("prefs.json");
     std::ofstream(file) << R"({"version": 1, "values": {"Player X": {"float": 1e300}, "Player Y": {"float": -1e39},
                                 "Player Z": {"float": 2.5}, "Saved": {"int": 1}}})";
     zz::PreferenceStore s(file);
@@ -234,7 +223,7 @@ TEST(PreferenceStore, AFloatBeyondFloatRangeIsTreatedAsAbsent) {
 
 TEST(PreferenceStore, APlantedLinkAtTheTemporaryNameIsNeverWrittenThrough) {
     TempDir dir;
-    const std::string file = dir.file();
+    const std::string file = dir.file("prefs.json");
     const std::string victim = dir.file("victim.txt");
     std::ofstream(victim) << "keep me";
     fs::create_symlink(victim, file + ".tmp");
@@ -272,7 +261,7 @@ TEST(PreferenceStore, DefaultPathFollowsTheDataHome) {
 
 TEST(PlayerPrefs, GameCodeReachesTheProcessStore) {
     TempDir dir;
-    zz::PlayerPrefs::open(dir.file());
+    zz::PlayerPrefs::open(dir.file("prefs.json"));
     zz::PlayerPrefs::setInt("Saved", 1);
     zz::PlayerPrefs::setFloat("Player Z", -4.5f);
     EXPECT_EQ(zz::PlayerPrefs::getInt("Saved", -1), 1);
@@ -280,9 +269,9 @@ TEST(PlayerPrefs, GameCodeReachesTheProcessStore) {
     zz::PlayerPrefs::deleteAll();
     EXPECT_FALSE(zz::PlayerPrefs::hasKey("Saved"));
     zz::PlayerPrefs::setString("Weapon", "knife");
-    zz::PlayerPrefs::open(dir.file());  // reopening reads what was written through
+    zz::PlayerPrefs::open(dir.file("prefs.json"));  // reopening reads what was written through
     EXPECT_EQ(zz::PlayerPrefs::getString("Weapon"), "knife");
-    EXPECT_EQ(zz::PlayerPrefs::store().path(), dir.file());
+    EXPECT_EQ(zz::PlayerPrefs::store().path(), dir.file("prefs.json"));
 }
 
 // The payload repeats the counter at both ends so a torn file would show.
@@ -290,7 +279,7 @@ std::string payload(int n) { return std::to_string(n) + ":" + std::string(200000
 
 TEST(PreferenceStore, AKillDuringAWriteLeavesTheOldOrTheNewFileWhole) {
     TempDir dir;
-    const std::string file = dir.file();
+    const std::string file = dir.file("prefs.json");
     {
         zz::PreferenceStore s(file);
         s.setInt("stable", 42);
