@@ -122,9 +122,26 @@ struct PhysicsWorld::Impl {
             for (Rigidbody* b : w->bodies) movedBodies.emplace_back(b->_body->seq, b);
         }
         if (drain) moved.clear();
-        auto bySeq = [](const auto& x, const auto& y) { return x.first < y.first; };
-        std::sort(movedColliders.begin(), movedColliders.end(), bySeq);
-        std::sort(movedBodies.begin(), movedBodies.end(), bySeq);
+        sortBySeq(movedColliders, nextSeq);
+        sortBySeq(movedBodies, nextSeq);
+    }
+    // Keys are unique, so any sort gives the one order; bytewise radix passes cost a
+    // fraction of a comparison sort for the thousands of bones a horde moves every step.
+    template <class T>
+    static void sortBySeq(std::vector<std::pair<uint64_t, T*>>& items, uint64_t largest) {
+        if (items.size() < 64 || largest >= (uint64_t(1) << 32)) {
+            std::sort(items.begin(), items.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            return;
+        }
+        thread_local std::vector<std::pair<uint64_t, T*>> scratch;
+        scratch.resize(items.size());
+        for (int shift = 0; shift < 32 && (largest >> shift) != 0; shift += 8) {
+            size_t count[257] = {};
+            for (const auto& e : items) ++count[((e.first >> shift) & 0xff) + 1];
+            for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
+            for (const auto& e : items) scratch[count[(e.first >> shift) & 0xff]++] = e;
+            items.swap(scratch);
+        }
     }
 };
 
