@@ -154,10 +154,9 @@ std::vector<glm::vec3> NavAgentCore::pathCorners() const {
     std::vector<glm::vec3> out;
     if (!hasPath() || _stale) return out;
     std::array<float, NavMesh::kMaxPathPolys * 3> pts;
-    int n = 0;
-    _mesh->query()->findStraightPath(&_pos.x, _corridor->getTarget(), _corridor->getPath(),
-                                     _corridor->getPathCount(), pts.data(), nullptr, nullptr, &n,
-                                     NavMesh::kMaxPathPolys);
+    const int n = _cornerFinder.straightPath(*_corridor, *_mesh->query(), _mesh->serial(), &_pos.x,
+                                             _corridor->getTarget(), pts.data(), nullptr, nullptr,
+                                             NavMesh::kMaxPathPolys);
     for (int i = 0; i < n; ++i) out.push_back(vec(&pts[i * 3]));
     if (out.empty()) out.push_back(_pos);
     return out;
@@ -199,8 +198,8 @@ void NavAgentCore::computePath(const glm::vec3& target) {
 
 void NavAgentCore::refreshCorners() {
     dtPolyRef refs[kMaxCorners];
-    _cornerCount = _corridor->findCorners(_corners, _cornerFlags, refs, kMaxCorners, _mesh->query(),
-                                          _mesh->filter());
+    _cornerCount = _cornerFinder.corners(*_corridor, *_mesh->query(), _mesh->serial(), _corners, _cornerFlags, refs,
+                                         kMaxCorners);
 }
 
 void NavAgentCore::steer(float dt) {
@@ -294,6 +293,76 @@ constexpr int kMaxNeighbours = 12;
 
 int64_t cellKey(int x, int z) { return (int64_t(x) << 32) ^ int64_t(uint32_t(z)); }
 
+size_t hashCell(int64_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32); }
+
+// The grid cell of key: its slot in the open-addressed table, made (empty) when new.
+int cellOf(NavAgentScratch& s, int64_t key, bool make) {
+    for (size_t slot = hashCell(key) & s.cellMask;; slot = (slot + 1) & s.cellMask) {
+        const int c = s.cellSlots[slot];
+        if (c >= 0 && s.cells[c].key == key) return c;
+        if (c >= 0) continue;
+        if (!make) return -1;
+        s.cellSlots[slot] = (int)s.cells.size();
+        s.cells.push_back({key, -1, -1});
+        return s.cellSlots[slot];
+    }
+}
+
+// Sorts the agents on the mesh into grid cells, each cell listing its agents by index.
+void fillGrid(float cell, NavAgentScratch& s) {
+    const int n = (int)s.bodies.size();
+    size_t size = 16;
+    while (size < size_t(n) * 2) size *= 2;
+    s.cellSlots.assign(size, -1);
+    s.cellMask = size - 1;
+    s.cells.clear();
+    s.nextInCell.assign(n, -1);
+    for (int i = 0; i < n; ++i) {
+        const NavAgentScratch::Body& b = s.bodies[i];
+        if (!b.mesh) continue;
+        const int c = cellOf(s, cellKey((int)std::floor(b.position.x / cell), (int)std::floor(b.position.z / cell)), true);
+        NavAgentScratch::Cell& e = s.cells[c];
+        if (e.last < 0)
+            e.first = i;
+        else
+            s.nextInCell[e.last] = i;
+        e.last = i;
+    }
+}
+
+// Each agent's neighbours, cell by cell in row order and by agent index within a cell (the
+// order the pushes are summed in), at most kMaxNeighbours of them.
+void findNeighbours(float cell, NavAgentScratch& s) {
+    const int n = (int)s.bodies.size();
+    s.neighbourStart.assign(n + 1, 0);
+    s.neighbourList.clear();
+    for (int i = 0; i < n; ++i) {
+        s.neighbourStart[i] = (int)s.neighbourList.size();
+        const NavAgentScratch::Body& a = s.bodies[i];
+        if (!a.mesh) continue;
+        const glm::vec3& p = a.position;
+        const int cx = (int)std::floor(p.x / cell), cz = (int)std::floor(p.z / cell);
+        int found = 0;
+        for (int dz = -1; dz <= 1 && found < kMaxNeighbours; ++dz)
+            for (int dx = -1; dx <= 1 && found < kMaxNeighbours; ++dx) {
+                const int c = cellOf(s, cellKey(cx + dx, cz + dz), false);
+                if (c < 0) continue;
+                for (int j = s.cells[c].first; j >= 0 && found < kMaxNeighbours; j = s.nextInCell[j]) {
+                    if (j == i) continue;
+                    const NavAgentScratch::Body& b = s.bodies[j];
+                    if (b.mesh != a.mesh) continue;
+                    const glm::vec3 d = b.position - p;
+                    const float reach = a.radius + b.radius + 0.5f;
+                    if (d.x * d.x + d.z * d.z < reach * reach && std::abs(d.y) < (a.height + b.height) * 0.5f) {
+                        s.neighbourList.push_back(j);
+                        ++found;
+                    }
+                }
+            }
+    }
+    s.neighbourStart[n] = (int)s.neighbourList.size();
+}
+
 // Pushes overlapping agents apart, a few relaxation rounds over their candidate positions.
 void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
     const int n = (int)agents.size();
@@ -301,67 +370,48 @@ void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
     for (NavAgentCore* a : agents) maxRadius = std::max(maxRadius, a->params.radius);
     if (maxRadius <= 0.0f) return;
     const float cell = maxRadius * 2.0f + 0.5f;
-    s.cells.clear();
+    // The agents' candidates side by side: the rounds below read them many times over.
+    s.bodies.resize(n);
     for (int i = 0; i < n; ++i) {
-        if (!agents[i]->isOnNavMesh()) continue;
-        const glm::vec3& p = agents[i]->candidate();
-        s.cells.emplace_back(cellKey((int)std::floor(p.x / cell), (int)std::floor(p.z / cell)), i);
-    }
-    std::sort(s.cells.begin(), s.cells.end());
-    s.neighbours.resize(n);
-    for (int i = 0; i < n; ++i) {
-        s.neighbours[i].clear();
         NavAgentCore* a = agents[i];
-        if (!a->isOnNavMesh()) continue;
-        const glm::vec3& p = a->candidate();
-        const int cx = (int)std::floor(p.x / cell), cz = (int)std::floor(p.z / cell);
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int64_t key = cellKey(cx + dx, cz + dz);
-                auto it = std::lower_bound(s.cells.begin(), s.cells.end(), std::make_pair(key, -1));
-                for (; it != s.cells.end() && it->first == key; ++it) {
-                    const int j = it->second;
-                    if (j == i || (int)s.neighbours[i].size() >= kMaxNeighbours) continue;
-                    NavAgentCore* b = agents[j];
-                    if (b->mesh() != a->mesh()) continue;
-                    const glm::vec3 d = b->candidate() - p;
-                    const float reach = a->params.radius + b->params.radius + 0.5f;
-                    if (d.x * d.x + d.z * d.z < reach * reach &&
-                        std::abs(d.y) < (a->params.height + b->params.height) * 0.5f)
-                        s.neighbours[i].push_back(j);
-                }
-            }
+        s.bodies[i] = {a->candidate(), a->params.radius, a->params.height, a->isOnNavMesh() ? a->mesh() : nullptr};
     }
+    fillGrid(cell, s);
+    findNeighbours(cell, s);
     s.displacement.assign(n, glm::vec3(0.0f));
     for (int iter = 0; iter < 4; ++iter) {
         for (int i = 0; i < n; ++i) {
-            NavAgentCore* a = agents[i];
-            glm::vec3 disp(0.0f);
+            const NavAgentScratch::Body& a = s.bodies[i];
+            // Summed by component in the order of the neighbour list.
+            float dispX = 0.0f, dispZ = 0.0f;
             int count = 0;
-            for (int j : s.neighbours[i]) {
-                NavAgentCore* b = agents[j];
-                glm::vec3 diff = a->candidate() - b->candidate();
-                diff.y = 0.0f;
-                const float r = a->params.radius + b->params.radius;
-                const float d2 = diff.x * diff.x + diff.z * diff.z;
+            for (int k = s.neighbourStart[i]; k < s.neighbourStart[i + 1]; ++k) {
+                const int j = s.neighbourList[k];
+                const NavAgentScratch::Body& b = s.bodies[j];
+                float diffX = a.position.x - b.position.x, diffZ = a.position.z - b.position.z;
+                const float r = a.radius + b.radius;
+                const float d2 = diffX * diffX + diffZ * diffZ;
                 if (d2 > r * r) continue;
                 const float dist = std::sqrt(d2);
                 float push;
                 if (dist < 1e-4f) {
                     // Exactly on top of each other: split along a direction fixed by the pair.
                     const float angle = float(std::min(i, j)) * 2.39996f + (i < j ? 0.0f : 3.14159265f);
-                    diff = glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
+                    diffX = std::cos(angle);
+                    diffZ = std::sin(angle);
                     push = r * 0.5f;
                 } else {
                     push = (r - dist) * 0.5f * 0.9f / dist;
                 }
-                disp += diff * push;
+                dispX += diffX * push;
+                dispZ += diffZ * push;
                 ++count;
             }
-            s.displacement[i] = count ? disp : glm::vec3(0.0f);
+            s.displacement[i] = count ? glm::vec3(dispX, 0.0f, dispZ) : glm::vec3(0.0f);
         }
-        for (int i = 0; i < n; ++i) agents[i]->candidate() += s.displacement[i];
+        for (int i = 0; i < n; ++i) s.bodies[i].position += s.displacement[i];
     }
+    for (int i = 0; i < n; ++i) agents[i]->candidate() = s.bodies[i].position;
 }
 
 }  // namespace

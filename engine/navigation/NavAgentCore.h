@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/navigation/NavCornerFinder.h"
 #include "engine/navigation/NavMesh.h"
 #include <glm/glm.hpp>
 #include <memory>
@@ -83,6 +84,7 @@ private:
 
     NavMesh* _mesh = nullptr;
     std::unique_ptr<dtPathCorridor> _corridor;
+    mutable NavCornerFinder _cornerFinder;
     glm::vec3 _pos{0.0f}, _vel{0.0f}, _desired{0.0f}, _candidate{0.0f}, _destination{0.0f};
     std::optional<glm::vec3> _pending;
     std::optional<glm::vec3> _velocityOverride;
@@ -99,10 +101,23 @@ private:
 
 // Reused buffers for stepping many agents.
 struct NavAgentScratch {
+    struct Body {
+        glm::vec3 position;  // the candidate of this step
+        float radius, height;
+        const NavMesh* mesh;  // null off the mesh
+    };
+    struct Cell {
+        int64_t key;
+        int first, last;  // agents in the cell, in index order through nextInCell
+    };
+    std::vector<Body> bodies;
     std::vector<glm::vec3> displacement;
-    std::vector<std::vector<int>> neighbours;
-    std::vector<int> cellStart;
-    std::vector<std::pair<int64_t, int>> cells;
+    std::vector<int> neighbourStart;  // agent i's neighbours: neighbourList[start[i], start[i + 1])
+    std::vector<int> neighbourList;
+    std::vector<Cell> cells;
+    std::vector<int> cellSlots;  // open-addressed table of the cells by key
+    size_t cellMask = 0;
+    std::vector<int> nextInCell;
 };
 
 // Advances every agent by dt: path requests, steering, separation from each other, movement

@@ -1,0 +1,261 @@
+#include "engine/navigation/NavCornerFinder.h"
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
+#include <algorithm>
+#include <cstring>
+
+namespace zz {
+
+namespace {
+
+// Corners closer than this to the agent are behind it (Detour's corridor uses the same).
+constexpr float kMinTargetDist = 0.01f;
+
+bool sameBits(const float* a, const float* b) { return std::memcmp(a, b, sizeof(float) * 3) == 0; }
+
+// The straight path being written, with Detour's rule for a point that repeats the last one:
+// it takes over the flags and polygon instead of being added.
+struct PathOut {
+    float* points;
+    unsigned char* flags;
+    unsigned int* refs;
+    int max;
+    int count = 0;
+
+    // False once the path is complete: full, or ended.
+    bool append(const float* p, unsigned char flag, unsigned int ref) {
+        if (count > 0 && dtVequal(&points[(count - 1) * 3], p)) {
+            if (flags) flags[count - 1] = flag;
+            if (refs) refs[count - 1] = ref;
+            return true;
+        }
+        dtVcopy(&points[count * 3], p);
+        if (flags) flags[count] = flag;
+        if (refs) refs[count] = ref;
+        ++count;
+        return count < max && flag != DT_STRAIGHTPATH_END;
+    }
+};
+
+unsigned char cornerFlag(unsigned int ref, unsigned char type) {
+    if (!ref) return DT_STRAIGHTPATH_END;
+    return type == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION : 0;
+}
+
+}  // namespace
+
+void NavCornerFinder::forget() {
+    _meshSerial = 0;
+    _count = 0;
+    _haveLast = false;
+    _endKnown = false;
+}
+
+void NavCornerFinder::sync(const dtPathCorridor& corridor, uint64_t meshSerial, bool* unchanged) {
+    const int n = corridor.getPathCount();
+    const dtPolyRef* path = corridor.getPath();
+    int kept = 0;
+    if (meshSerial == _meshSerial) {
+        const int most = std::min(n, _count);
+        while (kept < most && _polys[kept] == path[n - 1 - kept]) ++kept;
+    }
+    *unchanged = meshSerial == _meshSerial && kept == n && _count == n;
+    if (*unchanged) return;
+    if (meshSerial != _meshSerial) _endKnown = false;
+    _meshSerial = meshSerial;
+    if ((int)_polys.size() < n) {
+        _polys.resize(n);
+        _portals.resize(n);
+    }
+    for (int k = kept; k < n; ++k) _polys[k] = path[n - 1 - k];
+    // A portal survives only when the polygons on both its sides do.
+    for (int k = std::max(kept - 1, 0); k < n; ++k) _portals[k].known = false;
+    _count = n;
+}
+
+const NavCornerFinder::Portal* NavCornerFinder::portal(const dtNavMeshQuery& query, int i) {
+    Portal& p = _portals[_count - 2 - i];
+    if (p.known) return &p;
+    const dtNavMesh& mesh = *query.getAttachedNavMesh();
+    const dtPolyRef from = _polys[_count - 1 - i], to = _polys[_count - 2 - i];
+    const dtMeshTile *fromTile = nullptr, *toTile = nullptr;
+    const dtPoly *fromPoly = nullptr, *toPoly = nullptr;
+    if (dtStatusFailed(mesh.getTileAndPolyByRef(from, &fromTile, &fromPoly)) ||
+        dtStatusFailed(mesh.getTileAndPolyByRef(to, &toTile, &toPoly)))
+        return nullptr;
+    // Off-mesh connections have portals of their own kind; Detour handles those paths.
+    if (fromPoly->getType() != DT_POLYTYPE_GROUND || toPoly->getType() != DT_POLYTYPE_GROUND) return nullptr;
+    const dtLink* link = nullptr;
+    for (unsigned int l = fromPoly->firstLink; l != DT_NULL_LINK; l = fromTile->links[l].next)
+        if (fromTile->links[l].ref == to) {
+            link = &fromTile->links[l];
+            break;
+        }
+    if (!link) return nullptr;
+    const float* v0 = &fromTile->verts[fromPoly->verts[link->edge] * 3];
+    const float* v1 = &fromTile->verts[fromPoly->verts[(link->edge + 1) % (int)fromPoly->vertCount] * 3];
+    dtVcopy(p.left, v0);
+    dtVcopy(p.right, v1);
+    // A link across a tile border covers only the part of the edge the neighbour shares.
+    if (link->side != 0xff && (link->bmin != 0 || link->bmax != 255)) {
+        const float s = 1.0f / 255.0f;
+        dtVlerp(p.left, v0, v1, link->bmin * s);
+        dtVlerp(p.right, v0, v1, link->bmax * s);
+    }
+    p.toType = toPoly->getType();
+    p.known = true;
+    return &p;
+}
+
+// The funnel: the apex walks from portal to portal, narrowing the left and right edges it can
+// see through, and becomes a corner where one edge would cross the other.
+int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, const float* end, float* points,
+                            unsigned char* flags, unsigned int* refs, int maxPoints) {
+    const int n = _count;
+    if (n <= 0 || maxPoints <= 0 || !_polys[n - 1]) return -1;
+    auto poly = [&](int i) { return _polys[n - 1 - i]; };
+    float closestStart[3];
+    if (dtStatusFailed(query.closestPointOnPolyBoundary(poly(0), start, closestStart))) return -1;
+    // The end of the path moves only when the agent is sent elsewhere.
+    if (!_endKnown || _endPoly != poly(n - 1) || !sameBits(_endFrom, end)) {
+        _endKnown = false;
+        if (dtStatusFailed(query.closestPointOnPolyBoundary(poly(n - 1), end, _endOn))) return -1;
+        _endKnown = true;
+        _endPoly = poly(n - 1);
+        dtVcopy(_endFrom, end);
+    }
+    const float* closestEnd = _endOn;
+    PathOut out{points, flags, refs, maxPoints};
+    if (!out.append(closestStart, DT_STRAIGHTPATH_START, poly(0))) return out.count;
+    if (n > 1) {
+        float apex[3], left[3], right[3];
+        dtVcopy(apex, closestStart);
+        dtVcopy(left, apex);
+        dtVcopy(right, apex);
+        int apexIndex = 0, leftIndex = 0, rightIndex = 0;
+        unsigned char leftType = 0, rightType = 0;
+        dtPolyRef leftRef = poly(0), rightRef = poly(0);
+        for (int i = 0; i < n; ++i) {
+            const float *pl, *pr;
+            unsigned char toType;
+            if (i + 1 < n) {
+                const Portal* p = portal(query, i);
+                if (!p) return -1;
+                pl = p->left;
+                pr = p->right;
+                toType = p->toType;
+                // Starting right on the first portal: it is already passed.
+                if (i == 0) {
+                    float t;
+                    if (dtDistancePtSegSqr2D(apex, pl, pr, t) < dtSqr(0.001f)) continue;
+                }
+            } else {
+                pl = pr = closestEnd;
+                toType = DT_POLYTYPE_GROUND;
+            }
+            const dtPolyRef next = i + 1 < n ? poly(i + 1) : 0;
+            if (dtTriArea2D(apex, right, pr) <= 0.0f) {
+                if (dtVequal(apex, right) || dtTriArea2D(apex, left, pr) > 0.0f) {
+                    dtVcopy(right, pr);
+                    rightRef = next;
+                    rightType = toType;
+                    rightIndex = i;
+                } else {
+                    dtVcopy(apex, left);
+                    apexIndex = leftIndex;
+                    if (!out.append(apex, cornerFlag(leftRef, leftType), leftRef)) return out.count;
+                    dtVcopy(left, apex);
+                    dtVcopy(right, apex);
+                    leftIndex = rightIndex = apexIndex;
+                    i = apexIndex;
+                    continue;
+                }
+            }
+            if (dtTriArea2D(apex, left, pl) >= 0.0f) {
+                if (dtVequal(apex, left) || dtTriArea2D(apex, right, pl) < 0.0f) {
+                    dtVcopy(left, pl);
+                    leftRef = next;
+                    leftType = toType;
+                    leftIndex = i;
+                } else {
+                    dtVcopy(apex, right);
+                    apexIndex = rightIndex;
+                    if (!out.append(apex, cornerFlag(rightRef, rightType), rightRef)) return out.count;
+                    dtVcopy(left, apex);
+                    dtVcopy(right, apex);
+                    leftIndex = rightIndex = apexIndex;
+                    i = apexIndex;
+                    continue;
+                }
+            }
+        }
+    }
+    out.append(closestEnd, DT_STRAIGHTPATH_END, 0);
+    return out.count;
+}
+
+int NavCornerFinder::straightPath(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
+                                  const float* start, const float* end, float* points, unsigned char* flags,
+                                  unsigned int* refs, int maxPoints) {
+    bool unchanged = false;
+    sync(corridor, meshSerial, &unchanged);
+    const int n = funnel(query, start, end, points, flags, refs, maxPoints);
+    if (n >= 0) return n;
+    int count = 0;
+    query.findStraightPath(start, end, corridor.getPath(), corridor.getPathCount(), points, flags, refs, &count,
+                           maxPoints);
+    return count;
+}
+
+int NavCornerFinder::corners(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
+                             float* verts, unsigned char* flags, unsigned int* refs, int maxCorners) {
+    bool unchanged = false;
+    sync(corridor, meshSerial, &unchanged);
+    const float* pos = corridor.getPos();
+    const float* target = corridor.getTarget();
+    const bool keep = maxCorners <= kKeptCorners;
+    if (keep && unchanged && _haveLast && _lastMax == maxCorners && sameBits(pos, _lastPos) &&
+        sameBits(target, _lastTarget)) {
+        std::memcpy(verts, _lastVerts, sizeof(float) * 3 * _lastCount);
+        std::memcpy(flags, _lastFlags, _lastCount);
+        std::memcpy(refs, _lastRefs, sizeof(unsigned int) * _lastCount);
+        return _lastCount;
+    }
+    int n = funnel(query, pos, target, verts, flags, refs, maxCorners);
+    if (n < 0) {
+        n = 0;
+        query.findStraightPath(pos, target, corridor.getPath(), corridor.getPathCount(), verts, flags, refs, &n,
+                               maxCorners);
+    }
+    // Corners the agent already stands on are passed, unless they start an off-mesh link; an
+    // off-mesh link ends what the agent can steer along.
+    int skip = 0;
+    while (skip < n && !(flags[skip] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
+           dtVdist2DSqr(&verts[skip * 3], pos) <= dtSqr(kMinTargetDist))
+        ++skip;
+    if (skip > 0) {
+        n -= skip;
+        std::memmove(verts, verts + skip * 3, sizeof(float) * 3 * n);
+        std::memmove(flags, flags + skip, n);
+        std::memmove(refs, refs + skip, sizeof(unsigned int) * n);
+    }
+    for (int i = 0; i < n; ++i)
+        if (flags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) {
+            n = i + 1;
+            break;
+        }
+    _haveLast = keep;
+    if (!keep) return n;
+    _lastMax = maxCorners;
+    _lastCount = n;
+    dtVcopy(_lastPos, pos);
+    dtVcopy(_lastTarget, target);
+    std::memcpy(_lastVerts, verts, sizeof(float) * 3 * n);
+    std::memcpy(_lastFlags, flags, n);
+    std::memcpy(_lastRefs, refs, sizeof(unsigned int) * n);
+    return n;
+}
+
+}  // namespace zz

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class dtNavMeshQuery;
+class dtPathCorridor;
+
+namespace zz {
+
+// The corners of one agent's path, found every frame. Detour's straight-path search looks up
+// the portal between every pair of polygons of the corridor on every call, which is most of
+// what a walking agent costs; this keeps the portals of the corridor from call to call (its
+// front changes as the agent walks, its far end stays) and the last answer while the agent,
+// its target and its corridor stay put. The results are Detour's own, to the bit: the same
+// funnel over the same points with the same arithmetic, so agents walk exactly as they did
+// through dtPathCorridor::findCorners. A path through an off-mesh connection, or one whose
+// portals cannot be found, is handed to Detour as it is.
+class NavCornerFinder {
+public:
+    // As dtPathCorridor::findCorners. meshSerial names the mesh the corridor lies on: portals
+    // kept for another mesh are forgotten.
+    int corners(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial, float* verts,
+                unsigned char* flags, unsigned int* refs, int maxCorners);
+    // As dtNavMeshQuery::findStraightPath without crossings, through the corridor's path.
+    int straightPath(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
+                     const float* start, const float* end, float* points, unsigned char* flags, unsigned int* refs,
+                     int maxPoints);
+    void forget();
+
+private:
+    struct Portal {
+        float left[3], right[3];
+        unsigned char toType;  // the polygon type on the far side
+        bool known;
+    };
+    // Brings the kept polygons (stored from the path's end backwards) in line with the path.
+    void sync(const dtPathCorridor& corridor, uint64_t meshSerial, bool* unchanged);
+    // The portal from the path's polygon i to polygon i + 1, looked up once; null when the
+    // polygons do not meet on the ground.
+    const Portal* portal(const dtNavMeshQuery& query, int i);
+    int funnel(const dtNavMeshQuery& query, const float* start, const float* end, float* points,
+               unsigned char* flags, unsigned int* refs, int maxPoints);
+
+    uint64_t _meshSerial = 0;
+    std::vector<unsigned int> _polys;  // the corridor's polygons, last first
+    std::vector<Portal> _portals;      // _portals[k]: into the k-th polygon from the end
+    int _count = 0;                    // polygons of the current path
+
+    // The path's end on its last polygon, and what it was found from.
+    bool _endKnown = false;
+    unsigned int _endPoly = 0;
+    float _endFrom[3] = {}, _endOn[3] = {};
+
+    // The last corners found, with what they were found from.
+    bool _haveLast = false;
+    float _lastPos[3] = {}, _lastTarget[3] = {};
+    int _lastMax = 0, _lastCount = 0;
+    static constexpr int kKeptCorners = 8;
+    float _lastVerts[kKeptCorners * 3] = {};
+    unsigned char _lastFlags[kKeptCorners] = {};
+    unsigned int _lastRefs[kKeptCorners] = {};
+};
+
+}  // namespace zz
