@@ -94,16 +94,11 @@ const NavCornerFinder::Portal* NavCornerFinder::portal(const dtNavMeshQuery& que
             break;
         }
     if (!link) return nullptr;
-    const float* v0 = &fromTile->verts[fromPoly->verts[link->edge] * 3];
-    const float* v1 = &fromTile->verts[fromPoly->verts[(link->edge + 1) % (int)fromPoly->vertCount] * 3];
-    dtVcopy(p.left, v0);
-    dtVcopy(p.right, v1);
-    // A link across a tile border covers only the part of the edge the neighbour shares.
-    if (link->side != 0xff && (link->bmin != 0 || link->bmax != 255)) {
-        const float s = 1.0f / 255.0f;
-        dtVlerp(p.left, v0, v1, link->bmin * s);
-        dtVlerp(p.right, v0, v1, link->bmax * s);
-    }
+    // A link across a tile border that covers only part of the edge: our bakes make none (their
+    // tiles meet vertex to vertex), so Detour handles such a path itself.
+    if (link->side != 0xff && (link->bmin != 0 || link->bmax != 255)) return nullptr;
+    dtVcopy(p.left, &fromTile->verts[fromPoly->verts[link->edge] * 3]);
+    dtVcopy(p.right, &fromTile->verts[fromPoly->verts[(link->edge + 1) % (int)fromPoly->vertCount] * 3]);
     p.toType = toPoly->getType();
     p.known = true;
     return &p;
