@@ -295,8 +295,17 @@ int64_t cellKey(int x, int z) { return (int64_t(x) << 32) ^ int64_t(uint32_t(z))
 
 size_t hashCell(int64_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32); }
 
-// The grid cell of key: its slot in the open-addressed table, made (empty) when new.
-int cellOf(NavAgentScratch& s, int64_t key, bool make) {
+// Agents spread wider than this many cells per agent go into a hashed grid instead of a plain one.
+constexpr int64_t kDenseCellsPerAgent = 16;
+
+// The grid cell at (x, z): with the plain grid its index, with the hashed one its slot in the
+// open-addressed table, made (empty) when new and asked to. -1 for no such cell.
+int cellOf(NavAgentScratch& s, int x, int z, bool make) {
+    if (s.dense) {
+        if (x < s.gridX || z < s.gridZ || x >= s.gridX + s.gridWidth || z >= s.gridZ + s.gridDepth) return -1;
+        return (z - s.gridZ) * s.gridWidth + (x - s.gridX);
+    }
+    const int64_t key = cellKey(x, z);
     for (size_t slot = hashCell(key) & s.cellMask;; slot = (slot + 1) & s.cellMask) {
         const int c = s.cellSlots[slot];
         if (c >= 0 && s.cells[c].key == key) return c;
@@ -311,17 +320,39 @@ int cellOf(NavAgentScratch& s, int64_t key, bool make) {
 // Sorts the agents on the mesh into grid cells, each cell listing its agents by index.
 void fillGrid(float cell, NavAgentScratch& s) {
     const int n = (int)s.bodies.size();
-    size_t size = 16;
-    while (size < size_t(n) * 2) size *= 2;
-    s.cellSlots.assign(size, -1);
-    s.cellMask = size - 1;
-    s.cells.clear();
-    s.nextInCell.assign(n, -1);
+    s.bodyCells.resize(n);
+    int minX = 0, minZ = 0, maxX = -1, maxZ = -1;
+    bool any = false;
     for (int i = 0; i < n; ++i) {
         const NavAgentScratch::Body& b = s.bodies[i];
         if (!b.mesh) continue;
-        const int c = cellOf(s, cellKey((int)std::floor(b.position.x / cell), (int)std::floor(b.position.z / cell)), true);
-        NavAgentScratch::Cell& e = s.cells[c];
+        const int x = (int)std::floor(b.position.x / cell), z = (int)std::floor(b.position.z / cell);
+        s.bodyCells[i] = {x, z};
+        minX = any ? std::min(minX, x) : x;
+        minZ = any ? std::min(minZ, z) : z;
+        maxX = any ? std::max(maxX, x) : x;
+        maxZ = any ? std::max(maxZ, z) : z;
+        any = true;
+    }
+    const int64_t area = (int64_t(maxX) - minX + 1) * (int64_t(maxZ) - minZ + 1);
+    s.dense = area <= std::max<int64_t>(4096, kDenseCellsPerAgent * n);
+    s.cells.clear();
+    if (s.dense) {
+        s.gridX = minX;
+        s.gridZ = minZ;
+        s.gridWidth = maxX - minX + 1;
+        s.gridDepth = maxZ - minZ + 1;
+        s.cells.assign(size_t(area), {0, -1, -1});
+    } else {
+        size_t size = 16;
+        while (size < size_t(n) * 2) size *= 2;
+        s.cellSlots.assign(size, -1);
+        s.cellMask = size - 1;
+    }
+    s.nextInCell.assign(n, -1);
+    for (int i = 0; i < n; ++i) {
+        if (!s.bodies[i].mesh) continue;
+        NavAgentScratch::Cell& e = s.cells[cellOf(s, s.bodyCells[i].first, s.bodyCells[i].second, true)];
         if (e.last < 0)
             e.first = i;
         else
@@ -332,7 +363,7 @@ void fillGrid(float cell, NavAgentScratch& s) {
 
 // Each agent's neighbours, cell by cell in row order and by agent index within a cell (the
 // order the pushes are summed in), at most kMaxNeighbours of them.
-void findNeighbours(float cell, NavAgentScratch& s) {
+void findNeighbours(NavAgentScratch& s) {
     const int n = (int)s.bodies.size();
     s.neighbourStart.assign(n + 1, 0);
     s.neighbourList.clear();
@@ -341,11 +372,11 @@ void findNeighbours(float cell, NavAgentScratch& s) {
         const NavAgentScratch::Body& a = s.bodies[i];
         if (!a.mesh) continue;
         const glm::vec3& p = a.position;
-        const int cx = (int)std::floor(p.x / cell), cz = (int)std::floor(p.z / cell);
+        const auto [cx, cz] = s.bodyCells[i];
         int found = 0;
         for (int dz = -1; dz <= 1 && found < kMaxNeighbours; ++dz)
             for (int dx = -1; dx <= 1 && found < kMaxNeighbours; ++dx) {
-                const int c = cellOf(s, cellKey(cx + dx, cz + dz), false);
+                const int c = cellOf(s, cx + dx, cz + dz, false);
                 if (c < 0) continue;
                 for (int j = s.cells[c].first; j >= 0 && found < kMaxNeighbours; j = s.nextInCell[j]) {
                     if (j == i) continue;
@@ -377,7 +408,7 @@ void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
         s.bodies[i] = {a->candidate(), a->params.radius, a->params.height, a->isOnNavMesh() ? a->mesh() : nullptr};
     }
     fillGrid(cell, s);
-    findNeighbours(cell, s);
+    findNeighbours(s);
     s.displacement.assign(n, glm::vec3(0.0f));
     for (int iter = 0; iter < 4; ++iter) {
         for (int i = 0; i < n; ++i) {

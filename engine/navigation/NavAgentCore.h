@@ -114,6 +114,10 @@ struct NavAgentScratch {
     std::vector<glm::vec3> displacement;
     std::vector<int> neighbourStart;  // agent i's neighbours: neighbourList[start[i], start[i + 1])
     std::vector<int> neighbourList;
+    std::vector<std::pair<int, int>> bodyCells;  // each agent's cell (x, z)
+    // A plain grid over the cells the agents occupy, or (spread far) a hashed one.
+    bool dense = true;
+    int gridX = 0, gridZ = 0, gridWidth = 0, gridDepth = 0;
     std::vector<Cell> cells;
     std::vector<int> cellSlots;  // open-addressed table of the cells by key
     size_t cellMask = 0;
