@@ -51,6 +51,7 @@ void NavCornerFinder::forget() {
     _count = 0;
     _haveLast = false;
     _endKnown = false;
+    _tail.known = false;
 }
 
 void NavCornerFinder::sync(const dtPathCorridor& corridor, uint64_t meshSerial, bool* unchanged) {
@@ -70,6 +71,8 @@ void NavCornerFinder::sync(const dtPathCorridor& corridor, uint64_t meshSerial, 
         _portals.resize(n);
     }
     for (int k = kept; k < n; ++k) _polys[k] = path[n - 1 - k];
+    // The kept tail needs every polygon after its corner.
+    if (kept < _tail.fromEnd) _tail.known = false;
     // A portal survives only when the polygons on both its sides do.
     for (int k = std::max(kept - 1, 0); k < n; ++k) _portals[k].known = false;
     _count = n;
@@ -124,6 +127,21 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
     const float* closestEnd = _endOn;
     PathOut out{points, flags, refs, maxPoints};
     if (!out.append(closestStart, DT_STRAIGHTPATH_START, poly(0))) return out.count;
+    // Past its first corner the funnel no longer depends on where it started: the rest of the
+    // path is kept, and taken again while that corner, the polygons after it and the end stay.
+    const bool keepTail = flags && refs && maxPoints <= kTailPoints;
+    bool tailStarted = false;
+    auto finish = [&]() {
+        if (tailStarted) {
+            const int from = _tail.startCount - 1;
+            _tail.count = out.count;
+            std::memcpy(_tail.points, &points[from * 3], sizeof(float) * 3 * (out.count - from));
+            std::memcpy(_tail.flags, &flags[from], out.count - from);
+            std::memcpy(_tail.refs, &refs[from], sizeof(unsigned int) * (out.count - from));
+            _tail.known = true;
+        }
+        return out.count;
+    };
     if (n > 1) {
         float apex[3], left[3], right[3];
         dtVcopy(apex, closestStart);
@@ -132,6 +150,38 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
         int apexIndex = 0, leftIndex = 0, rightIndex = 0;
         unsigned char leftType = 0, rightType = 0;
         dtPolyRef leftRef = poly(0), rightRef = poly(0);
+        bool tailLooked = !keepTail;
+        // The apex moves to a corner; false when the path is complete.
+        auto turn = [&](const float* corner, int index, dtPolyRef ref, unsigned char type) {
+            dtVcopy(apex, corner);
+            apexIndex = index;
+            const int before = out.count;
+            if (!out.append(apex, cornerFlag(ref, type), ref)) return false;
+            if (!tailLooked && out.count > before) {
+                tailLooked = true;
+                const int fromEnd = n - 1 - apexIndex;
+                if (_tail.known && _tail.fromEnd == fromEnd && _tail.startCount == out.count &&
+                    _tail.maxPoints == maxPoints && sameBits(_tail.apex, apex) && sameBits(_tail.end, closestEnd)) {
+                    const int from = out.count - 1;
+                    std::memcpy(&points[from * 3], _tail.points, sizeof(float) * 3 * (_tail.count - from));
+                    std::memcpy(&flags[from], _tail.flags, _tail.count - from);
+                    std::memcpy(&refs[from], _tail.refs, sizeof(unsigned int) * (_tail.count - from));
+                    out.count = _tail.count;
+                    return false;
+                }
+                _tail.known = false;
+                tailStarted = true;
+                _tail.fromEnd = fromEnd;
+                _tail.startCount = out.count;
+                _tail.maxPoints = maxPoints;
+                dtVcopy(_tail.apex, apex);
+                dtVcopy(_tail.end, closestEnd);
+            }
+            dtVcopy(left, apex);
+            dtVcopy(right, apex);
+            leftIndex = rightIndex = apexIndex;
+            return true;
+        };
         for (int i = 0; i < n; ++i) {
             const float *pl, *pr;
             unsigned char toType;
@@ -158,12 +208,7 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
                     rightType = toType;
                     rightIndex = i;
                 } else {
-                    dtVcopy(apex, left);
-                    apexIndex = leftIndex;
-                    if (!out.append(apex, cornerFlag(leftRef, leftType), leftRef)) return out.count;
-                    dtVcopy(left, apex);
-                    dtVcopy(right, apex);
-                    leftIndex = rightIndex = apexIndex;
+                    if (!turn(left, leftIndex, leftRef, leftType)) return finish();
                     i = apexIndex;
                     continue;
                 }
@@ -175,12 +220,7 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
                     leftType = toType;
                     leftIndex = i;
                 } else {
-                    dtVcopy(apex, right);
-                    apexIndex = rightIndex;
-                    if (!out.append(apex, cornerFlag(rightRef, rightType), rightRef)) return out.count;
-                    dtVcopy(left, apex);
-                    dtVcopy(right, apex);
-                    leftIndex = rightIndex = apexIndex;
+                    if (!turn(right, rightIndex, rightRef, rightType)) return finish();
                     i = apexIndex;
                     continue;
                 }
@@ -188,7 +228,7 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
         }
     }
     out.append(closestEnd, DT_STRAIGHTPATH_END, 0);
-    return out.count;
+    return finish();
 }
 
 int NavCornerFinder::straightPath(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,

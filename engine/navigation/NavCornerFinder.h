@@ -51,6 +51,20 @@ private:
     unsigned int _endPoly = 0;
     float _endFrom[3] = {}, _endOn[3] = {};
 
+    // The path beyond the funnel's first corner, with what it was found from.
+    static constexpr int kTailPoints = 8;
+    struct Tail {
+        bool known = false;
+        int fromEnd = 0;     // the corner's portal, counted from the path's end
+        int startCount = 0;  // points written up to and with the corner
+        int maxPoints = 0, count = 0;
+        float apex[3] = {}, end[3] = {};
+        float points[kTailPoints * 3] = {};  // points [startCount - 1, count)
+        unsigned char flags[kTailPoints] = {};
+        unsigned int refs[kTailPoints] = {};
+    };
+    Tail _tail;
+
     // The last corners found, with what they were found from.
     bool _haveLast = false;
     float _lastPos[3] = {}, _lastTarget[3] = {};

@@ -177,6 +177,36 @@ TEST_P(NavCornerFinderMatchesDetour, AlongWalkedCorridors) {
     }
 }
 
+TEST_P(NavCornerFinderMatchesDetour, AfterADetourFarAhead) {
+    // A door shuts somewhere far along the path: the agent asks again for the same destination
+    // and gets a corridor that starts alike and ends another way.
+    dtNavMesh& detour = *mesh->detourMesh();
+    int detours = 0;
+    for (int trip = 0; trip < 60; ++trip) {
+        if (!newPath(randomPoint(), randomPoint()) || corridor.getPathCount() < 8) continue;
+        for (int step = 0; step < 40; ++step) walk(step);
+        expectSameCorners(4, "trip " + std::to_string(trip) + " before");
+        const int n = corridor.getPathCount();
+        if (n < 6) continue;
+        const dtPolyRef shut = corridor.getPath()[n - 3];
+        unsigned short flags = 0;
+        detour.getPolyFlags(shut, &flags);
+        detour.setPolyFlags(shut, flags | NavMesh::kClosedFlag);
+        const glm::vec3 pos(corridor.getPos()[0], corridor.getPos()[1], corridor.getPos()[2]);
+        const glm::vec3 target(corridor.getTarget()[0], corridor.getTarget()[1], corridor.getTarget()[2]);
+        const std::vector<dtPolyRef> before(corridor.getPath(), corridor.getPath() + n);
+        const bool found = newPath(pos, target);
+        detour.setPolyFlags(shut, flags);
+        if (!found) continue;
+        if (std::vector<dtPolyRef>(corridor.getPath(), corridor.getPath() + corridor.getPathCount()) != before)
+            ++detours;
+        expectSameCorners(4, "trip " + std::to_string(trip) + " after the detour");
+        expectSameStraightPath(NavMesh::kMaxPathPolys, "trip " + std::to_string(trip) + " after, whole path");
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(detours, 0);
+}
+
 TEST_P(NavCornerFinderMatchesDetour, StandingOnAPortalOrAHairFromIt) {
     // Detour passes over a first portal the start lies on (closer than 1 mm); just beyond that
     // the portal still counts.
