@@ -10,6 +10,8 @@ namespace zz {
 
 namespace {
 
+static_assert(DT_VERTS_PER_POLYGON == 6, "the start polygon keeps six corners");
+
 // Corners closer than this to the agent are behind it (Detour's corridor uses the same).
 constexpr float kMinTargetDist = 0.01f;
 
@@ -51,6 +53,7 @@ void NavCornerFinder::forget() {
     _count = 0;
     _haveLast = false;
     _endKnown = false;
+    _startPoly = 0;
     _tail.known = false;
 }
 
@@ -64,7 +67,10 @@ void NavCornerFinder::sync(const dtPathCorridor& corridor, uint64_t meshSerial, 
     }
     *unchanged = meshSerial == _meshSerial && kept == n && _count == n;
     if (*unchanged) return;
-    if (meshSerial != _meshSerial) _endKnown = false;
+    if (meshSerial != _meshSerial) {
+        _endKnown = false;
+        _startPoly = 0;
+    }
     _meshSerial = meshSerial;
     if ((int)_polys.size() < n) {
         _polys.resize(n);
@@ -78,9 +84,8 @@ void NavCornerFinder::sync(const dtPathCorridor& corridor, uint64_t meshSerial, 
     _count = n;
 }
 
-const NavCornerFinder::Portal* NavCornerFinder::portal(const dtNavMeshQuery& query, int i) {
+const NavCornerFinder::Portal* NavCornerFinder::lookUpPortal(const dtNavMeshQuery& query, int i) {
     Portal& p = _portals[_count - 2 - i];
-    if (p.known) return &p;
     const dtNavMesh& mesh = *query.getAttachedNavMesh();
     const dtPolyRef from = _polys[_count - 1 - i], to = _polys[_count - 2 - i];
     const dtMeshTile *fromTile = nullptr, *toTile = nullptr;
@@ -107,6 +112,27 @@ const NavCornerFinder::Portal* NavCornerFinder::portal(const dtNavMeshQuery& que
     return &p;
 }
 
+// As closestPointOnPolyBoundary: the point itself when inside the polygon (the agent almost
+// always is; its polygon's corners are kept for the test), else the nearest point of its edges.
+bool NavCornerFinder::startOnFirstPolygon(const dtNavMeshQuery& query, unsigned int ref, const float* pos,
+                                          float* closest) {
+    if (ref != _startPoly) {
+        _startPoly = 0;
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        if (dtStatusFailed(query.getAttachedNavMesh()->getTileAndPolyByRef(ref, &tile, &poly))) return false;
+        _startVertCount = poly->vertCount;
+        for (int i = 0; i < _startVertCount; ++i) dtVcopy(&_startVerts[i * 3], &tile->verts[poly->verts[i] * 3]);
+        _startPoly = ref;
+    }
+    float edgeDist[DT_VERTS_PER_POLYGON], edgeT[DT_VERTS_PER_POLYGON];
+    if (dtDistancePtPolyEdgesSqr(pos, _startVerts, _startVertCount, edgeDist, edgeT)) {
+        dtVcopy(closest, pos);
+        return true;
+    }
+    return !dtStatusFailed(query.closestPointOnPolyBoundary(ref, pos, closest));
+}
+
 // The funnel: the apex walks from portal to portal, narrowing the left and right edges it can
 // see through, and becomes a corner where one edge would cross the other.
 int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, const float* end, float* points,
@@ -115,7 +141,7 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
     if (n <= 0 || maxPoints <= 0 || !_polys[n - 1]) return -1;
     auto poly = [&](int i) { return _polys[n - 1 - i]; };
     float closestStart[3];
-    if (dtStatusFailed(query.closestPointOnPolyBoundary(poly(0), start, closestStart))) return -1;
+    if (!startOnFirstPolygon(query, poly(0), start, closestStart)) return -1;
     // The end of the path moves only when the agent is sent elsewhere.
     if (!_endKnown || _endPoly != poly(n - 1) || !sameBits(_endFrom, end)) {
         _endKnown = false;
@@ -186,7 +212,8 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
             const float *pl, *pr;
             unsigned char toType;
             if (i + 1 < n) {
-                const Portal* p = portal(query, i);
+                const Portal& kept = _portals[n - 2 - i];
+                const Portal* p = kept.known ? &kept : lookUpPortal(query, i);
                 if (!p) return -1;
                 pl = p->left;
                 pr = p->right;

@@ -35,9 +35,10 @@ private:
     };
     // Brings the kept polygons (stored from the path's end backwards) in line with the path.
     void sync(const dtPathCorridor& corridor, uint64_t meshSerial, bool* unchanged);
-    // The portal from the path's polygon i to polygon i + 1, looked up once; null when the
+    // Looks up the portal from the path's polygon i to polygon i + 1 and keeps it; null when the
     // polygons do not meet on the ground.
-    const Portal* portal(const dtNavMeshQuery& query, int i);
+    const Portal* lookUpPortal(const dtNavMeshQuery& query, int i);
+    bool startOnFirstPolygon(const dtNavMeshQuery& query, unsigned int ref, const float* pos, float* closest);
     int funnel(const dtNavMeshQuery& query, const float* start, const float* end, float* points,
                unsigned char* flags, unsigned int* refs, int maxPoints);
 
@@ -45,6 +46,11 @@ private:
     std::vector<unsigned int> _polys;  // the corridor's polygons, last first
     std::vector<Portal> _portals;      // _portals[k]: into the k-th polygon from the end
     int _count = 0;                    // polygons of the current path
+
+    // The corners of the polygon the path starts on.
+    unsigned int _startPoly = 0;
+    int _startVertCount = 0;
+    float _startVerts[6 * 3] = {};
 
     // The path's end on its last polygon, and what it was found from.
     bool _endKnown = false;
