@@ -48,15 +48,6 @@ unsigned char cornerFlag(unsigned int ref, unsigned char type) {
 
 }  // namespace
 
-void NavCornerFinder::forget() {
-    _meshSerial = 0;
-    _count = 0;
-    _haveLast = false;
-    _endKnown = false;
-    _startPoly = 0;
-    _tail.known = false;
-}
-
 void NavCornerFinder::sync(const dtPathCorridor& corridor, uint64_t meshSerial, bool* unchanged) {
     const int n = corridor.getPathCount();
     const dtPolyRef* path = corridor.getPath();

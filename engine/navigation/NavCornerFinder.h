@@ -9,12 +9,14 @@ namespace zz {
 
 // The corners of one agent's path, found every frame. Detour's straight-path search looks up
 // the portal between every pair of polygons of the corridor on every call, which is most of
-// what a walking agent costs; this keeps the portals of the corridor from call to call (its
-// front changes as the agent walks, its far end stays) and the last answer while the agent,
-// its target and its corridor stay put. The results are Detour's own, to the bit: the same
-// funnel over the same points with the same arithmetic, so agents walk exactly as they did
-// through dtPathCorridor::findCorners. A path through an off-mesh connection, or one whose
-// portals cannot be found, is handed to Detour as it is.
+// what a walking agent costs. This keeps, from call to call: the portals of the corridor (its
+// front changes as the agent walks, its far end stays), the path beyond the funnel's first
+// corner (which no longer depends on where the agent stands), the corners of the polygon it
+// stands on, where its end lies, and the last answer while the agent, its target and its
+// corridor stay put. The results are Detour's own, to the bit: the same funnel over the same
+// points with the same arithmetic, so agents walk exactly as they did through
+// dtPathCorridor::findCorners. A path through an off-mesh connection or a partial tile-border
+// portal, or one whose portals cannot be found, is handed to Detour as it is.
 class NavCornerFinder {
 public:
     // As dtPathCorridor::findCorners. meshSerial names the mesh the corridor lies on: portals
@@ -25,7 +27,6 @@ public:
     int straightPath(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
                      const float* start, const float* end, float* points, unsigned char* flags, unsigned int* refs,
                      int maxPoints);
-    void forget();
 
 private:
     struct Portal {
