@@ -299,7 +299,7 @@ size_t hashCell(int64_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15
 constexpr int64_t kDenseCellsPerAgent = 16;
 
 // The grid cell at (x, z): with the plain grid its index, with the hashed one its slot in the
-// open-addressed table, made (empty) when new and asked to. -1 for no such cell.
+// open-addressed table, made when new and asked to. -1 for no such cell.
 int cellOf(NavAgentScratch& s, int x, int z, bool make) {
     if (s.dense) {
         if (x < s.gridX || z < s.gridZ || x >= s.gridX + s.gridWidth || z >= s.gridZ + s.gridDepth) return -1;
@@ -308,19 +308,21 @@ int cellOf(NavAgentScratch& s, int x, int z, bool make) {
     const int64_t key = cellKey(x, z);
     for (size_t slot = hashCell(key) & s.cellMask;; slot = (slot + 1) & s.cellMask) {
         const int c = s.cellSlots[slot];
-        if (c >= 0 && s.cells[c].key == key) return c;
+        if (c >= 0 && s.cellKeys[c] == key) return c;
         if (c >= 0) continue;
         if (!make) return -1;
-        s.cellSlots[slot] = (int)s.cells.size();
-        s.cells.push_back({key, -1, -1});
+        s.cellSlots[slot] = (int)s.cellKeys.size();
+        s.cellKeys.push_back(key);
         return s.cellSlots[slot];
     }
 }
 
-// Sorts the agents on the mesh into grid cells, each cell listing its agents by index.
+// Sorts the agents on the mesh by grid cell, by index within a cell: cell c holds
+// order[cellStart[c], cellStart[c + 1]), with copies of their bodies beside them in sorted.
 void fillGrid(float cell, NavAgentScratch& s) {
     const int n = (int)s.bodies.size();
     s.bodyCells.resize(n);
+    s.bodyCellIds.assign(n, -1);
     int minX = 0, minZ = 0, maxX = -1, maxZ = -1;
     bool any = false;
     for (int i = 0; i < n; ++i) {
@@ -336,28 +338,33 @@ void fillGrid(float cell, NavAgentScratch& s) {
     }
     const int64_t area = (int64_t(maxX) - minX + 1) * (int64_t(maxZ) - minZ + 1);
     s.dense = area <= std::max<int64_t>(4096, kDenseCellsPerAgent * n);
-    s.cells.clear();
+    s.cellKeys.clear();
     if (s.dense) {
         s.gridX = minX;
         s.gridZ = minZ;
         s.gridWidth = maxX - minX + 1;
         s.gridDepth = maxZ - minZ + 1;
-        s.cells.assign(size_t(area), {0, -1, -1});
     } else {
         size_t size = 16;
         while (size < size_t(n) * 2) size *= 2;
         s.cellSlots.assign(size, -1);
         s.cellMask = size - 1;
     }
-    s.nextInCell.assign(n, -1);
+    for (int i = 0; i < n; ++i)
+        if (s.bodies[i].mesh) s.bodyCellIds[i] = cellOf(s, s.bodyCells[i].first, s.bodyCells[i].second, true);
+    const size_t cells = s.dense ? size_t(area) : s.cellKeys.size();
+    s.cellStart.assign(cells + 1, 0);
+    for (int i = 0; i < n; ++i)
+        if (s.bodyCellIds[i] >= 0) ++s.cellStart[s.bodyCellIds[i] + 1];
+    for (size_t c = 0; c < cells; ++c) s.cellStart[c + 1] += s.cellStart[c];
+    s.order.resize(s.cellStart[cells]);
+    s.sorted.resize(s.cellStart[cells]);
+    s.cellFill.assign(s.cellStart.begin(), s.cellStart.end() - 1);
     for (int i = 0; i < n; ++i) {
-        if (!s.bodies[i].mesh) continue;
-        NavAgentScratch::Cell& e = s.cells[cellOf(s, s.bodyCells[i].first, s.bodyCells[i].second, true)];
-        if (e.last < 0)
-            e.first = i;
-        else
-            s.nextInCell[e.last] = i;
-        e.last = i;
+        if (s.bodyCellIds[i] < 0) continue;
+        const int k = s.cellFill[s.bodyCellIds[i]]++;
+        s.order[k] = i;
+        s.sorted[k] = s.bodies[i];
     }
 }
 
@@ -374,22 +381,35 @@ void findNeighbours(NavAgentScratch& s) {
         const glm::vec3& p = a.position;
         const auto [cx, cz] = s.bodyCells[i];
         int found = 0;
-        for (int dz = -1; dz <= 1 && found < kMaxNeighbours; ++dz)
-            for (int dx = -1; dx <= 1 && found < kMaxNeighbours; ++dx) {
-                const int c = cellOf(s, cx + dx, cz + dz, false);
-                if (c < 0) continue;
-                for (int j = s.cells[c].first; j >= 0 && found < kMaxNeighbours; j = s.nextInCell[j]) {
-                    if (j == i) continue;
-                    const NavAgentScratch::Body& b = s.bodies[j];
-                    if (b.mesh != a.mesh) continue;
-                    const glm::vec3 d = b.position - p;
-                    const float reach = a.radius + b.radius + 0.5f;
-                    if (d.x * d.x + d.z * d.z < reach * reach && std::abs(d.y) < (a.height + b.height) * 0.5f) {
-                        s.neighbourList.push_back(j);
-                        ++found;
-                    }
+        // Agents order[from, to): the cells of a stretch of one row.
+        auto scan = [&](int from, int to) {
+            for (int k = from; k < to && found < kMaxNeighbours; ++k) {
+                const int j = s.order[k];
+                if (j == i) continue;
+                const NavAgentScratch::Body& b = s.sorted[k];
+                if (b.mesh != a.mesh) continue;
+                const glm::vec3 d = b.position - p;
+                const float reach = a.radius + b.radius + 0.5f;
+                if (d.x * d.x + d.z * d.z < reach * reach && std::abs(d.y) < (a.height + b.height) * 0.5f) {
+                    s.neighbourList.push_back(j);
+                    ++found;
                 }
             }
+        };
+        for (int dz = -1; dz <= 1 && found < kMaxNeighbours; ++dz) {
+            if (s.dense) {
+                // The three cells side by side in a row of the plain grid are one stretch.
+                const int z = cz + dz;
+                if (z < s.gridZ || z >= s.gridZ + s.gridDepth) continue;
+                const int x0 = std::max(cx - 1, s.gridX), x1 = std::min(cx + 1, s.gridX + s.gridWidth - 1);
+                scan(s.cellStart[cellOf(s, x0, z, false)], s.cellStart[cellOf(s, x1, z, false) + 1]);
+                continue;
+            }
+            for (int dx = -1; dx <= 1 && found < kMaxNeighbours; ++dx) {
+                const int c = cellOf(s, cx + dx, cz + dz, false);
+                if (c >= 0) scan(s.cellStart[c], s.cellStart[c + 1]);
+            }
+        }
     }
     s.neighbourStart[n] = (int)s.neighbourList.size();
 }

@@ -106,22 +106,22 @@ struct NavAgentScratch {
         float radius, height;
         const NavMesh* mesh;  // null off the mesh
     };
-    struct Cell {
-        int64_t key;
-        int first, last;  // agents in the cell, in index order through nextInCell
-    };
     std::vector<Body> bodies;
     std::vector<glm::vec3> displacement;
     std::vector<int> neighbourStart;  // agent i's neighbours: neighbourList[start[i], start[i + 1])
     std::vector<int> neighbourList;
-    std::vector<std::pair<int, int>> bodyCells;  // each agent's cell (x, z)
-    // A plain grid over the cells the agents occupy, or (spread far) a hashed one.
+    // The agents sorted by grid cell: a plain grid over the cells they occupy, or (spread far)
+    // a hashed one.
     bool dense = true;
     int gridX = 0, gridZ = 0, gridWidth = 0, gridDepth = 0;
-    std::vector<Cell> cells;
-    std::vector<int> cellSlots;  // open-addressed table of the cells by key
+    std::vector<std::pair<int, int>> bodyCells;  // each agent's cell (x, z)
+    std::vector<int> bodyCellIds;                // and its index in the grid
+    std::vector<int64_t> cellKeys;               // hashed grid: the cells by index
+    std::vector<int> cellSlots;                  // hashed grid: open-addressed table of the cells
     size_t cellMask = 0;
-    std::vector<int> nextInCell;
+    std::vector<int> cellStart, cellFill;
+    std::vector<int> order;    // agent indices by cell
+    std::vector<Body> sorted;  // their bodies, in the same order
 };
 
 // Advances every agent by dt: path requests, steering, separation from each other, movement
