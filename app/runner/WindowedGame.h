@@ -8,10 +8,10 @@ class World;
 
 namespace zz::app {
 
-// Puts the window's loading screen behind the long work of a world: the navigation bake
-// reports its fraction done to it, and a scene change shows "Loading <scene>" before the new
-// scene is built at the end of the frame. Without a window (headless) both do nothing and the
-// bake keeps its own line on standard error, so call this for windowed runs only.
+// Puts the window's loading screen behind the long work of a world: a scene load (its reading,
+// models, objects, start-up and the navigation bake of its first frame) and a bake of its own
+// show their label and fraction done on it. Without a window it shows nothing and the progress
+// lines on standard error are lost, so call this for windowed runs only.
 void attachLoadingScreen(World& world);
 
 // The game in a window: the window loop of the renderer with the program's quit request

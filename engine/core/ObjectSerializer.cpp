@@ -28,6 +28,78 @@ std::map<std::string, ObjectSerializer::EntryBuilder>& entryBuilders() {
     return builders;
 }
 
+std::map<std::string, ObjectSerializer::EntryPreloader>& entryPreloaders() {
+    static std::map<std::string, ObjectSerializer::EntryPreloader> preloaders;
+    return preloaders;
+}
+
+// How much building an entry costs, roughly: one per entry below it, a prefab's own entries
+// for each prefab it places (a zombie is dozens of objects). The same entries the build reads.
+size_t entryWeight(const json& j, int depth = 0) {
+    if (!j.is_object() || depth > 64) return 1;
+    size_t w = 1;
+    if (auto p = j.find("prefab"); p != j.end() && p->is_string()) {
+        std::string error;
+        if (auto prefab = Assets::load<Prefab>(p->get<std::string>(), &error)) w += entryWeight(prefab->root(), depth + 1);
+    }
+    if (auto c = j.find("children"); c != j.end() && c->is_array())
+        for (const json& child : *c) w += entryWeight(child, depth + 1);
+    return w;
+}
+
+// The build's progress while a scene load with a progress callback runs: every entry read,
+// at any depth and inside prefabs, is a step of the weights above. One load at a time (the
+// engine has one thread); a load inside it (a prefab placed by code) only adds steps.
+class BuildMeter {
+public:
+    BuildMeter(size_t total, const ObjectSerializer::BuildProgress& progress) : _total(total), _progress(progress) {
+        _outer = active;
+        active = this;
+    }
+    ~BuildMeter() { active = _outer; }
+    BuildMeter(const BuildMeter&) = delete;
+    BuildMeter& operator=(const BuildMeter&) = delete;
+
+    void step() {
+        ++_done;
+        // About two hundred reports over the build: smooth, and no cost worth counting.
+        if (_done - _reported < std::max<size_t>(1, _total / 200)) return;
+        _reported = _done;
+        _progress(std::min(1.0f, static_cast<float>(_done) / static_cast<float>(std::max<size_t>(_total, 1))));
+    }
+    void done() { _progress(1.0f); }
+
+    static BuildMeter* active;
+
+private:
+    size_t _total, _done = 0, _reported = 0;
+    const ObjectSerializer::BuildProgress& _progress;
+    BuildMeter* _outer = nullptr;
+};
+
+BuildMeter* BuildMeter::active = nullptr;
+
+void collectPreloads(const json& j, std::vector<std::pair<std::string, json>>& out, std::set<std::string>& prefabs,
+                     int depth) {
+    if (depth > 64) return;
+    if (j.is_array()) {
+        for (const json& e : j) collectPreloads(e, out, prefabs, depth + 1);
+        return;
+    }
+    if (!j.is_object()) return;
+    for (const auto& [key, preloader] : entryPreloaders()) {
+        auto v = j.find(key);
+        if (v == j.end()) continue;
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const auto& e) { return e.first == key && e.second == *v; });
+        if (!seen) out.emplace_back(key, *v);
+    }
+    if (auto p = j.find("prefab"); p != j.end() && p->is_string() && prefabs.insert(p->get<std::string>()).second) {
+        std::string error;
+        if (auto prefab = Assets::load<Prefab>(p->get<std::string>(), &error)) collectPreloads(prefab->root(), out, prefabs, depth + 1);
+    }
+    if (auto c = j.find("children"); c != j.end()) collectPreloads(*c, out, prefabs, depth + 1);
+}
+
 // Reads a decimal index; an empty text, a non-digit or a value past `limit` gives nothing, so a
 // crafted reference can neither overflow nor wrap round to a real object.
 std::optional<size_t> parseIndex(std::string_view digits, size_t limit) {
@@ -305,6 +377,7 @@ GameObject* readEntry(const json& j, World& world, Transform* parent, LoadContex
                       const std::string& parentPath, int depth) {
     if (depth > 64) ctx.fail("objects nested too deeply (a prefab that contains itself?)");
     if (!j.is_object()) ctx.fail("an object entry must be a JSON object");
+    if (BuildMeter::active) BuildMeter::active->step();
     static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                   "components", "children", "prefab", "set"};
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -402,7 +475,8 @@ json writeEntry(const GameObject& o, SaveContext& ctx) {
 }
 
 std::vector<GameObject*> loadInternal(const json& objects, World& world, Transform* parent, const std::string& file,
-                                      bool runStarts, const std::function<void(std::vector<GameObject*>&)>& place) {
+                                      bool runStarts, const std::function<void(std::vector<GameObject*>&)>& place,
+                                      const ObjectSerializer::BuildProgress& progress = {}) {
     LoadContext ctx;
     ctx.file = file;
     Fragment frag;
@@ -419,11 +493,18 @@ std::vector<GameObject*> loadInternal(const json& objects, World& world, Transfo
     world.beginBatch();
     try {
         if (!objects.is_array()) ctx.fail("the objects must be a JSON array");
+        std::optional<BuildMeter> meter;
+        if (progress) {
+            size_t total = 0;
+            for (auto& entry : objects) total += entryWeight(entry);
+            meter.emplace(total, progress);
+        }
         for (auto& entry : objects) {
             GameObject* o = readEntry(entry, world, parent, ctx, frag, "", 0);
             created.push_back(o);
             if (parent) frag.roots.push_back(o);
         }
+        if (meter) meter->done();
         ctx.objectPath.clear();
         ctx.resolveReferences([&](std::string_view p) { return resolve(frag, world, p); });
         if (place) place(created);
@@ -440,8 +521,33 @@ std::vector<GameObject*> loadInternal(const json& objects, World& world, Transfo
 
 }  // namespace
 
-void ObjectSerializer::registerEntryKey(const std::string& key, EntryBuilder builder) {
+void ObjectSerializer::registerEntryKey(const std::string& key, EntryBuilder builder, EntryPreloader preloader) {
     entryBuilders()[key] = std::move(builder);
+    if (preloader)
+        entryPreloaders()[key] = std::move(preloader);
+    else
+        entryPreloaders().erase(key);
+}
+
+std::vector<std::pair<std::string, json>> ObjectSerializer::preloadList(const json& objects) {
+    std::vector<std::pair<std::string, json>> out;
+    std::set<std::string> prefabs;
+    collectPreloads(objects, out, prefabs, 0);
+    return out;
+}
+
+bool ObjectSerializer::preload(const std::string& key, const json& value, std::string& error) {
+    auto it = entryPreloaders().find(key);
+    if (it == entryPreloaders().end()) {
+        error = "no preloader for the entry key '" + key + "'";
+        return false;
+    }
+    return it->second(value, error);
+}
+
+std::vector<GameObject*> ObjectSerializer::loadScene(const json& objects, World& world, const std::string& file,
+                                                     const BuildProgress& progress) {
+    return loadInternal(objects, world, nullptr, file, false, {}, progress);
 }
 
 std::vector<GameObject*> ObjectSerializer::load(const json& objects, World& world, Transform* parent,

@@ -36,13 +36,28 @@ public:
     // Builds the objects an entry key stands for below `object` (which already has its name,
     // transform and flags); throws through `ctx.fail` on a bad value.
     using EntryBuilder = std::function<void(const nlohmann::json& value, GameObject& object, LoadContext& ctx)>;
-    static void registerEntryKey(const std::string& key, EntryBuilder builder);
+    // Loads ahead of the build the asset an entry key's value names (a scene load does, so it
+    // can show the models' share of its progress); false with `error` set.
+    using EntryPreloader = std::function<bool(const nlohmann::json& value, std::string& error)>;
+    static void registerEntryKey(const std::string& key, EntryBuilder builder, EntryPreloader preloader = {});
+    // The values of preloadable entry keys in `objects` and in the prefabs they place, each
+    // once, in first-use order, as (key, value). A prefab that cannot be read is passed over
+    // (the build reports it with its place).
+    static std::vector<std::pair<std::string, nlohmann::json>> preloadList(const nlohmann::json& objects);
+    static bool preload(const std::string& key, const nlohmann::json& value, std::string& error);
+    // Told the share of a load's objects built so far, as its entries are read (at every
+    // depth and inside the prefabs it places), about two hundred times over the build.
+    using BuildProgress = std::function<void(float fraction)>;
 
     // Creates the objects of `objects` (a JSON array) under `parent` and starts their life as
     // a scene load does. Throws LoadError, leaving nothing behind, when the data is bad.
     static std::vector<GameObject*> load(const nlohmann::json& objects, World& world, Transform* parent,
                                          const std::string& file, bool runStarts,
                                          const Vector3* position = nullptr, const Quaternion* rotation = nullptr);
+    // A scene's objects at the top level, not started (the scene manager starts them), with
+    // the build's progress.
+    static std::vector<GameObject*> loadScene(const nlohmann::json& objects, World& world, const std::string& file,
+                                              const BuildProgress& progress);
     // Writes objects as an array of entries; references inside the set become relative paths.
     static nlohmann::json save(const std::vector<const GameObject*>& roots);
     // Every field, designer and run-time, of one component: for dumps and inspectors.

@@ -81,6 +81,8 @@ void registerModelAssetLoaders() {
         auto model = Assets::load<Model>(value.get<std::string>(), &error);
         if (!model) ctx.fail(error);
         buildModel(*model, obj);
+    }, [](const nlohmann::json& value, std::string& error) {
+        return value.is_string() && Assets::load<Model>(value.get<std::string>(), &error) != nullptr;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "engine/navigation/NavigationSystem.h"
 #include "engine/core/Profiler.h"
 #include "engine/navigation/NavMeshObstacle.h"
+#include "engine/core/LoadProgress.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshCache.h"
@@ -54,16 +55,9 @@ void NavigationSystem::setBakeSettings(const NavBakeSettings& settings) {
 
 NavBakeProgress NavigationSystem::progressReporter() {
     if (_progress) return _progress;
-    // Headless: stay quiet for short bakes, then say how far along a long one is.
-    auto start = std::chrono::steady_clock::now();
-    auto lastLine = std::make_shared<int>(-1);
-    return [start, lastLine](float fraction) {
-        if (secondsSince(start) < 1.0) return;
-        const int tenth = int(fraction * 10.0f);
-        if (tenth == *lastLine) return;
-        *lastLine = tenth;
-        std::fprintf(stderr, "Baking navigation mesh: %d%%\n", int(fraction * 100.0f));
-    };
+    // Into the world's load progress: the last stage of a scene load, or a bake of its own
+    // (which writes its own lines headless once it has run a second).
+    return [this](float fraction) { world().system<LoadProgress>().reportBake(fraction); };
 }
 
 bool NavigationSystem::bake() { return bake(_source ? _source(world()) : NavBuildInput{}); }
@@ -95,6 +89,7 @@ bool NavigationSystem::bake(const NavBuildInput& input) {
     }
     if (!data) {
         NavBakeResult result = bakeNavMesh(input, _settings, progressReporter());
+        if (!_progress) world().system<LoadProgress>().reportBake(1.0f);
         if (!result.ok) {
             _report.message = "navigation mesh bake failed: " + result.error;
             std::fprintf(stderr, "%s\n", _report.message.c_str());

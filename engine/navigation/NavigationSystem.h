@@ -44,8 +44,8 @@ public:
     // Where baked meshes are kept; empty turns the cache off.
     void setCacheDirectory(std::filesystem::path dir) { _cacheDir = std::move(dir); }
     const std::filesystem::path& cacheDirectory() const { return _cacheDir; }
-    // Told the fraction done while a bake runs (the window shows a loading bar with it). With no
-    // callback a bake that takes longer than a second writes its progress to standard error.
+    // Told the fraction done while a bake runs. With no callback the bake reports to the
+    // world's LoadProgress (the last stage of a scene load, whose bar the window shows).
     void setProgressCallback(NavBakeProgress progress) { _progress = std::move(progress); }
     // Where the geometry comes from; by default the static physics colliders of the world.
     void setGeometrySource(std::function<NavBuildInput(World&)> source) { _source = std::move(source); }

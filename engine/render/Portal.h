@@ -2,10 +2,9 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
+#include "engine/render/Room.h"
 
 namespace zz {
-
-class Room;
 
 // An opening between two rooms (a doorway, a window): a rectangle of `size` (width, height)
 // in the object's x-y plane, centred on it. Rooms are seen through it only while it is open

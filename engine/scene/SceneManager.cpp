@@ -1,5 +1,6 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/core/Asset.h"
+#include "engine/core/LoadProgress.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectSerializer.h"
 #include "engine/core/SerializeContext.h"
@@ -46,15 +47,37 @@ bool SceneManager::requestLoad(int buildIndex) {
     return true;
 }
 
+void SceneManager::beginFrame() {
+    // Systems of lower order (the navigation's bake) have run their beginning of this frame.
+    if (LoadProgress* progress = world().findSystem<LoadProgress>(); progress && _loadCount != _finishedLoads) {
+        _finishedLoads = _loadCount;
+        progress->finish();
+    }
+}
+
 void SceneManager::endFrame() {
     if (!_pending) return;
     const int index = *_pending;
     _pending.reset();
     try {
-        replaceScene(readEntry(index), index);
+        loadEntry(index);
     } catch (const LoadError& e) {
         // The current scene keeps running; the error says where the file is wrong.
         Log::write(e.what());
+    }
+}
+
+void SceneManager::loadEntry(int buildIndex) {
+    LoadProgress& progress = world().system<LoadProgress>();
+    const BuildList::Entry* entry = buildList().at(buildIndex);
+    progress.begin(entry ? entry->name : "scene " + std::to_string(buildIndex));
+    try {
+        SceneFile scene = readEntry(buildIndex);
+        progress.report(LoadProgress::Stage::Reading, 1.0f);
+        replaceScene(scene, buildIndex);
+    } catch (...) {
+        progress.abandon();
+        throw;
     }
 }
 
@@ -79,18 +102,43 @@ void SceneManager::loadNow(std::string_view name) {
 
 void SceneManager::loadNow(int buildIndex) {
     buildList();
-    SceneFile scene = readEntry(buildIndex);
-    replaceScene(scene, buildIndex);
+    loadEntry(buildIndex);
 }
 
-void SceneManager::loadNow(const SceneFile& scene, int buildIndex) { replaceScene(scene, buildIndex); }
+void SceneManager::loadNow(const SceneFile& scene, int buildIndex) {
+    LoadProgress& progress = world().system<LoadProgress>();
+    progress.begin(scene.name());
+    try {
+        replaceScene(scene, buildIndex);
+    } catch (...) {
+        progress.abandon();
+        throw;
+    }
+}
+
+// The models the scene and its prefabs place, loaded before anything is built so the build
+// only copies them; one that fails is left to the build, which names its place.
+void SceneManager::preloadModels(const SceneFile& scene) {
+    LoadProgress& progress = world().system<LoadProgress>();
+    const auto assets = ObjectSerializer::preloadList(scene.objects());
+    size_t done = 0;
+    for (const auto& [key, value] : assets) {
+        std::string ignored;
+        ObjectSerializer::preload(key, value, ignored);
+        progress.report(LoadProgress::Stage::Models, static_cast<float>(++done) / static_cast<float>(assets.size()));
+    }
+    progress.report(LoadProgress::Stage::Models, 1.0f);
+}
 
 void SceneManager::replaceScene(const SceneFile& scene, int buildIndex) {
     World& w = world();
+    LoadProgress& progress = w.system<LoadProgress>();
+    preloadModels(scene);
     // Build the new objects asleep first: a bad file throws here and the old scene stays.
     w.beginBatch();
     try {
-        ObjectSerializer::load(scene.objects(), w, nullptr, scene.file().empty() ? scene.name() : scene.file(), true);
+        ObjectSerializer::loadScene(scene.objects(), w, scene.file().empty() ? scene.name() : scene.file(),
+                                    [&](float f) { progress.report(LoadProgress::Stage::Objects, f); });
     } catch (...) {
         w.endBatch(false);
         throw;
@@ -102,7 +150,9 @@ void SceneManager::replaceScene(const SceneFile& scene, int buildIndex) {
     w.unloadScene();
     w.markLevelLoaded();
     // Every earliest start-up, then every enable, then every start, before the next frame.
+    progress.report(LoadProgress::Stage::Starting, 0.0f);
     w.endBatch(true);
+    progress.report(LoadProgress::Stage::Starting, 1.0f);
 }
 
 SceneFile SceneManager::capture() const {

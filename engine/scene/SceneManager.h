@@ -14,11 +14,16 @@ namespace zz {
 // objects are built, the old scene's objects (except those marked to survive) are removed, then
 // every earliest start-up of the new objects runs, then every start. One change is pending at a
 // time; a later request replaces it. A scene that fails to load leaves the current one running.
+// Every load reports its progress to the world's LoadProgress: reading the file, loading its
+// models, building its objects, their start-up, and it ends with the first frame's beginning,
+// after the navigation bake of that frame.
 class SceneManager : public WorldSystem {
 public:
     explicit SceneManager(World& world);
 
     int order() const override { return 1000; }  // after every other system's end of frame
+    // The first frame after a load has begun (its navigation bake done): the load is over.
+    void beginFrame() override;
     void endFrame() override;
 
     // The build list; read from content/build.json on first use. A broken list is logged once
@@ -68,13 +73,16 @@ public:
 
 private:
     SceneFile readEntry(int buildIndex) const;
+    void loadEntry(int buildIndex);
     void replaceScene(const SceneFile& scene, int buildIndex);
+    void preloadModels(const SceneFile& scene);
 
     std::optional<BuildList> _buildList;
     std::optional<int> _pending;
     SceneFile _active;
     int _activeIndex = -1;
     int _loadCount = 0;
+    int _finishedLoads = 0;  // loads whose progress has been finished
 };
 
 }  // namespace zz

@@ -4,9 +4,11 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshObstacle.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/Portal.h"
 #include "game/interaction/KeyManager.h"
 #include "game/interaction/UITextController.h"
 
@@ -14,6 +16,7 @@ namespace game {
 
 ZZ_DEFINE_COMPONENT(DynamicObject) {
     type.field("trigger", &DynamicObject::_trigger);
+    type.field("portal", &DynamicObject::_portal);
     type.field("isDoor", &DynamicObject::isDoor);
     type.field("animPrefab", &DynamicObject::animPrefab);
     type.field("doorOpen", &DynamicObject::doorOpen);
@@ -40,6 +43,40 @@ ZZ_DEFINE_COMPONENT(DynamicObject) {
 void DynamicObject::start() {
     findReferences();
     shutDoorway();
+    findPortal();
+    syncPortal();
+}
+
+// A door the designer linked to no portal takes the one whose centre lies in its doorway: the
+// box its navigation obstacle shuts, or else a 1 m by 2.2 m frame (in the door's own space, so
+// a widened door widens it). Once, at start: portals do not move.
+void DynamicObject::findPortal() {
+    if (!isDoor || _portal.get()) return;
+    zz::Vector3 centre{0.0f, 1.1f, 0.0f}, half{0.5f, 1.1f, 0.3f};
+    if (const zz::NavMeshObstacle* doorway = _obstacle.get()) {
+        centre = doorway->center();
+        half = glm::abs(doorway->size()) * 0.5f + zz::Vector3(0.0f, 0.0f, 0.1f);
+    }
+    const zz::Transform& frame = transform();
+    for (zz::Portal* p : world().findObjectsOfType<zz::Portal>(true)) {
+        const zz::Vector3 local = glm::abs(frame.inverseTransformPoint(p->transform().position()) - centre);
+        if (glm::all(glm::lessThanEqual(local, half + zz::Vector3(1e-3f)))) {
+            _portal = p;
+            return;
+        }
+    }
+}
+
+zz::Portal* DynamicObject::portal() const { return _portal.get(); }
+
+// Nothing is seen through a shut door; the view opens as soon as it starts to open and stays
+// open until it has swung shut.
+void DynamicObject::syncPortal() {
+    zz::Portal* opening = _portal.get();
+    if (!opening) return;
+    const zz::Animation* anim = animation();
+    const bool closing = anim && !CloseAnimation.empty() && anim->isPlaying(CloseAnimation);
+    opening->setOpen(doorOpen || closing);
 }
 
 // The doorway is shut to zombies exactly while the door is closed; it changes only here and
@@ -71,6 +108,7 @@ void DynamicObject::update() {
     if (!isDoor) return;
     zz::GameObject* part = animPrefab.get();
     if (zz::BoxCollider* box = part ? part->getComponent<zz::BoxCollider>() : nullptr) box->setEnabled(!moving());
+    syncPortal();
 }
 
 void DynamicObject::OpenDoor() {
@@ -93,6 +131,7 @@ void DynamicObject::doorOpenClose() {
         playSound(closeSound);
         doorOpen = false;
         shutDoorway();
+        syncPortal();
         return;
     }
     // A wave may sleep behind this door; no receiver is needed.
@@ -101,6 +140,7 @@ void DynamicObject::doorOpenClose() {
     playSound(openSound);
     doorOpen = true;
     shutDoorway();
+    syncPortal();
 }
 
 void DynamicObject::doorLocked() {

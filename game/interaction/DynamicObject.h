@@ -2,7 +2,8 @@
 // A door or drawer the player uses: locked until its key is picked up, jammed for good, or
 // free to open and close. Its moving part plays named clips of the legacy animation player;
 // a door's collider is off while it moves, so it never shuts a body inside it. A door with a
-// navigation obstacle keeps its doorway shut to the zombies exactly while it is closed.
+// navigation obstacle keeps its doorway shut to the zombies exactly while it is closed, and
+// the doorway's portal shut to the renderer while it is closed and not swinging to.
 #include "engine/core/Behaviour.h"
 #include "game/interaction/HudLine.h"
 #include "game/core/InteractableObject.h"
@@ -13,6 +14,7 @@ namespace zz {
 class Animation;
 class AudioClip;
 class NavMeshObstacle;
+class Portal;
 class AudioSource;
 }  // namespace zz
 
@@ -48,6 +50,8 @@ class DynamicObject : public InteractableObject {
 
     // True while the moving part plays a clip.
     bool moving() const;
+    // The portal in this door's doorway (named by the designer or found at start), or null.
+    zz::Portal* portal() const;
 
 protected:
     void start() override;
@@ -56,6 +60,8 @@ protected:
 private:
     void findReferences();
     void shutDoorway();
+    void findPortal();
+    void syncPortal();
     zz::Animation* animation() const;
     void playSound(const std::shared_ptr<zz::AudioClip>& clip);
     void refuse(const std::string& text);
@@ -66,6 +72,7 @@ private:
     zz::Handle<zz::GameObject> _Player;
     zz::Handle<UITextController> _TextManager;
     zz::Handle<zz::NavMeshObstacle> _obstacle;
+    zz::Handle<zz::Portal> _portal;
 };
 
 }  // namespace game

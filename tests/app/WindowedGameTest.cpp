@@ -4,6 +4,7 @@
 #include "app/runner/Runner.h"
 #include "app/runner/WindowedGame.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/LoadProgress.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -176,7 +177,7 @@ TEST_P(WindowedGame, MenuShowsTheLitRoomTheTitleAndItsButtons) {
     ASSERT_TRUE(readShot(o.screenshotPath, shot)) << o.screenshotPath;
     ASSERT_EQ(shot.width, kW);
 
-    // Not a black window: the dim room's lit floor, walls and props show round the buttons.
+    // Not a black window: the dark lobby's floor, walls and furniture show round the buttons.
     const int lit = shot.count(0, 0, kW, kH, [](glm::ivec3 c) { return c.r + c.g + c.b > 40; });
     EXPECT_GT(lit, kW * kH / 8);
 
@@ -242,9 +243,17 @@ TEST_P(WindowedGame, NewGameShowsTheLoadingScreenForTheLevelAndItsNavigationBake
     world.system<zz::NavigationSystem>().setCacheDirectory({});
     world.system<BeforeSceneLoad>();
     FrameDriver& driver = world.system<FrameDriver>();
-    driver.onFrame = [](zz::World& w, int frame) {
+    // Every label and fraction the loading screen is given, in order.
+    std::vector<std::pair<std::string, float>> told;
+    driver.onFrame = [&told](zz::World& w, int frame) {
         // The pad's confirm button, pressed in frame 3 and let go after it.
         w.system<zz::Input>().script().setButton("Jump", frame == 2);
+        if (frame != 1) return;
+        zz::LoadProgress& progress = w.system<zz::LoadProgress>();
+        progress.setListener([&told, screen = progress.listener()](std::string_view label, float f) {
+            told.emplace_back(std::string(label), f);
+            screen(label, f);
+        });
     };
     zz::WindowedRunOptions o = options(320, 240, 5);
     o.screenshotPath = shotPath("level_after_new_game");
@@ -254,8 +263,22 @@ TEST_P(WindowedGame, NewGameShowsTheLoadingScreenForTheLevelAndItsNavigationBake
     Shot shot;
     ASSERT_TRUE(readShot(o.screenshotPath, shot));
     EXPECT_GT(shot.count(0, 0, 320, 240, [](glm::ivec3 c) { return c.r + c.g + c.b > 60; }), 320 * 240 / 4);
-    const std::vector<std::string> expected{"Loading Loading", "Loading Zazaredu", "Baking navigation mesh"};
-    EXPECT_EQ(driver.labels, expected);
+    // The loading scene, then every stage of the level's build and its bake, each shown, the
+    // bar of each load growing to full.
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < told.size(); ++i) {
+        const bool newLoad = told[i].first.rfind("Loading ", 0) == 0 && told[i].first.find('(') == std::string::npos;
+        if (i > 0 && !newLoad) EXPECT_GE(told[i].second, told[i - 1].second) << told[i].first;
+        if (labels.empty() || labels.back() != told[i].first) labels.push_back(told[i].first);
+    }
+    const std::vector<std::string> expected{
+        "Loading Loading", "Loading Loading (reading)", "Loading Loading (models)", "Loading Loading (objects)",
+        "Loading Loading (starting)", "Loading Zazaredu", "Loading Zazaredu (reading)", "Loading Zazaredu (models)",
+        "Loading Zazaredu (objects)", "Loading Zazaredu (starting)", "Baking navigation mesh"};
+    EXPECT_EQ(labels, expected);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().second, 1.0f);
+    EXPECT_EQ(driver.labels.back(), "Baking navigation mesh") << "the screen showed the bar";
     EXPECT_TRUE(world.system<zz::NavigationSystem>().lastBake().ok);
     EXPECT_FALSE(world.system<zz::NavigationSystem>().lastBake().fromCache);
 }

@@ -245,18 +245,43 @@ TEST_F(ZazareduLevel, EveryDoorwayIsAPortalBetweenTwoRoomsOfOneFloor) {
         const zz::Room* b = roomAt(at + ahead);
         ASSERT_TRUE(a && b);
         EXPECT_NE(a, b);
-        EXPECT_TRUE(p->open());
         EXPECT_EQ(onGroundFloor(a->worldBounds().center), onGroundFloor(b->worldBounds().center));
     }
-    // Every door stands in a doorway that has its portal.
+    // Every door stands in a doorway and has taken that doorway's portal, each its own, and
+    // shut it (every door of the level starts closed); the doorless opening stays open.
+    std::set<const zz::Portal*> taken;
     for (const game::DynamicObject* d : world->findObjectsOfType<game::DynamicObject>(true)) {
         if (!d->isDoor || d->gameObject().name() == "Main Entrance" || d->gameObject().name() == "Bay Exit Door") continue;
-        bool found = false;
-        for (const zz::Portal* p : portals)
-            found = found || glm::distance(p->transform().position() * zz::Vector3(1, 0, 1),
-                                           d->transform().position() * zz::Vector3(1, 0, 1)) < 0.1f;
-        EXPECT_TRUE(found) << d->gameObject().name();
+        SCOPED_TRACE(d->gameObject().name());
+        const zz::Portal* p = d->portal();
+        ASSERT_NE(p, nullptr) << "no portal in the doorway";
+        EXPECT_LT(glm::distance(p->transform().position() * zz::Vector3(1, 0, 1),
+                                d->transform().position() * zz::Vector3(1, 0, 1)), 0.1f);
+        EXPECT_TRUE(taken.insert(p).second) << "two doors share a portal";
+        EXPECT_FALSE(d->doorOpen);
+        EXPECT_FALSE(p->open());
     }
+    for (const zz::Portal* p : portals)
+        EXPECT_TRUE(taken.count(p) || p->open()) << p->gameObject().name() << " has no door and is shut";
+    EXPECT_EQ(taken.size() + 2, portals.size());  // the two halls' wide openings have no door
+}
+
+TEST_F(ZazareduLevel, ADoorOpensItsPortalAndShutsItOnceItHasSwungTo) {
+    game::DynamicObject* door = world->find("Security Door")->getComponent<game::DynamicObject>();
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->portal(), nullptr);
+    door->doorOpenClose();
+    EXPECT_TRUE(door->portal()->open());
+    for (int i = 0; i < 150 && door->moving(); ++i) world->runFrame(1.0f / 60.0f);
+    EXPECT_TRUE(door->portal()->open());
+    door->doorOpenClose();
+    world->runFrame(1.0f / 60.0f);
+    EXPECT_TRUE(door->moving());
+    EXPECT_TRUE(door->portal()->open()) << "shut while the door still swings";
+    for (int i = 0; i < 150 && door->moving(); ++i) world->runFrame(1.0f / 60.0f);
+    world->runFrame(1.0f / 60.0f);
+    EXPECT_FALSE(door->doorOpen);
+    EXPECT_FALSE(door->portal()->open());
 }
 
 }  // namespace

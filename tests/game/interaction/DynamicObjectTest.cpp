@@ -2,6 +2,7 @@
 #include "engine/navigation/NavMeshObstacle.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Portal.h"
 #include "game/interaction/DynamicObject.h"
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ ZZ_DEFINE_COMPONENT(ActionCounter) { type.message("Action", &ActionCounter::Acti
 // A door of the level: the frame with the door component, a moving leaf with its box collider
 // and half-second clips, and a wave trigger told when it opens.
 struct DoorRig : InteractionRig {
-    DoorRig() {
+    // `before` adds to the level before the door starts (a portal for it to find).
+    explicit DoorRig(const std::function<void(zz::World&)>& before = {}) {
         zz::GameObject* frameObject = world.createGameObject("Ward Door");
         door = frameObject->addComponent<game::DynamicObject>();
         leaf = world.createGameObject("Leaf", &frameObject->transform());
@@ -48,6 +50,7 @@ struct DoorRig : InteractionRig {
         (void)sound;
         texts->d_NegativeUse = "It is locked.";
         texts->d_ImpossibleUse = "It will not move.";
+        if (before) before(world);
         frame();
     }
     void setTrigger() {
@@ -158,6 +161,60 @@ TEST(Door, ItsDoorwayIsShutToZombiesExactlyWhileItIsClosed) {
     rig.use();
     rig.frame();
     EXPECT_TRUE(doorway->enabled());
+}
+
+zz::Portal* portalAt(zz::World& w, const char* name, const zz::Vector3& at) {
+    auto* p = w.createGameObject(name)->addComponent<zz::Portal>();
+    p->transform().setPosition(at);
+    return p;
+}
+
+TEST(Door, TakesThePortalInItsDoorwayAndShutsItWhileClosedButNotWhileRattling) {
+    zz::Portal *inside = nullptr, *beside = nullptr;
+    DoorRig rig([&](zz::World& w) {
+        // The frame stands at the origin: one portal half-way up its doorway, one a step beside it.
+        beside = portalAt(w, "Beside", {0.9f, 1.1f, 0.0f});
+        inside = portalAt(w, "Inside", {0.0f, 1.1f, 0.05f});
+    });
+    ASSERT_EQ(rig.door->portal(), inside);
+    EXPECT_FALSE(inside->open());
+    EXPECT_TRUE(beside->open());
+    rig.door->Locked = true;
+    rig.use();
+    rig.frame();
+    EXPECT_FALSE(inside->open()) << "a locked door's rattle shows nothing behind it";
+    rig.waitForLeaf();
+    rig.door->Locked = false;
+    rig.door->Free = true;
+    rig.use();
+    EXPECT_TRUE(inside->open()) << "open from the moment it is used";
+    rig.waitForLeaf();
+    rig.use();
+    rig.frame();
+    EXPECT_TRUE(inside->open()) << "still swinging to";
+    rig.waitForLeaf();
+    rig.frame();
+    EXPECT_FALSE(inside->open());
+}
+
+TEST(Door, APortalNamedByTheDesignerWinsOverTheOneInItsDoorway) {
+    zz::Portal *named = nullptr, *inside = nullptr;
+    DoorRig rig([&](zz::World& w) {
+        inside = portalAt(w, "Inside", {0.0f, 1.1f, 0.0f});
+        named = portalAt(w, "Far Away", {20.0f, 1.1f, 0.0f});
+    });
+    // A second door, linked as a scene file links it (a private designer field), before it starts.
+    zz::GameObject* frame = rig.world.createGameObject("Linked Door");
+    auto* door = frame->addComponent<game::DynamicObject>();
+    door->isDoor = true;
+    nlohmann::json fields = {{"portal", "Far Away"}};
+    zz::LoadContext ctx;
+    door->type().findField("portal")->read(*door, fields["portal"], ctx);
+    ctx.resolveReferences([&](std::string_view name) { return rig.world.find(name); });
+    rig.frame();
+    EXPECT_EQ(door->portal(), named);
+    EXPECT_FALSE(named->open());
+    EXPECT_EQ(rig.door->portal(), inside);
 }
 
 TEST(Door, APlayerStandingInTheSwingIsNeitherPushedNorShutInAndWalksAway) {
