@@ -277,6 +277,12 @@ void NavAgentCore::steer(float dt) {
     _candidate = _pos + step;
 }
 
+void NavAgentCore::prefetch() const {
+    __builtin_prefetch(_corridor.get());
+    __builtin_prefetch(_corridor->getPath());
+    _cornerFinder.prefetch();
+}
+
 void NavAgentCore::move(float) {
     if (!_mesh || _stale) return;
     if (_candidate != _pos) {
@@ -472,9 +478,16 @@ void stepNavAgents(std::span<NavAgentCore* const> agents, float dt, NavAgentScra
     const int steps = std::max(1, (int)std::ceil(dt / kMaxStep));
     const float h = dt / float(steps);
     for (int s = 0; s < steps; ++s) {
-        for (NavAgentCore* a : agents) a->steer(h);
+        // Each agent's own data is far from the next one's: it is asked for one agent ahead.
+        for (size_t i = 0; i < agents.size(); ++i) {
+            if (i + 1 < agents.size()) agents[i + 1]->prefetch();
+            agents[i]->steer(h);
+        }
         if (h > 0.0f) separate(agents, scratch);
-        for (NavAgentCore* a : agents) a->move(h);
+        for (size_t i = 0; i < agents.size(); ++i) {
+            if (i + 1 < agents.size()) agents[i + 1]->prefetch();
+            agents[i]->move(h);
+        }
     }
     for (NavAgentCore* a : agents) a->endFrame();
 }

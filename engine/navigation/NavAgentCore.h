@@ -75,6 +75,8 @@ public:
     void steer(float dt);
     void move(float dt);
     void endFrame() { _velocityOverride.reset(); }
+    // Asks the processor for what this agent's next steer and move read (a hint only).
+    void prefetch() const;
     glm::vec3& candidate() { return _candidate; }
 
 private:

@@ -4,7 +4,9 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace zz {
 
@@ -14,6 +16,8 @@ static_assert(DT_VERTS_PER_POLYGON == 6, "the start polygon keeps six corners");
 
 // Corners closer than this to the agent are behind it (Detour's corridor uses the same).
 constexpr float kMinTargetDist = 0.01f;
+
+const float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
 bool sameBits(const float* a, const float* b) { return std::memcmp(a, b, sizeof(float) * 3) == 0; }
 
@@ -48,6 +52,13 @@ unsigned char cornerFlag(unsigned int ref, unsigned char type) {
 
 }  // namespace
 
+void NavCornerFinder::prefetch() const {
+    if (_count <= 0) return;
+    __builtin_prefetch(_polys.data());
+    const char* portals = reinterpret_cast<const char*>(_portals.data());
+    for (size_t b = 0; b < sizeof(Portal) * size_t(_count); b += 64) __builtin_prefetch(portals + b);
+}
+
 void NavCornerFinder::sync(const dtPathCorridor& corridor, uint64_t meshSerial, bool* unchanged) {
     const int n = corridor.getPathCount();
     const dtPolyRef* path = corridor.getPath();
@@ -71,7 +82,7 @@ void NavCornerFinder::sync(const dtPathCorridor& corridor, uint64_t meshSerial, 
     // The kept tail needs every polygon after its corner.
     if (kept < _tail.fromEnd) _tail.known = false;
     // A portal survives only when the polygons on both its sides do.
-    for (int k = std::max(kept - 1, 0); k < n; ++k) _portals[k].known = false;
+    for (int k = std::max(kept - 1, 0); k < n; ++k) _portals[k].left[0] = kUnknown;
     _count = n;
 }
 
@@ -98,8 +109,6 @@ const NavCornerFinder::Portal* NavCornerFinder::lookUpPortal(const dtNavMeshQuer
     if (link->side != 0xff && (link->bmin != 0 || link->bmax != 255)) return nullptr;
     dtVcopy(p.left, &fromTile->verts[fromPoly->verts[link->edge] * 3]);
     dtVcopy(p.right, &fromTile->verts[fromPoly->verts[(link->edge + 1) % (int)fromPoly->vertCount] * 3]);
-    p.toType = toPoly->getType();
-    p.known = true;
     return &p;
 }
 
@@ -201,14 +210,14 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
         };
         for (int i = 0; i < n; ++i) {
             const float *pl, *pr;
-            unsigned char toType;
+            // Off-mesh connections go to Detour, so every polygon here is on the ground.
+            const unsigned char toType = DT_POLYTYPE_GROUND;
             if (i + 1 < n) {
                 const Portal& kept = _portals[n - 2 - i];
-                const Portal* p = kept.known ? &kept : lookUpPortal(query, i);
+                const Portal* p = !std::isnan(kept.left[0]) ? &kept : lookUpPortal(query, i);
                 if (!p) return -1;
                 pl = p->left;
                 pr = p->right;
-                toType = p->toType;
                 // Starting right on the first portal: it is already passed.
                 if (i == 0) {
                     float t;
@@ -216,7 +225,6 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
                 }
             } else {
                 pl = pr = closestEnd;
-                toType = DT_POLYTYPE_GROUND;
             }
             const dtPolyRef next = i + 1 < n ? poly(i + 1) : 0;
             if (dtTriArea2D(apex, right, pr) <= 0.0f) {

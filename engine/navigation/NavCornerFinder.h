@@ -27,12 +27,13 @@ public:
     int straightPath(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
                      const float* start, const float* end, float* points, unsigned char* flags, unsigned int* refs,
                      int maxPoints);
+    // Asks the processor for what the next call will read (a hint; nothing changes).
+    void prefetch() const;
 
 private:
+    // Between two ground polygons; not looked up yet while left[0] is not a number.
     struct Portal {
         float left[3], right[3];
-        unsigned char toType;  // the polygon type on the far side
-        bool known;
     };
     // Brings the kept polygons (stored from the path's end backwards) in line with the path.
     void sync(const dtPathCorridor& corridor, uint64_t meshSerial, bool* unchanged);
