@@ -103,6 +103,7 @@ void arenaHorde(benchmark::State& state) {
     const int extra = static_cast<int>(state.range(0));
     const json scene = hordeArena(extra);
     constexpr float kFrame = 1.0f / 60.0f;
+    constexpr int kStalledFrames = 600;
     const char* seconds = std::getenv("ZZ_GAME_SECONDS");
     const double kGameSeconds = seconds && std::atof(seconds) > 0.0 ? std::atof(seconds) : 60.0;
     // ZZ_PROFILE=1 prints where the time went (the timers cost a little themselves);
@@ -125,12 +126,24 @@ void arenaHorde(benchmark::State& state) {
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         const double end = world->clock().time + kGameSeconds;
-        while (world->clock().time + 1e-6 < end) world->runFrame(kFrame);
+        // The player can die under a hundred zombies: the game-over panel stops time, and a loop
+        // waiting for game time would then never end.
+        int stalled = 0;
+        while (world->clock().time + 1e-6 < end && stalled < kStalledFrames) {
+            const double before = world->clock().time;
+            world->runFrame(kFrame);
+            stalled = world->clock().time > before ? 0 : stalled + 1;
+        }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.PauseTiming();
         if (profile) std::fputs(zz::Profiler::table().c_str(), stderr);
         zz::Profiler::setEnabled(false);
         if (switches) writeSwitches(*world, switches);
+        if (stalled >= kStalledFrames) {
+            state.SkipWithError("game time stopped (the player died?): no figure");
+            world.reset();
+            break;
+        }
         world.reset();
         state.ResumeTiming();
     }
