@@ -11,6 +11,9 @@
 //   ZZ_ORDERED_PATROL=1   patrols walk their waypoints in order (no random draws inside
 //                         trigger callbacks, so the order of one step's callbacks cannot
 //                         change what the zombies decide)
+//   ZZ_GAME_SECONDS=S     a shorter (or longer) run than 60 s (under callgrind, say)
+//   ZZ_ANIMATION_LOD=N    the added zombies pose their bones every N-th frame while out of
+//                         view (the animator's lodInterval; 1, the default, every frame)
 #include "engine/audio/Audio.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
@@ -72,6 +75,7 @@ json hordeArena(int extraZombies) {
         // which one step's trigger callbacks reach the zombies.
         machine["_randomPatrol"] = std::getenv("ZZ_ORDERED_PATROL") == nullptr;
         machine["_currentWaypoint"] = placed % 4;
+        if (const char* lod = std::getenv("ZZ_ANIMATION_LOD")) zombie["Animator"]["lodInterval"] = std::atoi(lod);
         objects.push_back(std::move(group));
         ++placed;
     }
@@ -99,7 +103,9 @@ void arenaHorde(benchmark::State& state) {
     const int extra = static_cast<int>(state.range(0));
     const json scene = hordeArena(extra);
     constexpr float kFrame = 1.0f / 60.0f;
-    constexpr double kGameSeconds = 60.0;
+    constexpr int kStalledFrames = 600;
+    const char* seconds = std::getenv("ZZ_GAME_SECONDS");
+    const double kGameSeconds = seconds && std::atof(seconds) > 0.0 ? std::atof(seconds) : 60.0;
     // ZZ_PROFILE=1 prints where the time went (the timers cost a little themselves);
     // ZZ_SWITCHES=FILE writes the zombies' state switches there.
     const bool profile = std::getenv("ZZ_PROFILE") != nullptr;
@@ -120,12 +126,24 @@ void arenaHorde(benchmark::State& state) {
         state.ResumeTiming();
         const auto begin = std::chrono::steady_clock::now();
         const double end = world->clock().time + kGameSeconds;
-        while (world->clock().time + 1e-6 < end) world->runFrame(kFrame);
+        // The player can die under a hundred zombies: the game-over panel stops time, and a loop
+        // waiting for game time would then never end.
+        int stalled = 0;
+        while (world->clock().time + 1e-6 < end && stalled < kStalledFrames) {
+            const double before = world->clock().time;
+            world->runFrame(kFrame);
+            stalled = world->clock().time > before ? 0 : stalled + 1;
+        }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         state.PauseTiming();
         if (profile) std::fputs(zz::Profiler::table().c_str(), stderr);
         zz::Profiler::setEnabled(false);
         if (switches) writeSwitches(*world, switches);
+        if (stalled >= kStalledFrames) {
+            state.SkipWithError("game time stopped (the player died?): no figure");
+            world.reset();
+            break;
+        }
         world.reset();
         state.ResumeTiming();
     }

@@ -19,6 +19,7 @@
 #include "engine/ui/ProfilerOverlay.h"
 #include "game/ai/AIDebugOverlay.h"
 #include "game/ai/AIStateMachine.h"
+#include "game/bot/Autoplay.h"
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,9 @@ void Runner::prepare() {
         if (std::string why = PreferenceStore::notAStore(_options.prefsFile); !why.empty())
             throw UsageError("--prefs " + why);
         PlayerPrefs::open(_options.prefsFile);
+    } else if (_options.autoplay) {
+        // The bot plays from the level's start and leaves the player's own progress alone.
+        PlayerPrefs::open("");
     }
     if (_options.seed) Random::seed(*_options.seed);
     // A recording replays only from a known seed.
@@ -132,6 +136,9 @@ void Runner::prepare() {
         });
     }
     if (!_options.recordFile.empty()) startRecording();
+    // The bot is always at hand for the menu's demo; --autoplay has it drive from the start.
+    game::Autoplay& bot = _world->system<game::Autoplay>();
+    if (_options.autoplay) bot.start();
     loadFirstScene();
     if (_recording) _recording->scene = _world->system<SceneManager>().sceneIndex();
     _startRealTime = _world->clock().realTime;
@@ -200,6 +207,7 @@ void Runner::loadFirstScene() {
 bool Runner::finished() const {
     const Clock& c = _world->clock();
     if (Application::quitRequested()) return true;
+    if (_options.autoplay && _world->system<game::Autoplay>().finished()) return true;
     if (_options.seconds) {
         if (c.time + 1e-9 >= *_options.seconds) return true;
         // Game time stands still while the time scale is 0; a run that stays paused still ends.
@@ -250,7 +258,15 @@ int Runner::finish(int status) {
         std::fflush(stdout);
         Profiler::setEnabled(false);
     }
-    if (const int s = finishRecordOrReplay(); s != 0) return s;
+    const int recorded = finishRecordOrReplay();
+    // The bot's line comes last: it is what a run of the bot is for.
+    if (_options.autoplay) {
+        std::printf("%s\n", _world->system<game::Autoplay>().resultLine().c_str());
+        std::fflush(stdout);
+        // The scene's teardown has nothing to add after it.
+        Log::setEcho(false);
+    }
+    if (recorded != 0) return recorded;
     if (_options.reportFile.empty()) return status;
     std::ofstream out(_options.reportFile, std::ios::binary | std::ios::trunc);
     out << report().dump(2) << '\n';

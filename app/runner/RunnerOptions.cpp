@@ -42,7 +42,7 @@ double parseSeconds(const std::string& flag, const std::string& text, bool allow
 const char* RunnerOptions::usage() {
     return "usage: zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS]\n"
            "                [--seed N] [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug]\n"
-           "                [--summary] [--profile] [--record FILE | --replay FILE]\n"
+           "                [--summary] [--profile] [--record FILE | --replay FILE] [--autoplay]\n"
            "       without --headless also: [--screenshot FILE --frames N] [--gles] [--fullscreen]\n"
            "                                [--width W --height H]\n";
 }
@@ -68,6 +68,7 @@ RunnerOptions RunnerOptions::parse(const std::vector<std::string>& args) {
         else if (a == "--ai-debug") o.aiDebug = true;
         else if (a == "--summary") o.summary = true;
         else if (a == "--profile") o.profile = true;
+        else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--record") o.recordFile = value();
         else if (a == "--replay") o.replayFile = value();
         else o.rest.push_back(a);
@@ -76,7 +77,8 @@ RunnerOptions RunnerOptions::parse(const std::vector<std::string>& args) {
     if (!o.replayFile.empty()) {
         // A replay runs what the recording holds: its seed, scene, stored values, frames and input.
         o.headless = true;
-        const char* taken[] = {"--record", "--input", "--frames", "--seconds", "--dt", "--seed", "--scene", "--prefs"};
+        const char* taken[] = {"--record", "--input", "--frames", "--seconds", "--dt", "--seed", "--scene", "--prefs",
+                               "--autoplay"};
         for (const char* flag : taken)
             if (std::find(args.begin(), args.end(), std::string(flag)) != args.end())
                 throw UsageError(std::string("--replay cannot be used with ") + flag + ": the recording holds it");

@@ -15,7 +15,7 @@ public:
 
 // zazaredu [--headless] [--scene NAME|INDEX] [--frames N | --seconds S] [--dt SECONDS] [--seed N]
 //          [--input FILE] [--prefs FILE] [--report FILE] [--dump NAME]... [--ai-debug] [--summary]
-//          [--profile] [--record FILE | --replay FILE]
+//          [--profile] [--record FILE | --replay FILE] [--autoplay]
 //          [window flags]
 struct RunnerOptions {
     bool headless = false;
@@ -33,6 +33,7 @@ struct RunnerOptions {
     bool aiDebug = false;            // the AI debugger overlay shown, state switches logged
     bool summary = false;            // a few readable lines on standard output at the end
     bool profile = false;            // time the stages of every frame; headless: a table at the end
+    bool autoplay = false;           // a bot plays through the input layer; its result line ends the run
     // Flags the runner does not know, in order; the windowed mode takes its own from these.
     std::vector<std::string> rest;
 

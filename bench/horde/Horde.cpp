@@ -4,7 +4,7 @@
 // peak memory reported belongs to that N alone.
 //
 //   horde --zombies 50,200,1000 [--seconds S]
-//   N=50 sec_per_sim_sec=0.0123 rays=12345 repaths=678 peak_rss_kb=45678
+//   N=50 sec_per_sim_sec=0.0123 cpu_sec_per_sim_sec=0.0120 rays=12345 repaths=678 peak_rss_kb=45678
 #include "HordeLevel.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -138,8 +139,15 @@ ZZ_DEFINE_COMPONENT(HordeZombie) {}
 
 struct Result {
     double secPerSimSec = 0.0;
+    double cpuPerSimSec = 0.0;  // the process's own processor time: less moved by a busy machine
     Counters counters;
 };
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 void buildLevel(World& world) {
     const Block f = floorBlock();
@@ -236,9 +244,11 @@ Result run(int zombies, float seconds) {
     counters = Counters{};
     const int frames = int(std::lround(seconds * 60.0f));
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
     for (int f = 0; f < frames; ++f) world.runFrame(kFrame);
+    const double cpu = cpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {wall / double(frames * kFrame), counters};
+    return {wall / double(frames * kFrame), cpu / double(frames * kFrame), counters};
 }
 
 long peakRssKb() {
@@ -284,8 +294,9 @@ int main(int argc, char** argv) {
         const pid_t child = fork();
         if (child == 0) {
             const horde::Result r = horde::run(n, seconds);
-            std::printf("N=%d sec_per_sim_sec=%.4f rays=%lld repaths=%lld peak_rss_kb=%ld\n", n, r.secPerSimSec,
-                        (long long)r.counters.rays, (long long)r.counters.repaths, horde::peakRssKb());
+            std::printf("N=%d sec_per_sim_sec=%.4f cpu_sec_per_sim_sec=%.4f rays=%lld repaths=%lld peak_rss_kb=%ld\n", n,
+                        r.secPerSimSec, r.cpuPerSimSec, (long long)r.counters.rays, (long long)r.counters.repaths,
+                        horde::peakRssKb());
             std::fflush(stdout);
             std::_Exit(0);
         }

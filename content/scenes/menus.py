@@ -186,12 +186,13 @@ def menu():
               "components": [{"type": "RectTransform", "fields": STRETCH},
                              {"type": "MenuController", "fields": {
                                  "buttons": [buttons + "/Continue Button", buttons + "/New Game Button",
-                                             buttons + "/Quit Button"],
+                                             buttons + "/Demo Button", buttons + "/Quit Button"],
                                  "focusColor": FOCUS}}],
               "children": [
                   button("Continue Button", 40, "Continue", [call("Main Menu", "MainMenu", "Continue")], active=False),
                   button("New Game Button", -36, "New game", [call("Main Menu", "MainMenu", "NewGame")]),
-                  button("Quit Button", -112, "Quit", [call(buttons, "MenuController", "Quit")]),
+                  button("Demo Button", -112, "Demo", [call("Main Menu", "MainMenu", "Demo")]),
+                  button("Quit Button", -188, "Quit", [call(buttons, "MenuController", "Quit")]),
               ]},
              {"name": "Confirm Panel", "active": False,
               "components": [{"type": "RectTransform", "fields": STRETCH},

@@ -25,7 +25,7 @@ import os
 
 import hospital
 from scene_common import REGISTRY
-from hospital import (BASEMENT, CEILING, DOOR_WIDTH, FLOOR, HEIGHT, LIFT_X, TILE, PHYSICS_SETTINGS, call_button,
+from hospital import (BASEMENT, CEILING, DOOR_WIDTH, FLOOR, HEIGHT, LIFT_X, THICK, TILE, PHYSICS_SETTINGS, call_button,
                       door, lift, light, pickup, prop, solid, wall_x, wall_z, zombie)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -64,12 +64,15 @@ def floor_shell(prefix, y0, height, rooms):
     # The west room, 14 m deep, open to the corridor, its outer doors in the middle of x = WEST.
     out += wall_x(prefix + " Hall North", 7, WEST, ROOM_WEST, y0, height)
     out += wall_x(prefix + " Hall South", -7, WEST, ROOM_WEST, y0, height)
-    out += wall_z(prefix + " Hall West", WEST, -7, 7, y0, height, [(0, GAP)])
-    out += wall_z(prefix + " Hall East North", ROOM_WEST, 1.5, 7, y0, height)
-    out += wall_z(prefix + " Hall East South", ROOM_WEST, -7, -1.5, y0, height)
+    out += wall_z(prefix + " Hall West", WEST, -7 - THICK / 2, 7 + THICK / 2, y0, height, [(0, GAP)])
+    out += wall_z(prefix + " Hall East North", ROOM_WEST, 1.5 - THICK / 2, 7 + THICK / 2, y0, height)
+    out += wall_z(prefix + " Hall East South", ROOM_WEST, -7 - THICK / 2, -1.5 + THICK / 2, y0, height)
     for name, x0, x1, side in rooms:
         far = side * (1.5 + DEPTH)
         lo, hi = sorted((side * 1.5, far))
+        # The side walls run on through the corners: walls that only met there left a hole
+        # a wall's thickness wide, through which a crowd of zombies pressed the player.
+        lo, hi = lo - THICK / 2, hi + THICK / 2
         out += wall_x("%s Back" % name, far, x0, x1, y0, height)
         out += wall_z("%s West" % name, x0, lo, hi, y0, height)
         out += wall_z("%s East" % name, x1, lo, hi, y0, height)
@@ -382,10 +385,64 @@ def doors():
     ]
 
 
+def bot_route():
+    """The way through for the bot that plays the level (--autoplay, the menu's Demo): ordered
+    steps, each a marker where the bot stands to do it (see game/bot/BotGoal.h)."""
+    def step(n, action, name, where, target, floor=0):
+        fields = {"action": action, "target": target}
+        if action in ("call", "ride"):
+            fields["floor"] = floor
+        return {"name": "%02d %s" % (n, name), "position": list(where),
+                "components": [{"type": "BotGoal", "fields": fields}]}
+
+    def front(rooms, name, y):
+        """Where to stand in the corridor to open a room's door."""
+        for n, x0, x1, side in rooms:
+            if n == name:
+                return ((x0 + x1) / 2, y, side * 0.2)
+        raise KeyError(name)
+
+    car_x = LIFT_X + 0.72  # the middle of the car's floor
+    steps = [
+        ("take", "Flashlight", (-21.5, 0, 5.6), "Flashlight Pickup"),
+        ("take", "Battery Station", (-20.6, 0, 6.2), "Battery Station"),
+        ("clear", "Corridor Wave", (-16.5, 0, 0), "Ground Waves/Corridor Wave/Trigger"),
+        ("open", "Ward 1", front(GROUND_ROOMS, "Ward 1", 0), "Ward 1 Door"),
+        ("clear", "Ward 1 Wave", (-12, 0, 3.5), "Ground Waves/Ward 1 Wave/Trigger"),
+        ("take", "Ward 2 Key", (-9.5, 0, 2.9), "Ward 2 Key"),
+        ("open", "Security", front(GROUND_ROOMS, "Security", 0), "Security Door"),
+        ("take", "Battery Security", (-1.4, 0, 2.9), "Battery Security"),
+        ("open", "Ward 2", front(GROUND_ROOMS, "Ward 2", 0), "Ward 2 Door"),
+        ("clear", "Ward 2 Wave", (6, 0, 3.5), "Ground Waves/Ward 2 Wave/Trigger"),
+        ("take", "Lift Card", (8.5, 0, 2.9), "Lift Card"),
+        ("call", "Call The Lift", (LIFT_X - 1.0, 0, 0.9), "Call Ground"),
+        ("ride", "Ride Down", (car_x, 0, 0), "Lift Car/Car Switch", -1),
+        ("open", "Recovery", front(LOW_ROOMS, "Recovery", LOW), "Recovery Door"),
+        ("clear", "Basement Wave", (8, LOW, 0), "Low Waves/Basement Wave/Trigger"),
+        ("take", "Theatre Key", (4.5, LOW, -2.9), "Theatre Key"),
+        ("take", "Battery Recovery", (2, LOW, -1.7), "Battery Recovery"),
+        ("open", "Theatre", front(LOW_ROOMS, "Theatre", LOW), "Theatre Door"),
+        ("clear", "Theatre Wave", (-2, LOW, 3.5), "Low Waves/Theatre Wave/Trigger"),
+        ("take", "Bay Key", (2.6, LOW, 8.2), "Bay Key"),
+        ("clear", "Bay Wave", (-16.5, LOW, 0), "Low Waves/Bay Wave/Trigger"),
+        ("open", "Bay Doors", (WEST + 1.3, LOW, 0), "Bay Exit Door"),
+        ("exit", "Exit", (WEST - 3, LOW, 0), "Exit"),
+    ]
+    children = []
+    for n, entry in enumerate(steps, 1):
+        action, name, where, target = entry[:4]
+        children.append(step(n, action, name, where, target, *entry[4:]))
+    return {"name": "Bot Route", "children": children}
+
+
 def zazaredu():
     objects = [
         *REGISTRY,
         PHYSICS_SETTINGS,
+        # The default clearance (0.5 m, three cells of erosion) closed every 1.4 m doorway to the
+        # agents for good, open door or not: the rooms' zombies could never come out, nor a
+        # walker's path go in. 0.35 m keeps a 0.6 m lane through each door.
+        {"name": "Navigation Settings", "components": [{"type": "NavigationSettings", "fields": {"agentRadius": 0.35}}]},
         {"name": "Render Settings", "components": [{"type": "RenderSettings", "fields": {
             "fog": True, "fogColor": [0.02, 0.025, 0.03, 1], "fogDensity": 0.07,
             "ambientLight": [0.03, 0.034, 0.04, 1]}}]},
@@ -406,6 +463,7 @@ def zazaredu():
          "children": low_lights()},
         ground_waves(),
         low_waves(),
+        bot_route(),
         {"name": "Exit", "position": [WEST - 3, LOW + 1.5, 0], "scale": [2, 3, 5], "components": [
             {"type": "BoxCollider", "fields": {"isTrigger": True}}, {"type": "GameOverTrigger"}]},
         # The player stands in the scene (the lift's switches write on his HUD); the marker moves

@@ -1,4 +1,6 @@
 #include "engine/animation/Animator.h"
+#include "engine/core/MainView.h"
+#include "engine/core/Time.h"
 #include "engine/animation/AnimationFileError.h"
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/ClipEvents.h"
@@ -16,6 +18,8 @@ ZZ_DEFINE_COMPONENT(Animator) {
     type.field("avatar", &Animator::_avatar);
     type.field("applyRootMotion", &Animator::_applyRootMotion);
     type.field("speed", &Animator::_speed);
+    type.field("lodInterval", &Animator::_lodInterval).range(1, 1000);
+    type.field("lodDistance", &Animator::_lodDistance).range(0.0f, 1e30f);
 }
 
 Animator::Animator() = default;
@@ -303,12 +307,13 @@ void Animator::evaluate(float dt) {
     for (size_t l = 0; l < _layers.size() && !_stopAfterPass; ++l)
         _layers[l].advance(c, static_cast<int>(l), _parameters, dt, _speed, *this);
     if (!_stopAfterPass) {
-        _blender.begin(c, _rest);
+        _posedLastPass = posesThisPass();
+        _blender.begin(c, _rest, _posedLastPass);
         for (size_t l = 0; l < _layers.size(); ++l) {
             _layers[l].collectClips(c, static_cast<int>(l), _parameters, _layerClips[l]);
             _blender.addLayer(c, static_cast<int>(l), _layers[l].weight, _layerClips[l]);
         }
-        writePose();
+        if (_posedLastPass) writePose();
         writeCurves();
         fireEvents();
         deliverRootMotion(dt);
@@ -325,12 +330,26 @@ void Animator::evaluate(float dt) {
     }
 }
 
+bool Animator::posesThisPass() const {
+    if (_lodInterval <= 1) return true;
+    const MainView* view = world().findSystem<MainView>();
+    if (!view || !view->viewProjection()) return true;  // no camera to be out of
+    const auto spread = static_cast<int64_t>(gameObject().instanceId() & 0x7fffffff);
+    if ((Time::frameCount() + spread) % _lodInterval == 0) return true;
+    // In view: the object's place, with a body's height and width of room around it.
+    const glm::vec4 clip = *view->viewProjection() * glm::vec4(transform().position() + Vector3(0.0f, 1.0f, 0.0f), 1.0f);
+    constexpr float kRoom = 1.5f;  // metres
+    if (clip.w <= -kRoom) return false;  // behind the camera
+    if (clip.w > _lodDistance) return false;
+    const float reach = std::max(clip.w, 0.0f) + kRoom * 2.0f;
+    return std::fabs(clip.x) <= reach && std::fabs(clip.y) <= reach;
+}
+
 void Animator::writePose() {
     const std::vector<BonePose>& pose = _blender.pose();
     for (size_t b = 0; b < _bones.size(); ++b)
         if (Transform* t = _bones[b].get()) {
-            t->setLocalPosition(pose[b].position);
-            t->setLocalRotation(pose[b].rotation);
+            t->setLocalPositionAndRotation(pose[b].position, pose[b].rotation);
             if (_controller->boneScaled[b]) t->setLocalScale(pose[b].scale);
         }
 }

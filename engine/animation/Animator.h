@@ -96,6 +96,19 @@ class Animator final : public Behaviour, private StateListener {
     bool applyRootMotion() const { return _applyRootMotion; }
     void setApplyRootMotion(bool apply) { _applyRootMotion = apply; }
 
+    // Level of detail: an animator off screen, or farther from the main camera than
+    // lodDistance (metres along its view), poses its bones only every lodInterval-th frame
+    // (spread over the frames by object). Its states, clip events, curves and root motion
+    // still run every frame. 1 (the default) poses every frame; the default distance keeps
+    // everything in view posed every frame. The bones that carry colliders move with the
+    // pose, so a lower rate changes what rays and triggers meet between poses.
+    int lodInterval() const { return _lodInterval; }
+    void setLodInterval(int frames) { _lodInterval = frames < 1 ? 1 : frames; }
+    float lodDistance() const { return _lodDistance; }
+    void setLodDistance(float metres) { _lodDistance = metres; }
+    // Whether the latest pass posed the bones.
+    bool posedLastPass() const { return _posedLastPass; }
+
     // Root motion of the latest pass, in world space; valid in onAnimatorMove().
     Vector3 deltaPosition() const { return _deltaPosition; }
     Quaternion deltaRotation() const { return _deltaRotation; }
@@ -154,6 +167,7 @@ private:
     template <class F>
     void forBehaviours(int layer, int state, F&& f);
 
+    bool posesThisPass() const;
     void writePose();
     void writeCurves();
     void fireEvents();
@@ -165,6 +179,9 @@ private:
     std::shared_ptr<Skeleton> _avatar;
     bool _applyRootMotion = false;
     float _speed = 1.0f;
+    int _lodInterval = 1;
+    float _lodDistance = 1e30f;
+    bool _posedLastPass = false;
 
     bool _bound = false;
     AnimatorParameters _parameters;

@@ -23,8 +23,9 @@ Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
 Quaternion scaled(const Quaternion& q, float w) { return math::slerp(math::identity(), q, w); }
 }  // namespace
 
-void PoseBlender::begin(const AnimatorController& controller, const std::vector<BonePose>& rest) {
-    _pose = rest;
+void PoseBlender::begin(const AnimatorController& controller, const std::vector<BonePose>& rest, bool bones) {
+    _bones = bones;
+    if (bones) _pose = rest;
     _root = {};
     _curves.resize(controller.drivenParameters.size());
     for (size_t i = 0; i < _curves.size(); ++i)
@@ -34,7 +35,7 @@ void PoseBlender::begin(const AnimatorController& controller, const std::vector<
 void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
                            const std::vector<WeightedClip>& clips) {
     if (layerWeight <= 0.0f || clips.empty()) return;
-    const size_t n = _pose.size();
+    const size_t n = _bones ? _pose.size() : 0;
     _position.assign(n, Vector3(0.0f));
     _scale.assign(n, Vector3(0.0f));
     _rotation.assign(n, glm::vec4(0.0f));
@@ -57,7 +58,7 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
         const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
         const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
-        for (size_t i = 0; i < clip.tracks.size(); ++i) {
+        for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
             auto b = static_cast<size_t>(bones[i]);
             if (!layer.boneInMask[b]) continue;
             const BoneTrack& track = clip.tracks[i];
@@ -87,14 +88,20 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
             clipWeight += wc.weight;
         }
     }
-    for (size_t b = 0; b < _pose.size(); ++b) {
+    for (size_t b = 0; _bones && b < _pose.size(); ++b) {
         if (_positionWeight[b] > 0.0f) {
             Vector3 mean = _position[b] / _positionWeight[b];
             _pose[b].position = math::lerp(_pose[b].position, mean, layerWeight * _positionWeight[b]);
         }
         if (_rotationWeight[b] > 0.0f) {
             Quaternion mean = meanOf(_rotation[b], _pose[b].rotation);
-            _pose[b].rotation = math::slerp(_pose[b].rotation, mean, layerWeight * _rotationWeight[b]);
+            const float influence = layerWeight * _rotationWeight[b];
+            // The whole way (a full-weight layer over its clips, the usual case) needs no
+            // trigonometry: the mean itself, on the side of the sphere the slerp would take.
+            if (influence >= 1.0f)
+                _pose[b].rotation = glm::normalize(glm::dot(_pose[b].rotation, mean) < 0.0f ? -mean : mean);
+            else
+                _pose[b].rotation = math::slerp(_pose[b].rotation, mean, influence);
         }
         if (_scaleWeight[b] > 0.0f)
             _pose[b].scale = math::lerp(_pose[b].scale, _scale[b] / _scaleWeight[b], layerWeight * _scaleWeight[b]);
@@ -121,7 +128,7 @@ void PoseBlender::addAdditive(const AnimatorController& controller, const Animat
         const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
         const float w = wc.weight * layerWeight;
-        for (size_t i = 0; i < clip.tracks.size(); ++i) {
+        for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
             auto b = static_cast<size_t>(bones[i]);
             if (!layer.boneInMask[b]) continue;
             const BoneTrack& track = clip.tracks[i];

@@ -24,7 +24,9 @@ struct BonePose {
 class PoseBlender {
 public:
     // Starts a pass from the rest pose, no root motion and the driven parameters' defaults.
-    void begin(const AnimatorController& controller, const std::vector<BonePose>& rest);
+    // Without `bones` the pass works out only the root motion and the curves (pose() is then
+    // left as it was).
+    void begin(const AnimatorController& controller, const std::vector<BonePose>& rest, bool bones = true);
     void addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
                   const std::vector<WeightedClip>& clips);
 
@@ -40,6 +42,7 @@ private:
                      const std::vector<WeightedClip>& clips);
 
     std::vector<BonePose> _pose;
+    bool _bones = true;
     RootPose _root;
     std::vector<float> _curves;
     // Per-layer accumulators, kept to avoid allocating every pass.

@@ -14,7 +14,12 @@ GameObject::GameObject(World& world, std::string name) : _world(&world), _name(s
 
 GameObject::~GameObject() = default;
 
-void GameObject::setLayer(int layer) { _layer = (layer >= 0 && layer < 32) ? layer : 0; }
+void GameObject::setLayer(int layer) {
+    const int next = (layer >= 0 && layer < 32) ? layer : 0;
+    if (next == _layer) return;
+    _layer = next;
+    if (_transform) _transform->noteChange();
+}
 
 GameObject* GameObject::parentObject() const {
     Transform* p = _transform->parent();

@@ -10,15 +10,27 @@ ZZ_DEFINE_COMPONENT(Transform) {}
 
 void Transform::markDirty() {
     ++_version;
+    noteChange();
     _dirty = true;
     _inverseDirty = true;
     // A clean node has clean ancestors, so a dirty child already has a dirty subtree.
     for (Transform* c : _children)
         if (!c->_dirty) c->markDirty();
-        else ++c->_version;
+        else {
+            ++c->_version;
+            c->noteChange();
+        }
 }
 
-uint32_t Transform::version() const { return _version; }
+void Transform::setChangeList(std::vector<Transform*>* list, void* tag) {
+    _changeTag = list ? tag : nullptr;
+    if (list == _changeList) return;
+    if (_listed && _changeList) std::erase(*_changeList, this);
+    _listed = false;
+    _changeList = list;
+}
+
+Transform::~Transform() { setChangeList(nullptr); }
 
 void Transform::setLocalPosition(const Vector3& p) {
     _localPosition = p;
@@ -26,6 +38,13 @@ void Transform::setLocalPosition(const Vector3& p) {
 }
 void Transform::setLocalRotation(const Quaternion& q) {
     _localRotation = glm::normalize(q);
+    markDirty();
+}
+void Transform::setLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    const Quaternion r = glm::normalize(q);
+    if (p == _localPosition && r == _localRotation) return;
+    _localPosition = p;
+    _localRotation = r;
     markDirty();
 }
 void Transform::setLocalScale(const Vector3& s) {

@@ -22,6 +22,9 @@ class Transform final : public Component {
     void setLocalRotation(const Quaternion& q);
     Vector3 localScale() const { return _localScale; }
     void setLocalScale(const Vector3& s);
+    // Both at once (an animated bone): one change where two setters would make two; a value
+    // equal to the present one is no change at all.
+    void setLocalPositionAndRotation(const Vector3& p, const Quaternion& q);
     Vector3 localEulerAngles() const;
     void setLocalEulerAngles(const Vector3& degrees);
 
@@ -71,12 +74,30 @@ class Transform final : public Component {
 
     // Bumped whenever this transform's world pose may have changed; systems compare it to
     // notice objects moved by code.
-    uint32_t version() const;
+    uint32_t version() const { return _version; }
+
+    // For the one system that must hear of every change (the physics world, which would
+    // otherwise look at every collider's version each step): the first change of pose, or of
+    // the object's layer, after the transform was taken off the list appends it once.
+    // Null stops it (and takes it off the list). `tag` is the system's own, handed back by
+    // changeTag() (what the system keeps about this transform).
+    void setChangeList(std::vector<Transform*>* list, void* tag = nullptr);
+    void* changeTag() const { return _changeTag; }
+    // The system took it off its list.
+    void clearListed() { _listed = false; }
+
+    ~Transform() override;
 
 private:
     friend class GameObject;
     friend class World;
     void markDirty();
+    void noteChange() {
+        if (_changeList && !_listed) {
+            _listed = true;
+            _changeList->push_back(this);
+        }
+    }
     void detachFromParent();
     void compose() const;
     const Matrix4& inverseMatrix() const;
@@ -93,6 +114,9 @@ private:
     mutable bool _dirty = true;
     mutable bool _inverseDirty = true;
     uint32_t _version = 0;
+    bool _listed = false;
+    std::vector<Transform*>* _changeList = nullptr;
+    void* _changeTag = nullptr;
 };
 
 }  // namespace zz

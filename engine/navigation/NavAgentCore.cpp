@@ -154,10 +154,9 @@ std::vector<glm::vec3> NavAgentCore::pathCorners() const {
     std::vector<glm::vec3> out;
     if (!hasPath() || _stale) return out;
     std::array<float, NavMesh::kMaxPathPolys * 3> pts;
-    int n = 0;
-    _mesh->query()->findStraightPath(&_pos.x, _corridor->getTarget(), _corridor->getPath(),
-                                     _corridor->getPathCount(), pts.data(), nullptr, nullptr, &n,
-                                     NavMesh::kMaxPathPolys);
+    const int n = _cornerFinder.straightPath(*_corridor, *_mesh->query(), _mesh->serial(), &_pos.x,
+                                             _corridor->getTarget(), pts.data(), nullptr, nullptr,
+                                             NavMesh::kMaxPathPolys);
     for (int i = 0; i < n; ++i) out.push_back(vec(&pts[i * 3]));
     if (out.empty()) out.push_back(_pos);
     return out;
@@ -199,8 +198,8 @@ void NavAgentCore::computePath(const glm::vec3& target) {
 
 void NavAgentCore::refreshCorners() {
     dtPolyRef refs[kMaxCorners];
-    _cornerCount = _corridor->findCorners(_corners, _cornerFlags, refs, kMaxCorners, _mesh->query(),
-                                          _mesh->filter());
+    _cornerCount = _cornerFinder.corners(*_corridor, *_mesh->query(), _mesh->serial(), _corners, _cornerFlags, refs,
+                                         kMaxCorners);
 }
 
 void NavAgentCore::steer(float dt) {
@@ -278,6 +277,12 @@ void NavAgentCore::steer(float dt) {
     _candidate = _pos + step;
 }
 
+void NavAgentCore::prefetch() const {
+    __builtin_prefetch(_corridor.get());
+    __builtin_prefetch(_corridor->getPath());
+    _cornerFinder.prefetch();
+}
+
 void NavAgentCore::move(float) {
     if (!_mesh || _stale) return;
     if (_candidate != _pos) {
@@ -294,6 +299,127 @@ constexpr int kMaxNeighbours = 12;
 
 int64_t cellKey(int x, int z) { return (int64_t(x) << 32) ^ int64_t(uint32_t(z)); }
 
+size_t hashCell(int64_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32); }
+
+// Agents spread wider than this many cells per agent go into a hashed grid instead of a plain one.
+constexpr int64_t kDenseCellsPerAgent = 16;
+
+// The grid cell at (x, z): with the plain grid its index, with the hashed one its slot in the
+// open-addressed table, made when new and asked to. -1 for no such cell.
+int cellOf(NavAgentScratch& s, int x, int z, bool make) {
+    if (s.dense) {
+        if (x < s.gridX || z < s.gridZ || x >= s.gridX + s.gridWidth || z >= s.gridZ + s.gridDepth) return -1;
+        return (z - s.gridZ) * s.gridWidth + (x - s.gridX);
+    }
+    const int64_t key = cellKey(x, z);
+    for (size_t slot = hashCell(key) & s.cellMask;; slot = (slot + 1) & s.cellMask) {
+        const int c = s.cellSlots[slot];
+        if (c >= 0 && s.cellKeys[c] == key) return c;
+        if (c >= 0) continue;
+        if (!make) return -1;
+        s.cellSlots[slot] = (int)s.cellKeys.size();
+        s.cellKeys.push_back(key);
+        return s.cellSlots[slot];
+    }
+}
+
+// Sorts the agents on the mesh by grid cell, by index within a cell: cell c holds
+// order[cellStart[c], cellStart[c + 1]), with copies of their bodies beside them in sorted.
+void fillGrid(float cell, NavAgentScratch& s) {
+    const int n = (int)s.bodies.size();
+    s.bodyCells.resize(n);
+    s.bodyCellIds.assign(n, -1);
+    int minX = 0, minZ = 0, maxX = -1, maxZ = -1;
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+        const NavAgentScratch::Body& b = s.bodies[i];
+        if (!b.mesh) continue;
+        const int x = (int)std::floor(b.position.x / cell), z = (int)std::floor(b.position.z / cell);
+        s.bodyCells[i] = {x, z};
+        minX = any ? std::min(minX, x) : x;
+        minZ = any ? std::min(minZ, z) : z;
+        maxX = any ? std::max(maxX, x) : x;
+        maxZ = any ? std::max(maxZ, z) : z;
+        any = true;
+    }
+    const int64_t area = (int64_t(maxX) - minX + 1) * (int64_t(maxZ) - minZ + 1);
+    s.dense = area <= std::max<int64_t>(4096, kDenseCellsPerAgent * n);
+    s.cellKeys.clear();
+    if (s.dense) {
+        s.gridX = minX;
+        s.gridZ = minZ;
+        s.gridWidth = maxX - minX + 1;
+        s.gridDepth = maxZ - minZ + 1;
+    } else {
+        size_t size = 16;
+        while (size < size_t(n) * 2) size *= 2;
+        s.cellSlots.assign(size, -1);
+        s.cellMask = size - 1;
+    }
+    for (int i = 0; i < n; ++i)
+        if (s.bodies[i].mesh) s.bodyCellIds[i] = cellOf(s, s.bodyCells[i].first, s.bodyCells[i].second, true);
+    const size_t cells = s.dense ? size_t(area) : s.cellKeys.size();
+    s.cellStart.assign(cells + 1, 0);
+    for (int i = 0; i < n; ++i)
+        if (s.bodyCellIds[i] >= 0) ++s.cellStart[s.bodyCellIds[i] + 1];
+    for (size_t c = 0; c < cells; ++c) s.cellStart[c + 1] += s.cellStart[c];
+    s.order.resize(s.cellStart[cells]);
+    s.sorted.resize(s.cellStart[cells]);
+    s.cellFill.assign(s.cellStart.begin(), s.cellStart.end() - 1);
+    for (int i = 0; i < n; ++i) {
+        if (s.bodyCellIds[i] < 0) continue;
+        const int k = s.cellFill[s.bodyCellIds[i]]++;
+        s.order[k] = i;
+        s.sorted[k] = s.bodies[i];
+    }
+}
+
+// Each agent's neighbours, cell by cell in row order and by agent index within a cell (the
+// order the pushes are summed in), at most kMaxNeighbours of them.
+void findNeighbours(NavAgentScratch& s) {
+    const int n = (int)s.bodies.size();
+    s.neighbourStart.assign(n + 1, 0);
+    s.neighbourList.clear();
+    for (int i = 0; i < n; ++i) {
+        s.neighbourStart[i] = (int)s.neighbourList.size();
+        const NavAgentScratch::Body& a = s.bodies[i];
+        if (!a.mesh) continue;
+        const glm::vec3& p = a.position;
+        const auto [cx, cz] = s.bodyCells[i];
+        int found = 0;
+        // Agents order[from, to): the cells of a stretch of one row.
+        auto scan = [&](int from, int to) {
+            for (int k = from; k < to && found < kMaxNeighbours; ++k) {
+                const int j = s.order[k];
+                if (j == i) continue;
+                const NavAgentScratch::Body& b = s.sorted[k];
+                if (b.mesh != a.mesh) continue;
+                const glm::vec3 d = b.position - p;
+                const float reach = a.radius + b.radius + 0.5f;
+                if (d.x * d.x + d.z * d.z < reach * reach && std::abs(d.y) < (a.height + b.height) * 0.5f) {
+                    s.neighbourList.push_back(j);
+                    ++found;
+                }
+            }
+        };
+        for (int dz = -1; dz <= 1 && found < kMaxNeighbours; ++dz) {
+            if (s.dense) {
+                // The three cells side by side in a row of the plain grid are one stretch.
+                const int z = cz + dz;
+                if (z < s.gridZ || z >= s.gridZ + s.gridDepth) continue;
+                const int x0 = std::max(cx - 1, s.gridX), x1 = std::min(cx + 1, s.gridX + s.gridWidth - 1);
+                scan(s.cellStart[cellOf(s, x0, z, false)], s.cellStart[cellOf(s, x1, z, false) + 1]);
+                continue;
+            }
+            for (int dx = -1; dx <= 1 && found < kMaxNeighbours; ++dx) {
+                const int c = cellOf(s, cx + dx, cz + dz, false);
+                if (c >= 0) scan(s.cellStart[c], s.cellStart[c + 1]);
+            }
+        }
+    }
+    s.neighbourStart[n] = (int)s.neighbourList.size();
+}
+
 // Pushes overlapping agents apart, a few relaxation rounds over their candidate positions.
 void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
     const int n = (int)agents.size();
@@ -301,67 +427,48 @@ void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
     for (NavAgentCore* a : agents) maxRadius = std::max(maxRadius, a->params.radius);
     if (maxRadius <= 0.0f) return;
     const float cell = maxRadius * 2.0f + 0.5f;
-    s.cells.clear();
+    // The agents' candidates side by side: the rounds below read them many times over.
+    s.bodies.resize(n);
     for (int i = 0; i < n; ++i) {
-        if (!agents[i]->isOnNavMesh()) continue;
-        const glm::vec3& p = agents[i]->candidate();
-        s.cells.emplace_back(cellKey((int)std::floor(p.x / cell), (int)std::floor(p.z / cell)), i);
-    }
-    std::sort(s.cells.begin(), s.cells.end());
-    s.neighbours.resize(n);
-    for (int i = 0; i < n; ++i) {
-        s.neighbours[i].clear();
         NavAgentCore* a = agents[i];
-        if (!a->isOnNavMesh()) continue;
-        const glm::vec3& p = a->candidate();
-        const int cx = (int)std::floor(p.x / cell), cz = (int)std::floor(p.z / cell);
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int64_t key = cellKey(cx + dx, cz + dz);
-                auto it = std::lower_bound(s.cells.begin(), s.cells.end(), std::make_pair(key, -1));
-                for (; it != s.cells.end() && it->first == key; ++it) {
-                    const int j = it->second;
-                    if (j == i || (int)s.neighbours[i].size() >= kMaxNeighbours) continue;
-                    NavAgentCore* b = agents[j];
-                    if (b->mesh() != a->mesh()) continue;
-                    const glm::vec3 d = b->candidate() - p;
-                    const float reach = a->params.radius + b->params.radius + 0.5f;
-                    if (d.x * d.x + d.z * d.z < reach * reach &&
-                        std::abs(d.y) < (a->params.height + b->params.height) * 0.5f)
-                        s.neighbours[i].push_back(j);
-                }
-            }
+        s.bodies[i] = {a->candidate(), a->params.radius, a->params.height, a->isOnNavMesh() ? a->mesh() : nullptr};
     }
+    fillGrid(cell, s);
+    findNeighbours(s);
     s.displacement.assign(n, glm::vec3(0.0f));
     for (int iter = 0; iter < 4; ++iter) {
         for (int i = 0; i < n; ++i) {
-            NavAgentCore* a = agents[i];
-            glm::vec3 disp(0.0f);
+            const NavAgentScratch::Body& a = s.bodies[i];
+            // Summed by component in the order of the neighbour list.
+            float dispX = 0.0f, dispZ = 0.0f;
             int count = 0;
-            for (int j : s.neighbours[i]) {
-                NavAgentCore* b = agents[j];
-                glm::vec3 diff = a->candidate() - b->candidate();
-                diff.y = 0.0f;
-                const float r = a->params.radius + b->params.radius;
-                const float d2 = diff.x * diff.x + diff.z * diff.z;
+            for (int k = s.neighbourStart[i]; k < s.neighbourStart[i + 1]; ++k) {
+                const int j = s.neighbourList[k];
+                const NavAgentScratch::Body& b = s.bodies[j];
+                float diffX = a.position.x - b.position.x, diffZ = a.position.z - b.position.z;
+                const float r = a.radius + b.radius;
+                const float d2 = diffX * diffX + diffZ * diffZ;
                 if (d2 > r * r) continue;
                 const float dist = std::sqrt(d2);
                 float push;
                 if (dist < 1e-4f) {
                     // Exactly on top of each other: split along a direction fixed by the pair.
                     const float angle = float(std::min(i, j)) * 2.39996f + (i < j ? 0.0f : 3.14159265f);
-                    diff = glm::vec3(std::cos(angle), 0.0f, std::sin(angle));
+                    diffX = std::cos(angle);
+                    diffZ = std::sin(angle);
                     push = r * 0.5f;
                 } else {
                     push = (r - dist) * 0.5f * 0.9f / dist;
                 }
-                disp += diff * push;
+                dispX += diffX * push;
+                dispZ += diffZ * push;
                 ++count;
             }
-            s.displacement[i] = count ? disp : glm::vec3(0.0f);
+            s.displacement[i] = count ? glm::vec3(dispX, 0.0f, dispZ) : glm::vec3(0.0f);
         }
-        for (int i = 0; i < n; ++i) agents[i]->candidate() += s.displacement[i];
+        for (int i = 0; i < n; ++i) s.bodies[i].position += s.displacement[i];
     }
+    for (int i = 0; i < n; ++i) agents[i]->candidate() = s.bodies[i].position;
 }
 
 }  // namespace
@@ -371,9 +478,16 @@ void stepNavAgents(std::span<NavAgentCore* const> agents, float dt, NavAgentScra
     const int steps = std::max(1, (int)std::ceil(dt / kMaxStep));
     const float h = dt / float(steps);
     for (int s = 0; s < steps; ++s) {
-        for (NavAgentCore* a : agents) a->steer(h);
+        // Each agent's own data is far from the next one's: it is asked for one agent ahead.
+        for (size_t i = 0; i < agents.size(); ++i) {
+            if (i + 1 < agents.size()) agents[i + 1]->prefetch();
+            agents[i]->steer(h);
+        }
         if (h > 0.0f) separate(agents, scratch);
-        for (NavAgentCore* a : agents) a->move(h);
+        for (size_t i = 0; i < agents.size(); ++i) {
+            if (i + 1 < agents.size()) agents[i + 1]->prefetch();
+            agents[i]->move(h);
+        }
     }
     for (NavAgentCore* a : agents) a->endFrame();
 }

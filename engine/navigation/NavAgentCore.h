@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/navigation/NavCornerFinder.h"
 #include "engine/navigation/NavMesh.h"
 #include <glm/glm.hpp>
 #include <memory>
@@ -74,6 +75,8 @@ public:
     void steer(float dt);
     void move(float dt);
     void endFrame() { _velocityOverride.reset(); }
+    // Asks the processor for what this agent's next steer and move read (a hint only).
+    void prefetch() const;
     glm::vec3& candidate() { return _candidate; }
 
 private:
@@ -83,6 +86,7 @@ private:
 
     NavMesh* _mesh = nullptr;
     std::unique_ptr<dtPathCorridor> _corridor;
+    mutable NavCornerFinder _cornerFinder;
     glm::vec3 _pos{0.0f}, _vel{0.0f}, _desired{0.0f}, _candidate{0.0f}, _destination{0.0f};
     std::optional<glm::vec3> _pending;
     std::optional<glm::vec3> _velocityOverride;
@@ -99,10 +103,27 @@ private:
 
 // Reused buffers for stepping many agents.
 struct NavAgentScratch {
+    struct Body {
+        glm::vec3 position;  // the candidate of this step
+        float radius, height;
+        const NavMesh* mesh;  // null off the mesh
+    };
+    std::vector<Body> bodies;
     std::vector<glm::vec3> displacement;
-    std::vector<std::vector<int>> neighbours;
-    std::vector<int> cellStart;
-    std::vector<std::pair<int64_t, int>> cells;
+    std::vector<int> neighbourStart;  // agent i's neighbours: neighbourList[start[i], start[i + 1])
+    std::vector<int> neighbourList;
+    // The agents sorted by grid cell: a plain grid over the cells they occupy, or (spread far)
+    // a hashed one.
+    bool dense = true;
+    int gridX = 0, gridZ = 0, gridWidth = 0, gridDepth = 0;
+    std::vector<std::pair<int, int>> bodyCells;  // each agent's cell (x, z)
+    std::vector<int> bodyCellIds;                // and its index in the grid
+    std::vector<int64_t> cellKeys;               // hashed grid: the cells by index
+    std::vector<int> cellSlots;                  // hashed grid: open-addressed table of the cells
+    size_t cellMask = 0;
+    std::vector<int> cellStart, cellFill;
+    std::vector<int> order;    // agent indices by cell
+    std::vector<Body> sorted;  // their bodies, in the same order
 };
 
 // Advances every agent by dt: path requests, steering, separation from each other, movement

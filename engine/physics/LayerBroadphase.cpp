@@ -7,6 +7,10 @@ namespace {
 
 // How far a moving leaf's box is grown, so that small moves do not touch the tree.
 constexpr btScalar kMargin = 0.05f;
+// Animated bones swing back and forth by more than that every frame; their leaves get more
+// room (they pair only with triggers and with bodies that forces move, which test their
+// exact boxes and shapes before anything touches).
+constexpr btScalar kUnpushedMargin = 0.2f;
 // How many of its last moves a moving leaf's box reaches ahead.
 constexpr btScalar kLookAhead = 2.0f;
 
@@ -70,7 +74,8 @@ btBroadphaseProxy* LayerBroadphase::createProxy(const btVector3& aabbMin, const 
     p->m_uniqueId = _nextId++;
     p->bucket = &bucketFor(group, mask, fixed, trigger, unpushed);
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
-    if (!fixed) volume.Expand(btVector3(kMargin, kMargin, kMargin));
+    const btScalar margin = unpushed ? kUnpushedMargin : kMargin;
+    if (!fixed) volume.Expand(btVector3(margin, margin, margin));
     p->leaf = p->bucket->tree.insert(volume, p);
     ++p->bucket->insertsSinceBuild;
     collideLeaf(*p);
@@ -94,7 +99,8 @@ void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
     p->m_aabbMax = aabbMax;
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
     const bool moved = p->bucket->fixed ? p->bucket->tree.update(p->leaf, volume, btScalar(0))
-                                        : p->bucket->tree.update(p->leaf, volume, ahead, kMargin);
+                                        : p->bucket->tree.update(p->leaf, volume, ahead,
+                                                                 p->bucket->unpushed ? kUnpushedMargin : kMargin);
     if (!moved) return;
     _needCleanup = true;
     collideLeaf(*p);

@@ -36,6 +36,7 @@ struct ColliderBody {
     bool dirty = true;          // shape or settings must be rebuilt
     bool moving = false;
     uint32_t version = ~0u;     // transform version last pushed or read
+    uint64_t seq = 0;           // when it went live: its place in the world's collider list
     Vector3 scale{1.0f};
     int layer = 0;
     Transform* parent = nullptr;
@@ -54,6 +55,7 @@ struct RigidbodyBody {
     bool dirty = true;
     uint32_t generation = 1;  // bumped whenever joints must be rebuilt against it
     uint32_t version = ~0u;
+    uint64_t seq = 0;  // when it went live: its place in the world's body list
     int layer = 0;
     int depth = 0;  // hierarchy depth: parents are written back before their children
     btVector3 velocityBeforeStep{0, 0, 0};

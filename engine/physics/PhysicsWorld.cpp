@@ -76,6 +76,73 @@ struct PhysicsWorld::Impl {
     std::vector<CollisionEvent> collisionEvents;
     std::vector<Rigidbody*> writeOrder;
     bool writeOrderDirty = true;
+
+    // The transforms of live colliders and bodies list themselves in `moved` when they move
+    // (or their object changes layer), so a step looks at what moved instead of at every
+    // collider. What moved is then handled in the order of the world's lists, as a full
+    // pass would: the broadphase finds new pairs in that order, and the trigger callbacks
+    // come in the order of the pairs.
+    struct Watch {
+        std::vector<Collider*> colliders;
+        std::vector<Rigidbody*> bodies;
+    };
+    std::unordered_map<Transform*, std::unique_ptr<Watch>> watched;
+    std::vector<Transform*> moved;
+    std::vector<std::pair<uint64_t, Collider*>> movedColliders;
+    std::vector<std::pair<uint64_t, Rigidbody*>> movedBodies;
+    uint64_t nextSeq = 0;
+
+    void watch(Transform& t, Collider* c, Rigidbody* b) {
+        auto& w = watched[&t];
+        if (!w) w = std::make_unique<Watch>();
+        if (c) w->colliders.push_back(c);
+        if (b) w->bodies.push_back(b);
+        t.setChangeList(&moved, w.get());
+    }
+    void unwatch(Transform& t, Collider* c, Rigidbody* b) {
+        auto it = watched.find(&t);
+        if (it == watched.end()) return;
+        Watch& w = *it->second;
+        if (c) std::erase(w.colliders, c);
+        if (b) std::erase(w.bodies, b);
+        if (!w.colliders.empty() || !w.bodies.empty()) return;
+        t.setChangeList(nullptr);
+        watched.erase(it);
+    }
+    // Colliders and bodies on the listed transforms, each in its list's order; `drain` takes
+    // the transforms off the list.
+    void gather(bool drain) {
+        movedColliders.clear();
+        movedBodies.clear();
+        for (Transform* t : moved) {
+            if (drain) t->clearListed();
+            const auto* w = static_cast<const Watch*>(t->changeTag());
+            if (!w) continue;
+            for (Collider* c : w->colliders) movedColliders.emplace_back(c->_body->seq, c);
+            for (Rigidbody* b : w->bodies) movedBodies.emplace_back(b->_body->seq, b);
+        }
+        if (drain) moved.clear();
+        sortBySeq(movedColliders, nextSeq);
+        sortBySeq(movedBodies, nextSeq);
+    }
+    // Keys are unique, so any sort gives the one order; bytewise radix passes cost a
+    // fraction of a comparison sort for the thousands of bones a horde moves every step.
+    template <class T>
+    static void sortBySeq(std::vector<std::pair<uint64_t, T*>>& items, uint64_t largest) {
+        if (items.size() < 64 || largest >= (uint64_t(1) << 32)) {
+            std::sort(items.begin(), items.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            return;
+        }
+        thread_local std::vector<std::pair<uint64_t, T*>> scratch;
+        scratch.resize(items.size());
+        for (int shift = 0; shift < 32 && (largest >> shift) != 0; shift += 8) {
+            size_t count[257] = {};
+            for (const auto& e : items) ++count[((e.first >> shift) & 0xff) + 1];
+            for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
+            for (const auto& e : items) scratch[count[(e.first >> shift) & 0xff]++] = e;
+            items.swap(scratch);
+        }
+    }
 };
 
 PhysicsWorld::PhysicsWorld(World& world)
@@ -84,6 +151,7 @@ PhysicsWorld::PhysicsWorld(World& world)
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    for (auto& [t, w] : _impl->watched) t->setChangeList(nullptr);
     for (Joint* j : _joints) removeJoint(*j);
     for (Rigidbody* b : _bodies) removeBody(*b);
     for (Collider* c : _colliders) removeCollider(*c);
@@ -133,10 +201,13 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
     auto* controller = c.is<CharacterController>() ? &c : nullptr;
     if (live) {
         cb.dirty = true;
+        cb.seq = ++_impl->nextSeq;
         _colliders.push_back(&c);
+        _impl->watch(c.transform(), &c, nullptr);
         if (controller) _controllers.push_back(controller);
         return;
     }
+    _impl->unwatch(c.transform(), &c, nullptr);
     if (controller) _controllers.erase(std::remove(_controllers.begin(), _controllers.end(), controller), _controllers.end());
     removeCollider(c);
     if (cb.attached && cb.compounded) {  // the body's shape loses a part
@@ -170,9 +241,12 @@ void PhysicsWorld::bodyLive(Rigidbody& b, bool live) {
     for (Joint* j : _joints) j->_dirty = true;
     if (live) {
         rb.dirty = true;
+        rb.seq = ++_impl->nextSeq;
         _bodies.push_back(&b);
+        _impl->watch(b.transform(), nullptr, &b);
         return;
     }
+    _impl->unwatch(b.transform(), nullptr, &b);
     removeBody(b);
     for (Collider* c : _colliders)
         if (c->_body->attached == &b) {
@@ -558,7 +632,11 @@ void PhysicsWorld::placeStandalone(Collider& c) {
 }
 
 void PhysicsWorld::pushMoved() {
-    for (Collider* c : _colliders) {
+    // Only colliders and bodies whose transform moved or whose layer changed since the last
+    // pass can need anything here.
+    if (_impl->moved.empty()) return;
+    _impl->gather(true);
+    for (auto [seq, c] : _impl->movedColliders) {
         ColliderBody& cb = *c->_body;
         if (c->gameObject().layer() != cb.layer) {
             colliderChanged(*c);
@@ -579,7 +657,7 @@ void PhysicsWorld::pushMoved() {
         }
         placeStandalone(*c);
     }
-    for (Rigidbody* b : _bodies) {
+    for (auto [seq, b] : _impl->movedBodies) {
         RigidbodyBody& rb = *b->_body;
         if (!rb.inWorld) continue;
         if (b->gameObject().layer() != rb.layer) {
@@ -612,10 +690,13 @@ void PhysicsWorld::writeBack() {
         const btTransform pose = rb.body->getWorldTransform() * rb.frame.inverse();
         b->transform().setPositionAndRotation(bt::toGlm(pose.getOrigin()), bt::toGlm(pose.getRotation()));
     }
-    for (Rigidbody* b : _impl->writeOrder) b->_body->version = b->transform().version();
-    // Colliders that ride on a body without being part of its shape (triggers on bones,
-    // meshes on bodies) follow it now.
-    for (Collider* c : _colliders) {
+    // What was written is known to be where Bullet has it; colliders that ride on a body
+    // without being part of its shape (triggers on bones, meshes on bodies) follow it now.
+    // Anything moved since the last pass is on the list (left there for the next pass).
+    if (_impl->moved.empty()) return;
+    _impl->gather(false);
+    for (auto [seq, b] : _impl->movedBodies) b->_body->version = b->transform().version();
+    for (auto [seq, c] : _impl->movedColliders) {
         ColliderBody& cb = *c->_body;
         if (cb.inWorld && cb.attached && !cb.compounded && c->transform().version() != cb.version) placeStandalone(*c);
     }
@@ -856,6 +937,11 @@ bool rayEnds(const Vector3& origin, const Vector3& direction, float maxDistance,
 bool PhysicsWorld::raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                            LayerMask mask, QueryTriggerInteraction triggers) {
     prepareQuery();
+    return raycastAsIs(origin, direction, hit, maxDistance, mask, triggers);
+}
+
+bool PhysicsWorld::raycastAsIs(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                               LayerMask mask, QueryTriggerInteraction triggers) const {
     btVector3 from, to;
     float length;
     if (!rayEnds(origin, direction, maxDistance, from, to, length)) return false;

@@ -72,6 +72,15 @@ public:
     void ignoreLayerCollision(int a, int b, bool ignore = true);
     bool getIgnoreLayerCollision(int a, int b) const;
 
+    // The same ray against the world as it stands, without first taking in the colliders
+    // enabled, created or changed since the last step or query (removed ones are already out):
+    // a look that changes nothing about what is simulated next. An observer that must leave the
+    // run exactly as it would be without it (the bot, whose recorded input replays to the same
+    // state) asks this; it may see a new collider a frame late.
+    bool raycastAsIs(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                     float maxDistance = math::kInfinity, LayerMask mask = LayerMask::everything(),
+                     QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore) const;
+
     // The nearest hit within `maxDistance`.
     bool raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                  float maxDistance = math::kInfinity, LayerMask mask = LayerMask::everything(),

@@ -23,7 +23,10 @@ void RectTransform::setAnchoredPosition(Vector2 p) {
 }
 
 UiFrame RectTransform::place(const UiFrame& parent, const GameObject& child) {
-    const RectTransform* rt = child.getComponent<RectTransform>();
+    return place(parent, child, child.getComponent<RectTransform>());
+}
+
+UiFrame RectTransform::place(const UiFrame& parent, const GameObject& child, const RectTransform* rt) {
     const Vector2 amin = rt ? rt->_anchorMin : Vector2(0.0f);
     const Vector2 amax = rt ? rt->_anchorMax : Vector2(1.0f);
     const Vector2 pivot = rt ? rt->_pivot : Vector2(0.5f);

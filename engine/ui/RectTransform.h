@@ -26,6 +26,8 @@ class RectTransform : public Component {
 
     // The element placed inside `parent`: `child` may have no RectTransform at all.
     static UiFrame place(const UiFrame& parent, const GameObject& child);
+    // The same with `child`'s RectTransform (or null) already found.
+    static UiFrame place(const UiFrame& parent, const GameObject& child, const RectTransform* rt);
     // The element's rectangle in its own coordinates at the last layout.
     const UiRect& rect() const { return _rect; }
 

@@ -173,8 +173,10 @@ void UiSystem::beginGui() {
     // The canvases' text tells the atlas its sizes first, so a window that changed size shows
     // crisp text in its very first frame; sizes asked for later in the pass (the immediate
     // GUI's) join before the next frame. The atlas cannot change inside ImGui's frame.
+    // One walk both tells the atlas its sizes and lays out what the pointer can hit (that
+    // needs only the mapping to the screen, not ImGui's frame).
     _canvasPainter = std::make_unique<UiPainter>(nullptr, *_fonts, false);
-    visitCanvases(Pass::Fonts);
+    visitCanvases(Pass::Layout);
     if (_fonts->update() && _gpuFramed) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -188,7 +190,6 @@ void UiSystem::beginGui() {
     GUI::setColor(Color::white());  // every pass starts untinted
 
     _canvasPainter = std::make_unique<UiPainter>(ImGui::GetBackgroundDrawList(), *_fonts, _gpu);
-    visitCanvases(Pass::Layout);
     dispatchPointer();
     _canvasPainter->setScreenMapping(1.0f, screen.y);
     visitCanvases(Pass::Draw);
@@ -231,21 +232,26 @@ void UiSystem::removeOverlay(ScreenOverlay& overlay) { std::erase(_overlays, &ov
 
 void UiSystem::visitCanvases(Pass pass) {
     if (pass == Pass::Layout) _targets.clear();
-    std::vector<Canvas*> canvases;
-    for (Canvas* c : _canvases)
-        if (c->isRoot()) canvases.push_back(c);
-    // World panels first (they belong to the 3D view), then screen canvases by sorting order.
-    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
-        if (a->renderMode() != b->renderMode()) return a->renderMode() == RenderMode::WorldSpace;
-        return a->sortingOrder() < b->sortingOrder();
-    });
+    // The draw pass draws the canvases the layout pass found, unless a pointer handler ran in
+    // between (it may have changed anything).
+    if (pass == Pass::Layout || _pointerActed) {
+        _rootCanvases.clear();
+        for (Canvas* c : _canvases)
+            if (c->isRoot()) _rootCanvases.push_back(c);
+        // World panels first (they belong to the 3D view), then screen canvases by sorting order.
+        std::stable_sort(_rootCanvases.begin(), _rootCanvases.end(), [](const Canvas* a, const Canvas* b) {
+            if (a->renderMode() != b->renderMode()) return a->renderMode() == RenderMode::WorldSpace;
+            return a->sortingOrder() < b->sortingOrder();
+        });
+    }
+    ++_passes;
     const Vector2 screen = screenSize();
-    for (Canvas* canvas : canvases) {
+    const MainView* view = world().findSystem<MainView>();
+    for (Canvas* canvas : _rootCanvases) {
         UiFrame root;
         if (canvas->renderMode() == RenderMode::WorldSpace) {
-            const MainView* view = world().findSystem<MainView>();
             if (!view || !view->viewProjection()) continue;
-            const RectTransform* rt = canvas->getComponent<RectTransform>();
+            const RectTransform* rt = nodeOf(canvas->gameObject()).rect;
             const Vector2 size = rt ? rt->sizeDelta() : Vector2(100.0f);
             const Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f);
             root.local = {-pivot * size, (Vector2(1.0f) - pivot) * size};
@@ -263,33 +269,58 @@ void UiSystem::visitCanvases(Pass pass) {
         }
         visit(canvas->gameObject(), root, 1.0f, true, true, pass, *_canvasPainter, nullptr);
     }
+    if (pass == Pass::Draw) forgetUnseenNodes();
+}
+
+UiSystem::Node& UiSystem::nodeOf(const GameObject& object) {
+    Node& n = _nodes[&object];
+    n.seen = _passes;
+    const auto& components = object.components();
+    const int32_t lastId = components.empty() ? 0 : components.back()->instanceId();
+    if (n.count == components.size() && n.lastId == lastId) return n;
+    n.count = components.size();
+    n.lastId = lastId;
+    n.group = object.getComponent<CanvasGroup>();
+    n.rect = object.getComponent<RectTransform>();
+    n.graphics.clear();
+    for (Graphic* g : object.getComponents<Graphic>()) n.graphics.emplace_back(g, dynamic_cast<Selectable*>(g));
+    return n;
+}
+
+// Objects no pass has visited for a while (gone, or out of view) leave the cache.
+void UiSystem::forgetUnseenNodes() {
+    constexpr uint64_t kKeep = 600;
+    if (_passes % kKeep != 0) return;
+    std::erase_if(_nodes, [this](const auto& e) { return e.second.seen + kKeep < _passes; });
 }
 
 void UiSystem::visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, Pass pass,
                      UiPainter& painter, Selectable* control) {
     if (!object.activeInHierarchy()) return;
-    if (const CanvasGroup* g = object.getComponent<CanvasGroup>()) {
+    const Node& node = nodeOf(object);
+    if (const CanvasGroup* g = node.group) {
         alpha = (g->ignoreParentGroups() ? 1.0f : alpha) * g->alpha();
         interactable = interactable && g->interactable();
         blocks = blocks && g->blocksRaycasts();
     }
     const UiRect rect = frame.canvasRect();
-    for (Graphic* graphic : object.getComponents<Graphic>()) {
+    for (auto [graphic, own] : node.graphics) {
         if (!graphic->isActiveAndEnabled()) continue;
-        auto* own = dynamic_cast<Selectable*>(graphic);
         if (own && interactable && own->interactable()) control = own;
         if (pass == Pass::Draw) {
             if (alpha > 0.0f) graphic->draw(painter, rect, alpha);
-        } else if (pass == Pass::Fonts) {
-            if (alpha > 0.0f && graphic->drawsText()) graphic->draw(painter, rect, alpha);
-        } else if (blocks && graphic->raycastTarget()) {
+            continue;
+        }
+        if (alpha > 0.0f && graphic->drawsText()) graphic->draw(painter, rect, alpha);
+        if (blocks && graphic->raycastTarget()) {
             const UiRect hit = own ? own->hitRect(rect) : rect;
             _targets.push_back({graphic, interactable ? control : nullptr, painter.screenRect(hit)});
         }
     }
-    for (Transform* child : object.transform().children())
-        visit(child->gameObject(), RectTransform::place(frame, child->gameObject()), alpha, interactable, blocks, pass,
-              painter, control);
+    for (Transform* child : object.transform().children()) {
+        GameObject& c = child->gameObject();
+        visit(c, RectTransform::place(frame, c, nodeOf(c).rect), alpha, interactable, blocks, pass, painter, control);
+    }
 }
 
 Selectable* UiSystem::controlAt(Vector2 p) const {
@@ -312,35 +343,46 @@ PointerEvent UiSystem::eventFor(const Selectable* control) const {
 }
 
 void UiSystem::dispatchPointer() {
+    _pointerActed = false;
     Selectable* over = controlAt(_pointer.position);
     if (over != _hovered.get()) {
         if (Selectable* old = _hovered.get()) {
             old->setPointerState(false, old == _pressed.get());
             old->pointerExit();
+            _pointerActed = true;
         }
         _hovered = over;
         if (over) {
             over->setPointerState(true, over == _pressed.get());
             over->pointerEnter();
+            _pointerActed = true;
         }
     }
     if (_pointer.pressed) {
         // A press anywhere else closes an open dropdown.
         for (const Target& t : _targets)
-            if (auto* d = dynamic_cast<Dropdown*>(t.graphic.get()); d && d != over && d->expanded()) d->hide();
+            if (auto* d = dynamic_cast<Dropdown*>(t.graphic.get()); d && d != over && d->expanded()) {
+                d->hide();
+                _pointerActed = true;
+            }
         _pressed = over;
         if (over) {
             over->setPointerState(true, true);
             over->pointerDown(eventFor(over));
+            _pointerActed = true;
         }
     } else if (_pointer.held) {
-        if (Selectable* p = _pressed.get()) p->pointerDrag(eventFor(p));
+        if (Selectable* p = _pressed.get()) {
+            p->pointerDrag(eventFor(p));
+            _pointerActed = true;
+        }
     }
     if (_pointer.released) {
         if (Selectable* p = _pressed.get()) {
             PointerEvent e = eventFor(p);
             p->setPointerState(p == _hovered.get(), false);
             p->pointerUp(e);
+            _pointerActed = true;
         }
         _pressed = nullptr;
     }

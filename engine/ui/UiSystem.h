@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct ImGuiContext;
@@ -18,6 +19,8 @@ struct ImDrawList;
 namespace zz {
 
 class Canvas;
+class CanvasGroup;
+class RectTransform;
 class FontAtlas;
 class ScreenOverlay;
 class GameObject;
@@ -96,12 +99,30 @@ private:
     };
     struct Layout;
     void updatePointer();
-    enum class Pass { Layout, Fonts, Draw };
+    // Layout: tells the font atlas the sizes it needs and finds what the pointer can hit.
+    enum class Pass { Layout, Draw };
     void visitCanvases(Pass pass);
     void visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, Pass pass,
                UiPainter& painter, Selectable* control);
     void dispatchPointer();
     PointerEvent eventFor(const Selectable* control) const;
+
+    // What visiting an object needs of its components, looked up again only when its list
+    // of components changes (components are only appended, or removed: its length and the
+    // id of its last component tell). A world-space panel is visited three times a frame,
+    // and most of that went on looking components up.
+    struct Node {
+        size_t count = ~size_t(0);
+        int32_t lastId = 0;
+        const CanvasGroup* group = nullptr;
+        const RectTransform* rect = nullptr;
+        std::vector<std::pair<Graphic*, Selectable*>> graphics;  // each with itself as a control, if it is one
+        uint64_t seen = 0;                                       // the last pass that used it
+    };
+    Node& nodeOf(const GameObject& object);
+    void forgetUnseenNodes();
+    std::unordered_map<const GameObject*, Node> _nodes;
+    uint64_t _passes = 0;
 
     ImGuiContext* _context = nullptr;
     std::unique_ptr<FontAtlas> _fonts;
@@ -116,6 +137,8 @@ private:
     Pointer _pointer;
     std::vector<Target> _targets;
     std::vector<Canvas*> _canvases;
+    std::vector<Canvas*> _rootCanvases;  // this frame's, in drawing order
+    bool _pointerActed = false;          // a pointer handler ran in this frame's pass
     std::vector<ScreenOverlay*> _overlays;
     Handle<Selectable> _hovered, _pressed;
     std::vector<int64_t> _claimedTouches;

@@ -3,7 +3,12 @@
 #include "engine/core/Transform.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/core/Time.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/ai/AIZombieStateMachine.h"
@@ -18,6 +23,8 @@ ZZ_DEFINE_COMPONENT(UIZombieHealth) {
     type.field("smoothDamageDelay", &UIZombieHealth::smoothDamageDelay);
     type.field("damageCounter", &UIZombieHealth::damageCounter);
     type.field("damageCounterTimer", &UIZombieHealth::damageCounterTimer);
+    type.field("occluders", &UIZombieHealth::occluders);
+    type.field("occlusionCheckFrames", &UIZombieHealth::occlusionCheckFrames).range(1, 1000);
     type.state("inDelay", &UIZombieHealth::inDelay);
     type.state("_stateMachine", &UIZombieHealth::_stateMachine);
     // The zombie calls this through its receiver, before a hit is applied.
@@ -53,13 +60,46 @@ void UIZombieHealth::start() {
 }
 
 void UIZombieHealth::update() {
-    if (zz::Camera* main = zz::Camera::main()) transform().lookAt(main->transform().position(), zz::math::kUp);
     AIZombieStateMachine* zombie = _stateMachine.get();
     if (!zombie || zombie->health() <= 0) {
         world().destroy(&gameObject());
         return;
     }
+    if (zz::Camera* main = zz::Camera::main()) {
+        const zz::Vector3 camera = main->transform().position();
+        transform().lookAt(camera, zz::math::kUp);
+        hideBehindWalls(camera);
+    }
     if (zz::Slider* bar = healthSlider.get()) bar->setValue(static_cast<float>(zombie->health()));
+}
+
+namespace {
+
+// Bodies, characters and zombies move about: only what stands still counts as a wall.
+bool isWall(const zz::Collider& c) {
+    return !c.attachedRigidbody() && !c.is<zz::CharacterController>() && !c.getComponentInParent<AIStateMachine>();
+}
+
+}  // namespace
+
+void UIZombieHealth::hideBehindWalls(const zz::Vector3& camera) {
+    zz::Canvas* canvas = getComponent<zz::Canvas>();
+    if (!canvas) return;
+    const auto spread = static_cast<int64_t>(instanceId() & 0x7fffffff);
+    if (_lookedForWalls && (zz::Time::frameCount() + spread) % occlusionCheckFrames != 0) return;
+    _lookedForWalls = true;
+    const zz::Vector3 toBar = transform().position() - camera;
+    const float distance = glm::length(toBar);
+    bool hidden = false;
+    if (occluders.value != 0 && distance > 1e-3f) {
+        auto& physics = world().system<zz::PhysicsWorld>();
+        for (const zz::RaycastHit& hit : physics.raycastAll(camera, toBar / distance, distance, occluders))
+            if (hit.collider && isWall(*hit.collider)) {
+                hidden = true;
+                break;
+            }
+    }
+    if (canvas->enabled() == hidden) canvas->setEnabled(!hidden);
 }
 
 void UIZombieHealth::Damage(float value) {

@@ -1,9 +1,13 @@
 #pragma once
 // A zombie's world-space health bar: faces the camera, drops at once on a hit, lets a
 // trailing bar catch up, shows the health a hit leaves as a number for a moment, and goes
-// away when the zombie dies.
+// away when the zombie dies. It does not show through walls: every few frames a ray from the
+// camera to the bar looks for a wall on the occluders' layers in between (anything that is
+// not a body, a character or a zombie), and the bar's canvas is switched off while there is
+// one.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Layers.h"
 #include <string>
 
 namespace zz {
@@ -31,13 +35,20 @@ class UIZombieHealth : public zz::Behaviour {
     zz::Handle<zz::Text> damageCounter;
     float damageCounterTimer = 0.5f;
     bool inDelay = false;
+    // Layers whose colliders hide the bar; an empty mask never hides it.
+    zz::LayerMask occluders{1u};  // "Default": the level's walls
+    // Frames between looks for a wall (spread over the zombies).
+    int occlusionCheckFrames = 10;
 
 protected:
     void start() override;
     void update() override;
 
 private:
+    void hideBehindWalls(const zz::Vector3& camera);
+
     zz::Handle<AIZombieStateMachine> _stateMachine;
+    bool _lookedForWalls = false;
 };
 
 }  // namespace game

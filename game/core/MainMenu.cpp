@@ -2,7 +2,9 @@
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
+#include "game/core/DemoRequest.h"
 
 namespace game {
 
@@ -16,6 +18,7 @@ ZZ_DEFINE_COMPONENT(MainMenu) {
     type.message("ConfirmNewGame", &MainMenu::ConfirmNewGame);
     type.message("CancelNewGame", &MainMenu::CancelNewGame);
     type.message("Continue", &MainMenu::Continue);
+    type.message("Demo", &MainMenu::Demo);
 }
 
 namespace {
@@ -59,6 +62,11 @@ void MainMenu::CancelNewGame() {
 }
 
 void MainMenu::Continue() { enterLevel(); }
+
+void MainMenu::Demo() {
+    world().system<DemoRequest>().request();
+    enterLevel();
+}
 
 void MainMenu::enterLevel() { zz::SceneManager::loadScene(_loadingScene); }
 

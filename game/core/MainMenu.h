@@ -24,6 +24,8 @@ class MainMenu : public zz::Behaviour {
     void CancelNewGame();
     // On from the stored checkpoint.
     void Continue();
+    // A bot plays the level from its start, the player's checkpoint kept aside meanwhile.
+    void Demo();
 
     static bool HasCheckpoint();
 

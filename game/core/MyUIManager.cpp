@@ -1,6 +1,7 @@
 #include "game/core/MyUIManager.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
@@ -78,6 +79,10 @@ void MyUIManager::EndgameTrigger() {
     setActive(_endGame, true);
     zz::Time::setTimeScale(0.0f);
 }
+
+bool MyUIManager::gameOverShown() const { return gameOver && gameOver->activeInHierarchy(); }
+bool MyUIManager::endGameShown() const { return _endGame && _endGame->activeInHierarchy(); }
+bool MyUIManager::pauseShown() const { return _pausePanel && _pausePanel->activeInHierarchy(); }
 
 void MyUIManager::GoToMenu() { zz::SceneManager::loadScene(0); }
 

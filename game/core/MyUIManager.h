@@ -26,6 +26,11 @@ class MyUIManager : public zz::Behaviour {
     void ShowSaved();
     zz::Routine ShowAutoSave();
 
+    // Which of the panels that stop the game is open.
+    bool gameOverShown() const;
+    bool endGameShown() const;
+    bool pauseShown() const;
+
 protected:
     void awake() override;
     void fixedUpdate() override;

@@ -73,8 +73,9 @@ public:
         ASSERT_NE(mainMenu, nullptr);
         newGame = button("Canvas/Menu Buttons/New Game Button");
         cont = button("Canvas/Menu Buttons/Continue Button");
+        demo = button("Canvas/Menu Buttons/Demo Button");
         quit = button("Canvas/Menu Buttons/Quit Button");
-        ASSERT_TRUE(newGame && cont && quit);
+        ASSERT_TRUE(newGame && cont && demo && quit);
         frame();
     }
 
@@ -134,6 +135,7 @@ public:
     game::MainMenu* mainMenu = nullptr;
     zz::Button* newGame = nullptr;
     zz::Button* cont = nullptr;
+    zz::Button* demo = nullptr;
     zz::Button* quit = nullptr;
 };
 
@@ -229,16 +231,19 @@ TEST_F(MainMenu, PadOrKeyboardConfirmClicksTheFocusedButton) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zz::Application::clearQuit();
-        // Down once: Quit is focused, and confirming it quits.
+        // Down past Demo: Quit is focused, and confirming it quits.
         down();
-        EXPECT_EQ(menu->focusedIndex(), 2);
+        down();
+        EXPECT_EQ(menu->focusedIndex(), 3);
         c.confirm(*this);
         EXPECT_TRUE(zz::Application::quitRequested());
         // Up again to New game.
-        input().script().setAxis("Vertical", 1.0f);
-        frame();
-        input().script().setAxis("Vertical", 0.0f);
-        frame();
+        for (int i = 0; i < 2; ++i) {
+            input().script().setAxis("Vertical", 1.0f);
+            frame();
+            input().script().setAxis("Vertical", 0.0f);
+            frame();
+        }
         EXPECT_EQ(menu->focusedIndex(), 1);
     }
     zz::Application::clearQuit();
@@ -248,12 +253,14 @@ TEST_F(MainMenu, PadOrKeyboardConfirmClicksTheFocusedButton) {
 
 TEST_F(MainMenu, APadAloneWorksItThroughItsBindings) {
     openMenu();
-    // Stick down (SDL's y grows downwards): the focus goes to Quit.
-    input().feedGamepadAxis(0, SDL_CONTROLLER_AXIS_LEFTY, 1.0f);
-    frame();
-    input().feedGamepadAxis(0, SDL_CONTROLLER_AXIS_LEFTY, 0.0f);
-    frame();
-    ASSERT_EQ(menu->focusedIndex(), 2);
+    // Stick down twice (SDL's y grows downwards): the focus goes past Demo to Quit.
+    for (int i = 0; i < 2; ++i) {
+        input().feedGamepadAxis(0, SDL_CONTROLLER_AXIS_LEFTY, 1.0f);
+        frame();
+        input().feedGamepadAxis(0, SDL_CONTROLLER_AXIS_LEFTY, 0.0f);
+        frame();
+    }
+    ASSERT_EQ(menu->focusedIndex(), 3);
     // The south button confirms.
     input().feedGamepadButton(0, SDL_CONTROLLER_BUTTON_A, true);
     frame();
@@ -268,6 +275,8 @@ TEST_F(MainMenu, HoldingTheStickMovesTheFocusOnceAndItWrapsPastTheHiddenContinue
     EXPECT_EQ(menu->focusedIndex(), 2);
     input().script().setAxis("Vertical", 0.0f);
     frame();
+    down();
+    EXPECT_EQ(menu->focusedIndex(), 3);
     input().script().setAxis("Vertical", -1.0f);
     frame();
     EXPECT_EQ(menu->focusedIndex(), 1);  // past the bottom comes the top button shown
@@ -280,23 +289,24 @@ TEST_F(MainMenu, PointerComingOntoAButtonTakesTheFocusButAPadCanMoveItAway) {
     input().feedMousePosition(at->x, at->y);
     frame();  // the UI pass at the end of this frame finds the pointer over Quit
     frame();
-    EXPECT_EQ(menu->focusedIndex(), 2);
+    EXPECT_EQ(menu->focusedIndex(), 3);
     // The mouse rests on Quit; the pad moves the focus up and it stays there.
     input().script().setAxis("Vertical", 1.0f);
     frame();
     input().script().setAxis("Vertical", 0.0f);
     frame();
     frame();
-    EXPECT_EQ(menu->focusedIndex(), 1);
+    EXPECT_EQ(menu->focusedIndex(), 2);
 }
 
 TEST_F(MainMenu, SkipsAButtonThatIsSwitchedOff) {
     openMenu();
+    demo->gameObject().setActive(false);
     quit->gameObject().setActive(false);
     input().script().setAxis("Vertical", -1.0f);
     frame();
     input().script().setAxis("Vertical", 0.0f);
-    EXPECT_EQ(menu->focusedIndex(), 1);  // Continue hidden, Quit off: New game stays
+    EXPECT_EQ(menu->focusedIndex(), 1);  // Continue hidden, Demo and Quit off: New game stays
     tap("Jump");
     EXPECT_FALSE(zz::Application::quitRequested());
     frameUntilLevel();

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--headless", "--dt", "-0.1"}, "--dt"}, BadLine{{"--headless", "--seed", "x"}, "--seed"},
                       BadLine{{"--headless", "--frames", "2", "--seconds", "1"}, "together"},
                       BadLine{{"--headless", "--scene", ""}, "--scene"},
-                      BadLine{{"--headless", "--screenshot", "a.png"}, "--screenshot"}),
+                      BadLine{{"--headless", "--screenshot", "a.png"}, "--screenshot"},
+                      BadLine{{"--replay", "r.json", "--autoplay"}, "--autoplay"}),
     [](const auto& info) {
         std::string line;
         for (const std::string& a : info.param.args) line += (a.empty() ? "empty" : a) + " ";

@@ -1,6 +1,9 @@
 // The animator in the frame: curves, events, root motion, look-at, layers, bones and pose timing.
 #include "AnimationTestRig.h"
 #include "engine/core/Fields.h"
+#include "engine/core/MainView.h"
+#include <glm/gtc/matrix_transform.hpp>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 #include <glm/gtx/norm.hpp>
 
@@ -387,6 +390,104 @@ TEST(Playback, AnAnimatorScalesItsOwnObjectAtItsSpeed) {
     EXPECT_FLOAT_EQ(heart->transform().localScale().x, 1.25f);  // a quarter of the beat
     world.runFrame(0.125f);
     EXPECT_FLOAT_EQ(heart->transform().localScale().y, 1.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// A camera at the origin looking down -z, 60 degrees high, square.
+void watchFromOrigin(zz::World& world) {
+    const glm::mat4 vp = glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 500.0f) *
+                         glm::lookAt(glm::vec3(0.0f), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    world.system<zz::MainView>().setViewProjection(vp);
+}
+
+// Out of view or beyond the distance, the bones are posed every lodInterval-th frame only;
+// in view (the default distance reaches everything) and at the default interval, every frame.
+TEST(LevelOfDetail, BonesArePosedLessOftenOnlyOutOfViewOrFar) {
+    struct Case {
+        const char* where;
+        Vector3 position;
+        int interval;
+        float distance;  // 0: the default
+        int posedOf12;
+    };
+    const Case cases[] = {
+        {"in view, default interval", {0, 0, -5}, 1, 0, 12},
+        {"out of view, default interval", {0, 0, 10}, 1, 0, 12},
+        {"in view, every fourth frame asked", {0, 0, -5}, 4, 0, 12},
+        {"in view and far, default distance", {0, 0, -300}, 4, 0, 12},
+        {"in view beyond the distance", {0, 0, -60}, 4, 30.0f, 3},
+        {"in view within the distance", {0, 0, -20}, 4, 30.0f, 12},
+        {"behind the camera", {0, 0, 10}, 4, 0, 3},
+        {"far beside the view", {40, 0, -5}, 4, 0, 3},
+        {"just beside the view's edge", {3.5f, 0, -5}, 4, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Rig rig(oneState("animation/test/walk.clip.json"));
+        watchFromOrigin(rig.world);
+        rig.object->transform().setPosition(c.position);
+        rig.animator->setLodInterval(c.interval);
+        if (c.distance > 0) rig.animator->setLodDistance(c.distance);
+        int posed = 0;
+        for (int i = 0; i < 12; ++i) {
+            const Quaternion before = rig.bone("LeftUpperLeg")->localRotation();
+            rig.frames(1, 0.05f);
+            const bool moved = rig.bone("LeftUpperLeg")->localRotation() != before;
+            EXPECT_EQ(moved, rig.animator->posedLastPass()) << "frame " << i;
+            if (rig.animator->posedLastPass()) ++posed;
+        }
+        EXPECT_EQ(posed, c.posedOf12);
+    }
+}
+
+// What the game reads of an animator (its states, clip events, curves and root motion) is
+// the same with the bones posed less often.
+TEST(LevelOfDetail, StatesEventsAndRootMotionStillRunEveryFrame) {
+    struct Run {
+        std::vector<std::string> events;
+        std::vector<Vector3> motion;
+        std::vector<float> stateTimes;
+    };
+    auto run = [](int interval) {
+        Rig rig(oneState("animation/test/walk.clip.json"));
+        watchFromOrigin(rig.world);
+        rig.object->transform().setPosition({0, 0, 10});  // behind the camera
+        rig.animator->setLodInterval(interval);
+        auto* recorder = rig.object->addComponent<EventRecorder>();
+        auto* taker = rig.object->addComponent<MotionTaker>();
+        Run r;
+        for (int i = 0; i < 30; ++i) {
+            rig.frames(1, 0.05f);
+            r.stateTimes.push_back(rig.animator->getCurrentAnimatorStateInfo(0).normalizedTime);
+        }
+        r.events = recorder->received;
+        for (const auto& d : taker->deliveries) r.motion.push_back(d.deltaPosition);
+        return r;
+    };
+    const Run every = run(1);
+    const Run lowered = run(5);
+    EXPECT_FALSE(every.events.empty());
+    EXPECT_EQ(lowered.events, every.events);
+    EXPECT_EQ(lowered.motion, every.motion);
+    EXPECT_EQ(lowered.stateTimes, every.stateTimes);
+}
+
+TEST(LevelOfDetail, SettingsLoadFromTheSceneFileAndTheIntervalStaysPositive) {
+    Rig rig(oneState("animation/test/walk.clip.json"));
+    zz::LoadContext ctx;
+    ctx.file = "scene.json";
+    const zz::TypeInfo& type = Animator::staticType();
+    type.findField("lodInterval")->read(*rig.animator, nlohmann::json(4), ctx);
+    type.findField("lodDistance")->read(*rig.animator, nlohmann::json(25.0), ctx);
+    EXPECT_EQ(rig.animator->lodInterval(), 4);
+    EXPECT_FLOAT_EQ(rig.animator->lodDistance(), 25.0f);
+    type.findField("lodInterval")->read(*rig.animator, nlohmann::json(0), ctx);
+    EXPECT_EQ(rig.animator->lodInterval(), 1) << "clamped into its range";
+    rig.animator->setLodInterval(-3);
+    EXPECT_EQ(rig.animator->lodInterval(), 1);
 }
 
 }  // namespace

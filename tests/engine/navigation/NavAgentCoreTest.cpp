@@ -1,6 +1,7 @@
 #include "NavTestScenes.h"
 #include "engine/navigation/NavAgentCore.h"
 #include <cmath>
+#include <memory>
 #include <limits>
 
 using namespace zz;
@@ -181,6 +182,48 @@ TEST_F(NavAgents, AgentsPlacedOnTheSameSpotSplitApart) {
     EXPECT_GT(horizontal(a.position(), b.position()), 0.75f);
     EXPECT_GT(horizontal(b.position(), c.position()), 0.75f);
     EXPECT_GT(horizontal(a.position(), c.position()), 0.75f);
+}
+
+TEST_F(NavAgents, ACrowdIsPushedApartAlikeInAPlainAndInAHashedGrid) {
+    // Agents spread far apart are sorted into a hashed grid instead of a plain one; one agent on a
+    // floor 300 m away does that, and must change nothing for the crowd here.
+    NavBuildInput far;
+    far.addBox({300, -0.5f, 300}, {3, 0.5f, 3});
+    const std::unique_ptr<NavMesh> farMesh = bake(far);
+    ASSERT_TRUE(farMesh);
+    auto run = [&](bool withFar, bool* dense) {
+        std::vector<std::unique_ptr<NavAgentCore>> crowd;
+        std::vector<NavAgentCore*> list;
+        for (int i = 0; i < 16; ++i) {
+            crowd.push_back(std::make_unique<NavAgentCore>());
+            NavAgentCore& a = *crowd.back();
+            a.params = walker();
+            EXPECT_TRUE(a.place(*mesh, {-6.0f + float(i % 4) * 0.3f, 0, 6.0f - float(i / 4) * 0.3f}));
+            a.setDestination({6, 0, -6});
+            list.push_back(&a);
+        }
+        NavAgentCore farAgent;
+        farAgent.params = walker();
+        if (withFar) {
+            EXPECT_TRUE(farAgent.place(*farMesh, {300, 0, 300}));
+            list.push_back(&farAgent);
+        }
+        NavAgentScratch s;
+        for (int f = 0; f < 120; ++f) stepNavAgents(list, 1.0f / 60.0f, s);
+        *dense = s.dense;
+        std::vector<glm::vec3> at;
+        for (auto& a : crowd) at.push_back(a->position());
+        return at;
+    };
+    bool plain = false, hashed = true;
+    const std::vector<glm::vec3> alone = run(false, &plain), beside = run(true, &hashed);
+    EXPECT_TRUE(plain);
+    EXPECT_FALSE(hashed);
+    EXPECT_EQ(alone, beside);
+    float closest = 1e9f;
+    for (size_t i = 0; i < alone.size(); ++i)
+        for (size_t j = i + 1; j < alone.size(); ++j) closest = std::min(closest, horizontal(alone[i], alone[j]));
+    EXPECT_GT(closest, 0.6f);
 }
 
 TEST_F(NavAgents, LongFramesAreCutIntoShortSteps) {

@@ -69,6 +69,25 @@ TEST_F(QueryScene, RaycastTable) {
     }
 }
 
+// A look that leaves the world alone: once the world is up to date it answers as a plain ray
+// does, a collider added since is not in it until the next step or plain query takes it in, and
+// one removed is out at once.
+TEST_F(QueryScene, RaycastAsIsSeesTheWorldAsItStandsAndTakesNothingIn) {
+    steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycastAsIs({0, 1, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(nameOf(hit), "wall");
+    box("new", {0, 1, 2}, {2, 2, 0.2f});
+    ASSERT_TRUE(physics->raycastAsIs({0, 1, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(nameOf(hit), "wall") << "it took the new box in";
+    steps(1);
+    ASSERT_TRUE(physics->raycastAsIs({0, 1, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(nameOf(hit), "new");
+    world.find("new")->setActive(false);
+    ASSERT_TRUE(physics->raycastAsIs({0, 1, 0}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(nameOf(hit), "wall") << "a collider switched off is still hit";
+}
+
 TEST_F(QueryScene, SphereCastTable) {
     struct Case {
         const char* what;
@@ -256,6 +275,46 @@ TEST_F(PhysicsScene, ShapesFollowSettingsLayerAndScaleChangedAtRunTime) {
     ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
     EXPECT_FALSE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit, 100.0f, LayerMask(~(1u << 5))));
+}
+
+// The world hears of every move and layer change however it came about (it looks only at
+// what changed): a layer set on its own, a move two levels up, a kinematic body animated
+// through its parent, and an object destroyed while its move was still to be taken in.
+TEST_F(PhysicsScene, EveryMoveAndLayerChangeReachesTheWorld) {
+    RaycastHit hit;
+    SphereCollider* alone = sphere("alone", {0, 1, 5}, 0.5f);
+    steps(1);
+    alone->gameObject().setLayer(5);  // nothing else changes
+    steps(1);
+    EXPECT_FALSE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit, 100.0f, LayerMask(~(1u << 5))));
+    ASSERT_TRUE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit, 100.0f, LayerMask(1u << 5)));
+    EXPECT_EQ(hit.collider, alone);
+
+    GameObject* top = object("top", {10, 0, 0});
+    GameObject* middle = world.createGameObject("middle", &top->transform());
+    GameObject* bone = world.createGameObject("bone", &middle->transform());
+    bone->transform().setLocalPosition({0, 1, 0});
+    auto* part = bone->addComponent<BoxCollider>();
+    part->setSize({1, 1, 1});
+    body(part, 1.0f, true);
+    SphereCollider* hand = world.createGameObject("hand", &bone->transform())->addComponent<SphereCollider>();
+    hand->transform().setLocalPosition({0, 1, 0});
+    hand->setRadius(0.25f);
+    hand->setIsTrigger(true);
+    steps(1);
+    top->transform().setPosition({20, 0, 0});  // two levels above the body
+    middle->transform().setLocalRotation(math::euler(0, 0, 90));  // and turned in between: the bone goes to -x
+    steps(1);
+    ASSERT_TRUE(physics->raycast({19, 0, -5}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider, part);
+    EXPECT_NEAR(hit.point.z, -0.5f, 1e-3f);
+    const auto near = physics->overlapSphere({18, 0, 0}, 0.1f, LayerMask::everything(), QueryTriggerInteraction::Collide);
+    EXPECT_NE(std::find(near.begin(), near.end(), hand), near.end()) << "the trigger riding on the body followed";
+
+    alone->transform().setPosition({0, 1, 8});
+    world.destroy(&alone->gameObject());  // gone before its move reached the world
+    steps(2);
+    EXPECT_FALSE(physics->raycast({0, 1, 0}, {0, 0, 1}, hit));
 }
 
 TEST_F(PhysicsScene, SphereWorldCentreWithAndWithoutRotation) {

@@ -132,5 +132,31 @@ TEST(Layout, WorldSpaceCanvasOutOfViewIsNotDrawn) {
     }
 }
 
+// What an element shows follows its components from frame to frame: a graphic or a group
+// added after it was first drawn, or taken away again.
+TEST(Layout, AnElementShowsWhatItsComponentsAreNow) {
+    UiTestWorld ui;
+    GameObject* e = ui.element("e", {10, 10}, {50, 20});
+    const Color red(1, 0, 0, 1);
+    ui.frame();
+    EXPECT_TRUE(ui.verticesOf(red).empty());
+    auto* image = e->addComponent<Image>();
+    image->setColor(red);
+    ui.frame();
+    EXPECT_FALSE(ui.verticesOf(red).empty()) << "a graphic added later is drawn";
+    auto* group = e->addComponent<CanvasGroup>();
+    group->setAlpha(0.0f);
+    ui.frame();
+    EXPECT_TRUE(ui.verticesOf(red).empty()) << "a transparent group added later hides it";
+    ui.world.destroy(group);
+    ui.frame();  // destroyed at the end of this frame
+    ui.frame();
+    EXPECT_FALSE(ui.verticesOf(red).empty()) << "the group taken away shows it again";
+    ui.world.destroy(image);
+    ui.frame();
+    ui.frame();
+    EXPECT_TRUE(ui.verticesOf(red).empty()) << "the graphic taken away is not drawn";
+}
+
 }  // namespace
 }  // namespace zz

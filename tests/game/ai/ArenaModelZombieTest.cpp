@@ -4,6 +4,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "game/ai/AIZombieStateMachine.h"
 #include <gtest/gtest.h>
@@ -66,6 +67,52 @@ TEST(ArenaModelZombie, AnimatorsPlayModelClipsAndBodiesRideTheModelBones) {
             EXPECT_LT(glm::length(d), 1e-3f) << bone.gameObject().name();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two zombies of one model share its mesh, materials and textures and their animator's
+// controller with its clips: a horde costs one copy of each.
+TEST(ArenaModelZombie, ZombiesOfOneModelShareMeshMaterialsTexturesAndClips) {
+    aitest::ZombieTestWorld w;
+    nlohmann::json scene = aitest::readJson("scenes/arena.json");
+    nlohmann::json copy;
+    for (const auto& o : scene["objects"])
+        if (o.value("name", "") == "Zombie Patrol Group") copy = o;
+    ASSERT_FALSE(copy.is_null());
+    copy["name"] = "Second Patrol Group";
+    copy["position"] = {6.0f, 0.0f, -8.0f};
+    copy["set"]["Zombie"]["name"] = "Second Patrol";
+    scene["objects"].push_back(copy);
+    w.load(scene);
+    w.frames(2);
+    std::vector<game::AIZombieStateMachine*> patrols;
+    w.world.forEachObject([&](zz::GameObject& o) {
+        auto* z = o.getComponent<game::AIZombieStateMachine>();
+        if (z && (o.name() == "Zombie Patrol" || o.name() == "Second Patrol")) patrols.push_back(z);
+        return true;
+    });
+    ASSERT_EQ(patrols.size(), 2u);
+    auto renderers = [](game::AIZombieStateMachine* z) {
+        return z->gameObject().getComponentsInChildren<zz::SkinnedMeshRenderer>();
+    };
+    const auto a = renderers(patrols[0]);
+    const auto b = renderers(patrols[1]);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i]->sharedMesh(), b[i]->sharedMesh()) << "mesh " << i;
+        ASSERT_TRUE(a[i]->sharedMaterial());
+        EXPECT_EQ(a[i]->sharedMaterial(), b[i]->sharedMaterial()) << "material " << i;
+        EXPECT_EQ(a[i]->sharedMaterial()->mainTexture(), b[i]->sharedMaterial()->mainTexture()) << "texture " << i;
+    }
+    zz::Animator* first = patrols[0]->animator();
+    zz::Animator* second = patrols[1]->animator();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->runtimeAnimatorController(), second->runtimeAnimatorController())
+        << "one controller, so one copy of its clips";
 }
 
 }  // namespace

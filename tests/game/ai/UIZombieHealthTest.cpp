@@ -1,5 +1,8 @@
 #include "PlayerZombieRig.h"
 #include "engine/core/Log.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Slider.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
@@ -136,4 +139,49 @@ TEST(UIZombieHealth, WithoutAZombieAboveItWarnsAndRemovesItself) {
     EXPECT_FALSE(handle);
     const auto& lines = zz::Log::lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot find AIZombieStateMachine"), lines.end());
+}
+
+// Something between the camera and the bar hides the bar (its canvas goes off) when it is a
+// wall on the occluders' layers; a body that moves does not, and the bar comes back once
+// the way is clear.
+TEST(UIZombieHealth, AWallBetweenTheCameraAndTheBarHidesIt) {
+    enum class Between { Nothing, Wall, Body, WallOnAnotherLayer, WallWithNoOccluders };
+    struct Case {
+        const char* what;
+        Between between;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"nothing in between", Between::Nothing, true},
+        {"a wall", Between::Wall, false},
+        {"a body", Between::Body, true},
+        {"a wall on a layer that does not hide", Between::WallOnAnotherLayer, true},
+        {"a wall, no occluder layers", Between::WallWithNoOccluders, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BarRig rig;
+        auto* canvas = rig.barObject->addComponent<zz::Canvas>();
+        canvas->setRenderMode(zz::RenderMode::WorldSpace);
+        if (c.between == Between::WallWithNoOccluders) rig.bar->occluders = zz::LayerMask(0u);
+        const int look = rig.bar->occlusionCheckFrames;
+        rig.frames(look);
+        ASSERT_TRUE(canvas->enabled());
+        zz::GameObject* wall = nullptr;
+        if (c.between != Between::Nothing) {
+            const zz::Vector3 camera = zz::Camera::main()->transform().position();
+            const zz::Vector3 bar = rig.barObject->transform().position();
+            wall = rig.world.createGameObject("In Between");
+            wall->transform().setPosition((camera + bar) * 0.5f);
+            wall->addComponent<zz::BoxCollider>()->setSize({3.0f, 0.3f, 0.05f});
+            if (c.between == Between::Body) wall->addComponent<zz::Rigidbody>()->setIsKinematic(true);
+            if (c.between == Between::WallOnAnotherLayer) wall->setLayer(zz::Layers::nameToLayer("AI Body Part"));
+        }
+        rig.frames(look);
+        EXPECT_EQ(canvas->enabled(), c.shown);
+        if (!wall) continue;
+        rig.world.destroy(wall);
+        rig.frames(look + 1);
+        EXPECT_TRUE(canvas->enabled()) << "the way clear again";
+    }
 }

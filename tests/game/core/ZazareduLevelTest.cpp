@@ -15,6 +15,8 @@
 #include "engine/scene/BuildList.h"
 #include "engine/scene/SceneManager.h"
 #include "game/ai/AIDisableOnDead.h"
+#include "game/bot/BotGoal.h"
+#include "game/bot/BotRoute.h"
 #include "game/core/GameOverTrigger.h"
 #include "game/core/PlayerStart.h"
 #include "game/core/WaveTrigger.h"
@@ -216,6 +218,78 @@ TEST_F(ZazareduLevel, TheNavigationMeshJoinsEachFloorsCorridorToItsRooms) {
         const zz::NavPath path = nav.calculatePath(w.from, w.to);
         ASSERT_EQ(path.status, zz::NavPathStatus::Complete);
         EXPECT_NEAR(glm::distance(path.corners.back(), w.to), 0.0f, 0.5f);
+    }
+}
+
+// The route the bot follows (--autoplay, the menu's Demo): every step is one the bot knows, about
+// an object that is there, done from a marker the player can reach; the things it takes lie within
+// the look-and-use ray's 2 m of the eyes there, and it ends in the exit.
+TEST_F(ZazareduLevel, TheBotsRouteNamesRealTargetsFromMarkersThePlayerCanReach) {
+    game::BotRoute route;
+    ASSERT_TRUE(route.load(*world));
+    zz::GameObject* routeObject = world->find("Bot Route");
+    ASSERT_NE(routeObject, nullptr);
+    ASSERT_EQ(route.size(), routeObject->transform().childCount()) << "a step was left out";
+    zz::NavigationSystem& nav = world->system<zz::NavigationSystem>();
+    const game::BotGoal* last = nullptr;
+    for (const zz::Transform* child : routeObject->transform().children()) {
+        const auto* goal = child->getComponent<game::BotGoal>();
+        ASSERT_NE(goal, nullptr);
+        SCOPED_TRACE(child->gameObject().name());
+        last = goal;
+        ASSERT_NE(goal->target.get(), nullptr);
+        const zz::Vector3 at = child->position();
+        using A = game::BotGoal::Action;
+        // The lift's floor and the street beyond the bay doors are off the mesh; both are walked to straight.
+        if (goal->kind() != A::Ride && goal->kind() != A::Exit) {
+            EXPECT_TRUE(nav.samplePosition(at, 0.6f)) << "the marker is off the navigation mesh";
+        }
+        if (goal->kind() == A::Take) {
+            const zz::Vector3 eye = at + zz::Vector3(0, 1.6f, 0);
+            EXPECT_LT(glm::distance(eye, goal->target->transform().position()), 1.9f) << "out of the hand's reach";
+        }
+        if (goal->kind() == A::Open) {
+            EXPECT_NE(game::BotRoute::doorOf(*goal), nullptr);
+        }
+        if (goal->kind() == A::Clear) {
+            EXPECT_NE(game::BotRoute::waveOf(*goal), nullptr);
+        }
+        if (goal->kind() == A::Call || goal->kind() == A::Ride) {
+            EXPECT_NE(game::BotRoute::carOf(*goal), nullptr);
+        }
+        EXPECT_FALSE(game::BotRoute::satisfied(*goal) && goal->kind() != A::Call) << "done before the game starts";
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->kind(), game::BotGoal::Action::Exit);
+    EXPECT_NE(last->target->getComponent<game::GameOverTrigger>(), nullptr);
+    int waves = 0;
+    for (const zz::Transform* child : routeObject->transform().children())
+        waves += child->getComponent<game::BotGoal>()->kind() == game::BotGoal::Action::Clear;
+    EXPECT_EQ(waves, static_cast<int>(world->findObjectsOfType<game::WaveTrigger>(true).size())) << "a wave is not on the way";
+}
+
+// Through every door of a room, once it stands open: from the corridor 1.3 m in front of it to
+// 2.5 m inside the room, and back. The bot and the zombies both walk these ways.
+TEST_F(ZazareduLevel, EveryRoomsDoorJoinsItsRoomToTheCorridorOnceOpen) {
+    zz::NavigationSystem& nav = world->system<zz::NavigationSystem>();
+    for (game::DynamicObject* d : world->findObjectsOfType<game::DynamicObject>(true)) {
+        const std::string name = d->gameObject().name();
+        if (!d->isDoor || d->Jammed || name == "Bay Exit Door") continue;
+        SCOPED_TRACE(name);
+        const zz::Vector3 at = d->transform().position();
+        const float side = at.z > 0 ? 1.0f : -1.0f;
+        const zz::Vector3 outside = at - zz::Vector3(0, 0, side * 1.3f), inside = at + zz::Vector3(0, 0, side * 2.5f);
+        auto* obstacle = d->gameObject().getComponent<zz::NavMeshObstacle>();
+        ASSERT_NE(obstacle, nullptr);
+        obstacle->setEnabled(false);
+        world->runFrame(0.02f);
+        for (const auto& [from, to] : {std::pair{outside, inside}, std::pair{inside, outside}}) {
+            const zz::NavPath path = nav.calculatePath(from, to);
+            EXPECT_EQ(path.status, zz::NavPathStatus::Complete);
+        }
+        obstacle->setEnabled(true);
+        world->runFrame(0.02f);
+        EXPECT_NE(nav.calculatePath(outside, inside).status, zz::NavPathStatus::Complete) << "a shut door lets agents by";
     }
 }
 
