@@ -125,6 +125,11 @@ def shell():
     out += wall_x("Shaft North", 0.95, SHAFT, 14.2, LOW, top)
     out += wall_x("Shaft South", -0.95, SHAFT, 14.2, LOW, top)
     out += wall_z("Shaft Back", 14.2, -0.95, 0.95, LOW, top)
+    # The lower floor's slab runs under the shaft, so the mesh would lead zombies into it while the
+    # car is up, where it comes down on them. Shut, as the ground floor's shaft is by having no
+    # floor: at both landings zombies stop at the lift's mouth.
+    out.append({"name": "Low Shaft Keep Out", "position": [(SHAFT + 14.2) / 2, LOW, 0], "components": [
+        {"type": "NavMeshObstacle", "fields": {"center": [0, 1.05, 0], "size": [14.2 - SHAFT, 2.1, 1.9]}}]})
     out += wall_z("Ground Corridor East North", SHAFT, 0.95, 1.5)
     out += wall_z("Ground Corridor East South", SHAFT, -1.5, -0.95)
     out += wall_z("Low Corridor East North", SHAFT, 0.95, 1.5, LOW, LOW_HEIGHT)

@@ -221,6 +221,20 @@ TEST_F(ZazareduLevel, TheNavigationMeshJoinsEachFloorsCorridorToItsRooms) {
     }
 }
 
+// The car comes down on whatever stands in the shaft below while it is up: at neither landing
+// does the mesh lead into the shaft (the ground floor's has no floor; the lower one is shut).
+TEST_F(ZazareduLevel, NoPathLeadsIntoTheLiftShaft) {
+    zz::NavigationSystem& nav = world->system<zz::NavigationSystem>();
+    for (const float y : {0.0f, -4.0f}) {
+        SCOPED_TRACE(y);
+        const zz::Vector3 corridor(11, y, 0), shaft(13.2f, y, 0);
+        ASSERT_EQ(nav.calculatePath(corridor, {10, y, 0}).status, zz::NavPathStatus::Complete);
+        const zz::NavPath path = nav.calculatePath(corridor, shaft);
+        EXPECT_NE(path.status, zz::NavPathStatus::Complete);
+        for (const zz::Vector3& c : path.corners) EXPECT_LT(c.x, 12.3f) << "a corner in the shaft";
+    }
+}
+
 // The route the bot follows (--autoplay, the menu's Demo): every step is one the bot knows, about
 // an object that is there, done from a marker the player can reach; the things it takes lie within
 // the look-and-use ray's 2 m of the eyes there, and it ends in the exit.
