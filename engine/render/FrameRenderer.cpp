@@ -79,6 +79,18 @@ Bounds boundsOf(const DrawItem& item) {
 
 bool isSkinned(const DrawItem& item) { return item.bones && item.boneCount > 0; }
 
+// The depth-only state both shadow passes draw their casters with: both faces (walls and floors
+// are often single planes seen from behind by the light) and a slope bias against acne.
+void beginCasterDepthState() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+}
+
 }  // namespace
 
 Matrix4 viewMatrix(const ViewSettings& view) {
@@ -286,13 +298,7 @@ void FrameRenderer::renderShadows(const ViewSettings& view, float aspect, const 
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
+    beginCasterDepthState();
 
     float previousSplit = nearD;
     for (int c = 0; c < count; ++c) {
@@ -381,14 +387,7 @@ void FrameRenderer::renderAtlas(const ShadowPlan& plan, const std::vector<DrawIt
         if (!started) {
             started = true;
             glBindFramebuffer(GL_FRAMEBUFFER, _lightTextures->atlasFramebuffer());
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
-            // Both faces: walls and floors are often single planes seen from behind by the light.
-            glDisable(GL_CULL_FACE);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.5f, 2.0f);
+            beginCasterDepthState();
             glEnable(GL_SCISSOR_TEST);
         }
         glViewport(t.x, t.y, t.size, t.size);
