@@ -37,15 +37,19 @@ const std::array<float, LoadProgress::kStages>& LoadProgress::stageWeights() {
     return weights;
 }
 
-void LoadProgress::begin(const std::string& what) {
+void LoadProgress::restart(bool ownBake, Stage stage, std::string label) {
     _active = true;
-    _ownBake = false;
-    _what = what;
-    _stage = Stage::Reading;
+    _ownBake = ownBake;
+    _stage = stage;
     _fraction = 0.0f;
     _startedAt = now();
     _lastTenth = -1;
-    _label = "Loading " + what;
+    _label = std::move(label);
+}
+
+void LoadProgress::begin(const std::string& what) {
+    _what = what;
+    restart(false, Stage::Reading, "Loading " + what);
     tell();
 }
 
@@ -87,13 +91,7 @@ void LoadProgress::abandon() {
 void LoadProgress::reportBake(float fraction) {
     if (!_active) {
         // A bake of its own (the geometry changed during play, or a tool asked for one).
-        _active = true;
-        _ownBake = true;
-        _stage = Stage::Navigation;
-        _fraction = 0.0f;
-        _startedAt = now();
-        _lastTenth = -1;
-        _label = "Baking navigation mesh";
+        restart(true, Stage::Navigation, "Baking navigation mesh");
     }
     if (_ownBake) {
         if (fraction > _fraction) {

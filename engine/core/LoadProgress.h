@@ -51,6 +51,8 @@ public:
     static const std::array<float, kStages>& stageWeights();
 
 private:
+    // At 0 of a new piece of work, the clock of its headless lines restarted.
+    void restart(bool ownBake, Stage stage, std::string label);
     void moveTo(Stage stage, float fraction, const std::string& label);
     void tell();
 
