@@ -74,9 +74,14 @@ zz::Portal* DynamicObject::portal() const { return _portal.get(); }
 void DynamicObject::syncPortal() {
     zz::Portal* opening = _portal.get();
     if (!opening) return;
+    // Called every frame: an open door's view is open whatever its clips do, so only a shut
+    // one looks up its moving part.
+    if (doorOpen) {
+        opening->setOpen(true);
+        return;
+    }
     const zz::Animation* anim = animation();
-    const bool closing = anim && !CloseAnimation.empty() && anim->isPlaying(CloseAnimation);
-    opening->setOpen(doorOpen || closing);
+    opening->setOpen(anim && !CloseAnimation.empty() && anim->isPlaying(CloseAnimation));
 }
 
 // The doorway is shut to zombies exactly while the door is closed; it changes only here and
