@@ -49,7 +49,9 @@ bool SceneManager::requestLoad(int buildIndex) {
 
 void SceneManager::beginFrame() {
     // Systems of lower order (the navigation's bake) have run their beginning of this frame.
-    if (LoadProgress* progress = world().findSystem<LoadProgress>(); progress && _loadCount != _finishedLoads) {
+    // Every frame comes here: the system is looked up only when a load is waiting to finish.
+    if (_loadCount == _finishedLoads) return;
+    if (LoadProgress* progress = world().findSystem<LoadProgress>()) {
         _finishedLoads = _loadCount;
         progress->finish();
     }
