@@ -8,6 +8,21 @@
 #include <nlohmann/json.hpp>
 
 namespace zz {
+namespace {
+
+// A load's progress begins with it and is abandoned when the load throws (the error goes on up).
+template <class Load>
+void withProgress(LoadProgress& progress, const std::string& what, Load&& load) {
+    progress.begin(what);
+    try {
+        load();
+    } catch (...) {
+        progress.abandon();
+        throw;
+    }
+}
+
+}  // namespace
 
 SceneManager::SceneManager(World& world) : WorldSystem(world) {}
 
@@ -72,15 +87,11 @@ void SceneManager::endFrame() {
 void SceneManager::loadEntry(int buildIndex) {
     LoadProgress& progress = world().system<LoadProgress>();
     const BuildList::Entry* entry = buildList().at(buildIndex);
-    progress.begin(entry ? entry->name : "scene " + std::to_string(buildIndex));
-    try {
+    withProgress(progress, entry ? entry->name : "scene " + std::to_string(buildIndex), [&] {
         SceneFile scene = readEntry(buildIndex);
         progress.report(LoadProgress::Stage::Reading, 1.0f);
         replaceScene(scene, buildIndex);
-    } catch (...) {
-        progress.abandon();
-        throw;
-    }
+    });
 }
 
 SceneFile SceneManager::readEntry(int buildIndex) const {
@@ -108,14 +119,7 @@ void SceneManager::loadNow(int buildIndex) {
 }
 
 void SceneManager::loadNow(const SceneFile& scene, int buildIndex) {
-    LoadProgress& progress = world().system<LoadProgress>();
-    progress.begin(scene.name());
-    try {
-        replaceScene(scene, buildIndex);
-    } catch (...) {
-        progress.abandon();
-        throw;
-    }
+    withProgress(world().system<LoadProgress>(), scene.name(), [&] { replaceScene(scene, buildIndex); });
 }
 
 // The models the scene and its prefabs place, loaded before anything is built so the build
