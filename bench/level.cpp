@@ -44,6 +44,7 @@
 #include "game/core/ObjectManager.h"
 #include "game/core/WaveTrigger.h"
 #include "game/interaction/DynamicObject.h"
+#include "bench/RenderedBench.h"
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <epoxy/gl.h>
@@ -271,16 +272,10 @@ struct RenderedWindow {
 };
 
 std::unique_ptr<RenderedWindow> openWindow(std::string& error) {
-    zz::WindowSettings settings;
-    settings.width = 1280;
-    settings.height = 720;
-    settings.hidden = true;
-    settings.vsync = false;
     auto w = std::make_unique<RenderedWindow>();
-    w->window = zz::Window::create(settings, &error);
+    w->window = zz::bench::openHiddenWindow(error);
     if (!w->window) return nullptr;
     w->renderer = std::make_unique<zz::FrameRenderer>();
-    zz::Screen::setSize(w->window->width(), w->window->height());
     return w;
 }
 
@@ -361,16 +356,13 @@ void renderView(benchmark::State& state, const View& view) {
             if (d->isDoor && !d->doorOpen) d->doorOpenClose();
         for (int i = 0; i < 90; ++i) world->runFrame(kFrame);  // swung open
     }
-    double cpu = 0.0, prepare = 0.0;
-    int frames = 0;
+    zz::bench::FrameCpuTimes times;
     for (auto _ : state) {
         keepAlive(*world);
         world->runFrame(kFrame);
         glFinish();
         window->window->swap();
-        cpu += zz::Graphics::frameStats().cpuMs;
-        prepare += zz::Graphics::frameStats().cpuPrepareMs;
-        ++frames;
+        times.add(zz::Graphics::frameStats());
     }
     const zz::FrameStats& s = zz::Graphics::frameStats();
     state.counters["cameras"] = s.cameras;
@@ -382,8 +374,7 @@ void renderView(benchmark::State& state, const View& view) {
     state.counters["roomsVisible"] = s.roomsVisible;
     state.counters["lights"] = s.lightsInView;
     state.counters["shadowDraws"] = s.shadowDrawCalls;
-    state.counters["cpuMs"] = frames ? cpu / frames : 0.0;
-    state.counters["prepareMs"] = frames ? prepare / frames : 0.0;
+    times.writeCounters(state);
     world->system<zz::RenderSystem>().attach(nullptr);
     world.reset();
 }

@@ -11,6 +11,7 @@
 #include "engine/model/GltfImporter.h"
 #include "engine/model/ModelAssets.h"
 #include "engine/platform/Screen.h"
+#include "bench/RenderedBench.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FrameRenderer.h"
@@ -64,18 +65,12 @@ void setWalking(World& world) {
 
 void BM_Frame100SkinnedZombies(benchmark::State& state) {
     Assets::setContentDir(ZZ_CONTENT_DIR);
-    WindowSettings settings;
-    settings.width = 1280;
-    settings.height = 720;
-    settings.hidden = true;
-    settings.vsync = false;
     std::string error;
-    auto window = Window::create(settings, &error);
+    auto window = bench::openHiddenWindow(error);
     if (!window) {
         state.SkipWithError(error.c_str());
         return;
     }
-    Screen::setSize(window->width(), window->height());
     World world;
     FrameRenderer renderer;
     world.system<RenderSystem>().attach(&renderer);

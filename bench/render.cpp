@@ -22,6 +22,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "bench/RenderedBench.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -110,33 +111,23 @@ void buildScene(World& world, const SceneOptions& o = {}) {
 }
 
 void renderFrames(benchmark::State& state, GraphicsApi api, const SceneOptions& options = {}) {
-    WindowSettings settings;
-    settings.width = 1280;
-    settings.height = 720;
-    settings.hidden = true;
-    settings.vsync = false;
-    settings.api = api;
     std::string error;
-    auto window = Window::create(settings, &error);
+    auto window = bench::openHiddenWindow(error, api);
     if (!window) {
         state.SkipWithError(error.c_str());
         return;
     }
-    Screen::setSize(window->width(), window->height());
     World world;
     FrameRenderer renderer;
     world.system<RenderSystem>().attach(&renderer);
     buildScene(world, options);
     for (int i = 0; i < 3; ++i) world.runFrame(1.0f / 60.0f);  // uploads and shader builds
-    double cpu = 0.0, prepare = 0.0;
-    int frames = 0;
+    bench::FrameCpuTimes times;
     for (auto _ : state) {
         world.runFrame(1.0f / 60.0f);
         glFinish();  // the frame is done when the GPU (llvmpipe's threads) is
         window->swap();
-        cpu += Graphics::frameStats().cpuMs;
-        prepare += Graphics::frameStats().cpuPrepareMs;
-        ++frames;
+        times.add(Graphics::frameStats());
     }
     const FrameStats& s = Graphics::frameStats();
     state.counters["draws"] = s.drawCalls;
@@ -145,8 +136,7 @@ void renderFrames(benchmark::State& state, GraphicsApi api, const SceneOptions& 
     state.counters["shadowMaps"] = s.shadowMaps;
     state.counters["lights"] = s.lightsInView;
     state.counters["culled"] = s.culledFrustum;
-    state.counters["cpuMs"] = frames ? cpu / frames : 0.0;
-    state.counters["prepareMs"] = frames ? prepare / frames : 0.0;
+    times.writeCounters(state);
     world.system<RenderSystem>().attach(nullptr);
 }
 
