@@ -33,22 +33,30 @@ bool BotSenses::refresh(zz::World& world) {
     _world = &world;
     _lookedAt = nullptr;
     _zombies.clear();
-    if (!_player.get()) _player = world.findWithTag("Player");
-    if (!_player.get()) return false;
+    if (!_player.get()) {
+        _player = world.findWithTag("Player");
+        if (!_player.get()) return false;
+        findParts();
+    }
     readPlayer(world);
     readLook(world);
     readZombies(world);
     return _character != nullptr;
 }
 
-void BotSenses::readPlayer(zz::World& world) {
+// The player's parts come with its prefab and stay for as long as it lives: looked up once.
+void BotSenses::findParts() {
     zz::GameObject& p = *_player.get();
     _character = p.getComponent<CharacterManager>();
     _mover = p.getComponent<FPSController>();
     _selector = p.getComponentInChildren<weaponselector>(true);
-    _weapon = _selector ? _selector->CurrentWeapon() : nullptr;
     _flashlight = p.getComponent<FlashlightManager>();
     _look = p.getComponentInChildren<RaycastController>(true);
+}
+
+void BotSenses::readPlayer(zz::World& world) {
+    zz::GameObject& p = *_player.get();
+    _weapon = _selector ? _selector->CurrentWeapon() : nullptr;
     _hud = MyUIManager::Instance();
     _body = p.transform().position();
     _feet = _body - zz::Vector3(0.0f, kHalfHeight, 0.0f);

@@ -66,6 +66,7 @@ public:
     const BotZombie* nearestAwake(float range) const;
 
 private:
+    void findParts();
     void readPlayer(zz::World& world);
     void readLook(zz::World& world);
     void readZombies(zz::World& world);
