@@ -25,12 +25,12 @@ constexpr float kHalfHeight = 0.9f;
 constexpr float kChestAboveHips = 0.3f;
 constexpr float kHeadAboveHips = 0.65f;
 
-zz::LayerMask sightMask() { return zz::Layers::getMask({"Default", "AI Body Part"}); }
-
 }  // namespace
 
 bool BotSenses::refresh(zz::World& world) {
     _world = &world;
+    // Named layers resolved once a frame, not once a ray (a few rays per zombie).
+    _sightMask = zz::Layers::getMask({"Default", "AI Body Part"});
     _lookedAt = nullptr;
     _zombies.clear();
     if (!_player.get()) {
@@ -111,7 +111,7 @@ bool BotSenses::sees(const zz::Vector3& point, const zz::Transform* owner) const
     const float length = glm::length(to);
     if (length < 1e-3f) return true;
     zz::RaycastHit hit;
-    if (!_world->system<zz::PhysicsWorld>().raycastAsIs(_eye, to / length, hit, length, sightMask())) return true;
+    if (!_world->system<zz::PhysicsWorld>().raycastAsIs(_eye, to / length, hit, length, _sightMask)) return true;
     const zz::Transform* struck = hit.transform();
     if (owner && struck && struck->isChildOf(*owner)) return true;
     if (_player.get() && struck && struck->isChildOf(_player->transform())) return true;

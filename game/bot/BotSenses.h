@@ -3,6 +3,7 @@
 // player's body, eyes and look, health, weapon, flashlight, what the look ray touches, and the
 // living zombies that are awake, each with whether the eyes see it.
 #include "engine/core/Handle.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include <vector>
 
@@ -72,6 +73,7 @@ private:
     void readZombies(zz::World& world);
 
     zz::World* _world = nullptr;
+    zz::LayerMask _sightMask;
     zz::Handle<zz::GameObject> _player;
     CharacterManager* _character = nullptr;
     FPSController* _mover = nullptr;
