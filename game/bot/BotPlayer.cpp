@@ -146,23 +146,22 @@ zz::Vector3 BotPlayer::retreat(zz::World& world, const BotSenses& s, const zz::V
 // --- health and ammunition boxes ---
 
 zz::GameObject* BotPlayer::nearestBox(zz::World& world, const BotSenses& s, bool health, float reach) const {
-    std::vector<zz::GameObject*> boxes;
-    if (health)
-        for (HealthBox* b : world.findObjectsOfType<HealthBox>()) boxes.push_back(&b->gameObject());
-    else
-        for (AmmoBox* b : world.findObjectsOfType<AmmoBox>()) boxes.push_back(&b->gameObject());
     zz::GameObject* best = nullptr;
     float bestLength = reach;
     auto& nav = world.system<zz::NavigationSystem>();
-    for (zz::GameObject* box : boxes) {
+    auto consider = [&](zz::GameObject* box) {
         const auto onMesh = nav.samplePosition(box->transform().position(), 1.5f);
-        if (!onMesh) continue;
+        if (!onMesh) return;
         const float length = BotMover::pathLength(world, s.feet(), onMesh->position);
         if (length >= 0.0f && length < bestLength) {
             best = box;
             bestLength = length;
         }
-    }
+    };
+    if (health)
+        for (HealthBox* b : world.findObjectsOfType<HealthBox>()) consider(&b->gameObject());
+    else
+        for (AmmoBox* b : world.findObjectsOfType<AmmoBox>()) consider(&b->gameObject());
     return best;
 }
 
