@@ -51,7 +51,7 @@ public:
     zz::Vector3 eye() const { return _eye; }
     zz::Vector3 forward() const { return _forward; }  // the camera's view
     float health() const;
-    // The reach of the look-and-use ray and the layers it sees.
+    // The reach of the look-and-use ray.
     float useDistance() const;
 
     // What the look ray strikes now (the player's use button acts on it), null for nothing.
