@@ -8,13 +8,8 @@ cd "$(dirname "$0")/.."
 need=""
 command -v blender >/dev/null 2>&1 || need="$need blender"
 /usr/bin/python3 -c "import numpy" >/dev/null 2>&1 || need="$need python3-numpy"
-if [ -n "$need" ]; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO apt-get update
-    # shellcheck disable=SC2086
-    $SUDO apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends $need
-fi
+# shellcheck disable=SC2086
+[ -z "$need" ] || tools/install-packages.sh $need
 
 run() {
     echo "== $1"

@@ -8,10 +8,6 @@ command -v sox >/dev/null 2>&1 || missing="$missing sox"
 command -v espeak-ng >/dev/null 2>&1 || missing="$missing espeak-ng"
 command -v oggenc >/dev/null 2>&1 || missing="$missing vorbis-tools"
 command -v python3 >/dev/null 2>&1 || missing="$missing python3"
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update
-    $sudo apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends $missing
-fi
+# shellcheck disable=SC2086
+[ -z "$missing" ] || tools/install-packages.sh $missing
 exec python3 content/audio/make_sounds.py

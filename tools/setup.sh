@@ -10,20 +10,8 @@ mode="${1:-play}"
 case "$mode" in play|test) ;; *) echo "usage: tools/setup.sh play|test" >&2; exit 2 ;; esac
 jobs="${ZZ_JOBS:-$(nproc)}"
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null; then echo "tools/setup.sh: run as root or install sudo" >&2; exit 2; fi
-  sudo_cmd=(sudo)
-fi
 mapfile -t packages < <(grep -v -E '^\s*(#|$)' "$here/tools/debian-packages.txt")
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$here/tools/install-packages.sh" "${packages[@]}"
 
 build="$here/build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

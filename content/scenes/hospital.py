@@ -31,17 +31,22 @@ def solid(name, centre, size, material=WALL, visible=True):
     return {"name": name, "position": list(centre), "scale": list(size), "components": components}
 
 
-def wall_x(name, z, x0, x1, y0=0.0, height=HEIGHT, gaps=()):
-    """A wall along x at z from x0 to x1, with door gaps (centre x, width)."""
-    pieces, start = [], x0
+def wall_pieces(start, end, gaps):
+    """The solid stretches of a wall from start to end around its door gaps (centre, width)."""
+    pieces = []
     for centre, width in sorted(gaps):
         if centre - width / 2 > start:
             pieces.append((start, centre - width / 2))
         start = centre + width / 2
-    if x1 > start:
-        pieces.append((start, x1))
+    if end > start:
+        pieces.append((start, end))
+    return pieces
+
+
+def wall_x(name, z, x0, x1, y0=0.0, height=HEIGHT, gaps=()):
+    """A wall along x at z from x0 to x1, with door gaps (centre x, width)."""
     out = [solid("%s %d" % (name, i), ((a + b) / 2, y0 + height / 2, z), (b - a, height, THICK))
-           for i, (a, b) in enumerate(pieces)]
+           for i, (a, b) in enumerate(wall_pieces(x0, x1, gaps))]
     for centre, width in gaps:  # the lintel over each door
         out.append(solid("%s Lintel %g" % (name, centre), (centre, y0 + (height + 2.2) / 2, z),
                          (width, height - 2.2, THICK)))
@@ -50,15 +55,8 @@ def wall_x(name, z, x0, x1, y0=0.0, height=HEIGHT, gaps=()):
 
 def wall_z(name, x, z0, z1, y0=0.0, height=HEIGHT, gaps=()):
     """A wall along z at x from z0 to z1, with door gaps (centre z, width)."""
-    pieces, start = [], z0
-    for centre, width in sorted(gaps):
-        if centre - width / 2 > start:
-            pieces.append((start, centre - width / 2))
-        start = centre + width / 2
-    if z1 > start:
-        pieces.append((start, z1))
     out = [solid("%s %d" % (name, i), (x, y0 + height / 2, (a + b) / 2), (THICK, height, b - a))
-           for i, (a, b) in enumerate(pieces)]
+           for i, (a, b) in enumerate(wall_pieces(z0, z1, gaps))]
     for centre, width in gaps:
         out.append(solid("%s Lintel %g" % (name, centre), (x, y0 + (height + 2.2) / 2, centre),
                          (THICK, height - 2.2, width)))

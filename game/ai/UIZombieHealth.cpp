@@ -83,10 +83,10 @@ bool isWall(const zz::Collider& c) {
 }  // namespace
 
 void UIZombieHealth::hideBehindWalls(const zz::Vector3& camera) {
-    zz::Canvas* canvas = getComponent<zz::Canvas>();
-    if (!canvas) return;
     const auto spread = static_cast<int64_t>(instanceId() & 0x7fffffff);
     if (_lookedForWalls && (zz::Time::frameCount() + spread) % occlusionCheckFrames != 0) return;
+    zz::Canvas* canvas = getComponent<zz::Canvas>();
+    if (!canvas) return;
     _lookedForWalls = true;
     const zz::Vector3 toBar = transform().position() - camera;
     const float distance = glm::length(toBar);
