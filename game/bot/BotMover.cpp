@@ -15,11 +15,6 @@ constexpr double kStuckAfter = 1.5;      // s without headway
 constexpr double kSidestep = 0.7;        // s of sidestepping
 constexpr float kHeadway = 0.4;          // m that count as moving on
 
-zz::Vector3 flat(zz::Vector3 v) {
-    v.y = 0.0f;
-    return v;
-}
-
 }  // namespace
 
 bool BotMover::near(const zz::Vector3& feet, const zz::Vector3& goal, float radius) {

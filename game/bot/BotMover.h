@@ -16,6 +16,11 @@ class BotMover {
 public:
     // The horizontal unit direction to walk in from `feet` towards `goal` (zero when there).
     zz::Vector3 steer(zz::World& world, const zz::Vector3& feet, const zz::Vector3& goal, double now);
+    // `v` laid on the floor's plane (its height dropped).
+    static zz::Vector3 flat(zz::Vector3 v) {
+        v.y = 0.0f;
+        return v;
+    }
     // Whether `feet` stands within `radius` of `goal` on the floor's plane and on its floor.
     static bool near(const zz::Vector3& feet, const zz::Vector3& goal, float radius);
     // The walking length of the way to `goal`, or a negative number when there is none.

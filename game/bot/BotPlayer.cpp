@@ -41,11 +41,6 @@ constexpr float kLowBattery = 30.0f;      // flashlight charge under which a bat
 constexpr double kGoalPatience = 150.0;   // s on one step before giving up on it
 constexpr double kClearPatience = 420.0;  // s on a wave
 
-zz::Vector3 flat(zz::Vector3 v) {
-    v.y = 0.0f;
-    return v;
-}
-
 // The middle of an object's box collider (pick-ups, door leaves, switches), else its position.
 zz::Vector3 centreOf(const zz::GameObject& o) {
     if (const zz::BoxCollider* box = o.getComponent<zz::BoxCollider>()) return o.transform().transformPoint(box->center());
@@ -115,7 +110,7 @@ bool BotPlayer::fight(zz::World& world, const BotSenses& s, double now, BotComma
     const float tolerance = std::max(1.0f, std::atan2(0.15f, z->distance) * zz::math::kRadToDeg);
     if (error < tolerance) out.hold("Fire1");
     if (z->distance > 6.0f) out.hold("Aim");
-    const float away = glm::length(flat(s.feet() - z->feet));
+    const float away = glm::length(BotMover::flat(s.feet() - z->feet));
     if (away < kTooClose) moveAlong(s, retreat(world, s, z->feet), out);
     _mover.reset();
     say("fighting " + z->machine->gameObject().name(), now);
@@ -137,13 +132,13 @@ const BotZombie* BotPlayer::chooseTarget(const BotSenses& s) {
 // Away from a zombie along the mesh: straight back when the floor goes on there, else the
 // nearest turn to either side that keeps the feet on it (not into a wall or a corner).
 zz::Vector3 BotPlayer::retreat(zz::World& world, const BotSenses& s, const zz::Vector3& from) const {
-    const zz::Vector3 back = zz::math::normalized(flat(s.feet() - from));
+    const zz::Vector3 back = zz::math::normalized(BotMover::flat(s.feet() - from));
     auto& nav = world.system<zz::NavigationSystem>();
     for (float turn : {0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 105.0f, -105.0f}) {
         const zz::Vector3 way = zz::math::angleAxis(turn, zz::math::kUp) * back;
         const zz::Vector3 ahead = s.feet() + way * kStepBack;
         const auto onMesh = nav.samplePosition(ahead, 0.5f);
-        if (onMesh && glm::length(flat(onMesh->position - ahead)) < 0.15f) return way;
+        if (onMesh && glm::length(BotMover::flat(onMesh->position - ahead)) < 0.15f) return way;
     }
     return zz::Vector3(0.0f);
 }
@@ -151,23 +146,22 @@ zz::Vector3 BotPlayer::retreat(zz::World& world, const BotSenses& s, const zz::V
 // --- health and ammunition boxes ---
 
 zz::GameObject* BotPlayer::nearestBox(zz::World& world, const BotSenses& s, bool health, float reach) const {
-    std::vector<zz::GameObject*> boxes;
-    if (health)
-        for (HealthBox* b : world.findObjectsOfType<HealthBox>()) boxes.push_back(&b->gameObject());
-    else
-        for (AmmoBox* b : world.findObjectsOfType<AmmoBox>()) boxes.push_back(&b->gameObject());
     zz::GameObject* best = nullptr;
     float bestLength = reach;
     auto& nav = world.system<zz::NavigationSystem>();
-    for (zz::GameObject* box : boxes) {
+    auto consider = [&](zz::GameObject* box) {
         const auto onMesh = nav.samplePosition(box->transform().position(), 1.5f);
-        if (!onMesh) continue;
+        if (!onMesh) return;
         const float length = BotMover::pathLength(world, s.feet(), onMesh->position);
         if (length >= 0.0f && length < bestLength) {
             best = box;
             bestLength = length;
         }
-    }
+    };
+    if (health)
+        for (HealthBox* b : world.findObjectsOfType<HealthBox>()) consider(&b->gameObject());
+    else
+        for (AmmoBox* b : world.findObjectsOfType<AmmoBox>()) consider(&b->gameObject());
     return best;
 }
 
@@ -182,8 +176,8 @@ bool BotPlayer::tendBox(zz::World& world, const BotSenses& s, double now, zz::Ga
     const auto onMesh = world.system<zz::NavigationSystem>().samplePosition(box->transform().position(), 1.5f);
     const zz::Vector3 stand = onMesh ? onMesh->position : box->transform().position();
     const float reach = s.useDistance() * 0.6f;
-    if (glm::length(flat(centre - s.feet())) > reach && walkTo(world, s, stand, 0.3f, now, out)) {
-        if (glm::length(flat(centre - s.feet())) < 2.5f) lookAt(s, centre, out);
+    if (glm::length(BotMover::flat(centre - s.feet())) > reach && walkTo(world, s, stand, 0.3f, now, out)) {
+        if (glm::length(BotMover::flat(centre - s.feet())) < 2.5f) lookAt(s, centre, out);
         return true;
     }
     lookAt(s, centre, out);
@@ -305,7 +299,7 @@ bool BotPlayer::take(zz::World& world, const BotSenses& s, BotGoal& goal, double
     if (!item) return true;
     const zz::Vector3 centre = centreOf(*item);
     if (!useWhenLookingAt(s, item, now, 0.4, out) && walkTo(world, s, goal.transform().position(), 0.3f, now, out)) {
-        if (glm::length(flat(centre - s.feet())) < 2.0f) lookAt(s, centre, out);
+        if (glm::length(BotMover::flat(centre - s.feet())) < 2.0f) lookAt(s, centre, out);
         return false;
     }
     lookAt(s, centre, out);
@@ -350,7 +344,7 @@ bool BotPlayer::clear(zz::World& world, const BotSenses& s, BotGoal& goal, doubl
     if (wave->state() == WaveTrigger::WaveState::Running && hunted) {
         // Close by but hidden (behind a door leaf or a curtain): step round it until it shows.
         if (!hunted->visible && BotMover::near(s.feet(), hunted->feet, kPeekRange)) {
-            const zz::Vector3 to = zz::math::normalized(flat(hunted->feet - s.feet()));
+            const zz::Vector3 to = zz::math::normalized(BotMover::flat(hunted->feet - s.feet()));
             const float side = std::fmod(now, 4.0) < 2.0 ? 1.0f : -1.0f;
             moveAlong(s, zz::math::normalized(zz::Vector3(-to.z * side, 0.0f, to.x * side) + to * 0.3f), out);
             lookAt(s, hunted->aim, out);
@@ -375,12 +369,12 @@ bool BotPlayer::walkTo(zz::World& world, const BotSenses& s, const zz::Vector3& 
     _aim.alongFloor(s.forward(), direction, kWalkTurnPerFrame, x, y);
     out.lookX = x;
     out.lookY = y;
-    if (!s.nearestAwake(kQuietRange) && glm::length(flat(point - s.feet())) > 3.0f) out.hold("Run");
+    if (!s.nearestAwake(kQuietRange) && glm::length(BotMover::flat(point - s.feet())) > 3.0f) out.hold("Run");
     return true;
 }
 
 void BotPlayer::moveAlong(const BotSenses& s, const zz::Vector3& direction, BotCommand& out) const {
-    const zz::Vector3 ahead = zz::math::normalized(flat(s.forward()));
+    const zz::Vector3 ahead = zz::math::normalized(BotMover::flat(s.forward()));
     const zz::Vector3 right(ahead.z, 0.0f, -ahead.x);
     out.vertical = std::clamp(glm::dot(direction, ahead), -1.0f, 1.0f);
     out.horizontal = std::clamp(glm::dot(direction, right), -1.0f, 1.0f);

@@ -25,30 +25,38 @@ constexpr float kHalfHeight = 0.9f;
 constexpr float kChestAboveHips = 0.3f;
 constexpr float kHeadAboveHips = 0.65f;
 
-zz::LayerMask sightMask() { return zz::Layers::getMask({"Default", "AI Body Part"}); }
-
 }  // namespace
 
 bool BotSenses::refresh(zz::World& world) {
     _world = &world;
+    // Named layers resolved once a frame, not once a ray (a few rays per zombie).
+    _sightMask = zz::Layers::getMask({"Default", "AI Body Part"});
     _lookedAt = nullptr;
     _zombies.clear();
-    if (!_player.get()) _player = world.findWithTag("Player");
-    if (!_player.get()) return false;
+    if (!_player.get()) {
+        _player = world.findWithTag("Player");
+        if (!_player.get()) return false;
+        findParts();
+    }
     readPlayer(world);
     readLook(world);
     readZombies(world);
     return _character != nullptr;
 }
 
-void BotSenses::readPlayer(zz::World& world) {
+// The player's parts come with its prefab and stay for as long as it lives: looked up once.
+void BotSenses::findParts() {
     zz::GameObject& p = *_player.get();
     _character = p.getComponent<CharacterManager>();
     _mover = p.getComponent<FPSController>();
     _selector = p.getComponentInChildren<weaponselector>(true);
-    _weapon = _selector ? _selector->CurrentWeapon() : nullptr;
     _flashlight = p.getComponent<FlashlightManager>();
     _look = p.getComponentInChildren<RaycastController>(true);
+}
+
+void BotSenses::readPlayer(zz::World& world) {
+    zz::GameObject& p = *_player.get();
+    _weapon = _selector ? _selector->CurrentWeapon() : nullptr;
     _hud = MyUIManager::Instance();
     _body = p.transform().position();
     _feet = _body - zz::Vector3(0.0f, kHalfHeight, 0.0f);
@@ -103,7 +111,7 @@ bool BotSenses::sees(const zz::Vector3& point, const zz::Transform* owner) const
     const float length = glm::length(to);
     if (length < 1e-3f) return true;
     zz::RaycastHit hit;
-    if (!_world->system<zz::PhysicsWorld>().raycastAsIs(_eye, to / length, hit, length, sightMask())) return true;
+    if (!_world->system<zz::PhysicsWorld>().raycastAsIs(_eye, to / length, hit, length, _sightMask)) return true;
     const zz::Transform* struck = hit.transform();
     if (owner && struck && struck->isChildOf(*owner)) return true;
     if (_player.get() && struck && struck->isChildOf(_player->transform())) return true;

@@ -3,6 +3,7 @@
 // player's body, eyes and look, health, weapon, flashlight, what the look ray touches, and the
 // living zombies that are awake, each with whether the eyes see it.
 #include "engine/core/Handle.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include <vector>
 
@@ -50,7 +51,7 @@ public:
     zz::Vector3 eye() const { return _eye; }
     zz::Vector3 forward() const { return _forward; }  // the camera's view
     float health() const;
-    // The reach of the look-and-use ray and the layers it sees.
+    // The reach of the look-and-use ray.
     float useDistance() const;
 
     // What the look ray strikes now (the player's use button acts on it), null for nothing.
@@ -66,11 +67,13 @@ public:
     const BotZombie* nearestAwake(float range) const;
 
 private:
+    void findParts();
     void readPlayer(zz::World& world);
     void readLook(zz::World& world);
     void readZombies(zz::World& world);
 
     zz::World* _world = nullptr;
+    zz::LayerMask _sightMask;
     zz::Handle<zz::GameObject> _player;
     CharacterManager* _character = nullptr;
     FPSController* _mover = nullptr;

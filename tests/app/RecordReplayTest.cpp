@@ -5,17 +5,15 @@
 #include "app/runner/RunnerOptions.h"
 #include "engine/input/InputBindings.h"
 #include "tests/TempDir.h"
+#include "tests/app/GameRun.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -23,32 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
+using zztest::GameRun;
+using zztest::runGame;
+using zztest::slurp;
 using zztest::TempDir;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct GameRun {
-    int status;
-    std::string out, err;
-    std::string hash() const {
-        std::smatch m;
-        return std::regex_search(out, m, std::regex("World state hash: ([0-9a-f]{16})")) ? m[1].str() : "";
-    }
-};
-
-// The player's data home points into the test folder, so no run can touch a real store.
-GameRun runGame(const TempDir& dir, const std::string& args, const std::string& env = "") {
-    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_DATA_HOME=" +
-                            dir.file("data") + " " + env + " " + ZZ_APP_PATH + " " + args + " > " + out + " 2> " + err;
-    const int raw = std::system(cmd.c_str());
-    return GameRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-}
 
 const std::string kScript = std::string(ZZ_CONTENT_DIR) + "/scenes/PlayerArena.input.json";
 
