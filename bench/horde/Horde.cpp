@@ -162,7 +162,22 @@ void buildLevel(World& world) {
     }
 }
 
-Result run(int zombies, float seconds) {
+// Every zombie's final position in hexadecimal floats, one a line: two builds that decide
+// the same write the same file, bit for bit.
+void writePositions(const std::string& path, const std::vector<GameObject*>& zombies) {
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        std::fprintf(stderr, "horde: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    for (const GameObject* z : zombies) {
+        const Vector3 p = z->transform().position();
+        std::fprintf(out, "%s %a %a %a\n", z->name().c_str(), double(p.x), double(p.y), double(p.z));
+    }
+    std::fclose(out);
+}
+
+Result run(int zombies, float seconds, const std::string& positionsPath) {
     Layers::define(kPlayerLayer, "Player");
     Layers::define(kZombieLayer, "AI Entity");
     Layers::define(kSensorLayer, "AI Sensor");
@@ -202,10 +217,12 @@ Result run(int zombies, float seconds) {
     player->addComponent<LoopingPlayer>();
 
     Counters counters;
+    std::vector<GameObject*> horde;
     for (int k = 0; k < zombies; ++k) {
         Vector3 spawn(-48.0f + float(k % 32) * 3.0f, 0.0f, 48.0f - float(k / 32) * 3.0f);
         if (auto hit = nav.samplePosition(spawn, 5.0f)) spawn = hit->position;
         GameObject* z = world.createGameObject("Zombie " + std::to_string(k));
+        horde.push_back(z);
         z->setLayer(kZombieLayer);
         z->transform().setPosition(spawn);
         auto* capsule = z->addComponent<CapsuleCollider>();
@@ -248,6 +265,7 @@ Result run(int zombies, float seconds) {
     for (int f = 0; f < frames; ++f) world.runFrame(kFrame);
     const double cpu = cpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!positionsPath.empty()) writePositions(positionsPath, horde);
     return {wall / double(frames * kFrame), cpu / double(frames * kFrame), counters};
 }
 
@@ -258,7 +276,7 @@ long peakRssKb() {
 }
 
 [[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr, "horde: %s\nusage: horde --zombies 50,200,1000 [--seconds S]\n", why);
+    std::fprintf(stderr, "horde: %s\nusage: horde --zombies 50,200,1000 [--seconds S] [--positions FILE]\n", why);
     std::exit(2);
 }
 
@@ -267,6 +285,7 @@ long peakRssKb() {
 int main(int argc, char** argv) {
     std::vector<int> counts{50, 200, 1000};
     float seconds = 60.0f;
+    std::string positions;  // with several counts, each run writes FILE.N
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) horde::usage(("missing value after " + arg).c_str());
@@ -285,6 +304,8 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             seconds = std::strtof(value.c_str(), &end);
             if (*end || !(seconds > 0.0f)) horde::usage(("bad seconds '" + value + "'").c_str());
+        } else if (arg == "--positions") {
+            positions = value;
         } else {
             horde::usage(("unknown flag " + arg).c_str());
         }
@@ -293,7 +314,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         const pid_t child = fork();
         if (child == 0) {
-            const horde::Result r = horde::run(n, seconds);
+            const std::string path = positions.empty() || counts.size() == 1 ? positions : positions + "." + std::to_string(n);
+            const horde::Result r = horde::run(n, seconds, path);
             std::printf("N=%d sec_per_sim_sec=%.4f cpu_sec_per_sim_sec=%.4f rays=%lld repaths=%lld peak_rss_kb=%ld\n", n,
                         r.secPerSimSec, r.cpuPerSimSec, (long long)r.counters.rays, (long long)r.counters.repaths,
                         horde::peakRssKb());
