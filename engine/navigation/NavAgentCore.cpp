@@ -25,9 +25,9 @@ glm::vec3 destinationExtents(const NavAgentParams& p) { return glm::vec3(4.0f, p
 
 }  // namespace
 
-NavAgentCore::NavAgentCore() : _corridor(std::make_unique<dtPathCorridor>()) {
-    _corridor->init(NavMesh::kMaxPathPolys);
-}
+static_assert(NavCorridor::kMaxPath == NavMesh::kMaxPathPolys, "a corridor holds a whole path");
+
+NavAgentCore::NavAgentCore() = default;
 
 NavAgentCore::~NavAgentCore() = default;
 
@@ -40,7 +40,7 @@ bool NavAgentCore::place(NavMesh& mesh, const glm::vec3& feet) {
     }
     removeFromMesh();
     _mesh = &mesh;
-    _corridor->reset(ref, &nearest.x);
+    _corridor.reset(ref, &nearest.x);
     _pos = _candidate = nearest;
     return true;
 }
@@ -80,8 +80,8 @@ void NavAgentCore::follow(const glm::vec3& feet) {
     if (!_mesh || _stale) return;
     const glm::vec3 d = feet - _pos;
     if (horizontalLength(d) <= params.radius * 2.0f && std::abs(d.y) <= params.height) {
-        _corridor->movePosition(&feet.x, _mesh->query(), _mesh->filter());
-        _pos = _candidate = vec(_corridor->getPos());
+        _corridor.movePosition(&feet.x, *_mesh);
+        _pos = _candidate = vec(_corridor.pos());
         _remainingCache = -1.0f;
         return;
     }
@@ -108,7 +108,7 @@ void NavAgentCore::resetPath() {
     _status = NavPathStatus::Invalid;
     _cornerCount = 0;
     _desired = glm::vec3(0.0f);
-    if (!_stale) _corridor->reset(_corridor->getFirstPoly(), &_pos.x);
+    if (!_stale) _corridor.reset(_corridor.firstPoly(), &_pos.x);
 }
 
 void NavAgentCore::setVelocity(const glm::vec3& v) {
@@ -127,7 +127,7 @@ glm::vec3 NavAgentCore::steeringTarget() const {
     if (!_mesh) return glm::vec3(0.0f);
     if (!_hasPath) return _pos;
     if (_cornerCount > 0) return vec(_corners);
-    return _stale ? _destination : vec(_corridor->getTarget());
+    return _stale ? _destination : vec(_corridor.target());
 }
 
 float NavAgentCore::remainingDistance() const {
@@ -144,7 +144,7 @@ float NavAgentCore::remainingDistance() const {
         const std::vector<glm::vec3> corners = pathCorners();
         for (size_t i = 1; i < corners.size(); ++i) len += glm::distance(corners[i - 1], corners[i]);
     } else {
-        len = glm::distance(_pos, vec(_corridor->getTarget()));
+        len = glm::distance(_pos, vec(_corridor.target()));
     }
     _remainingCache = len;
     return len;
@@ -154,8 +154,8 @@ std::vector<glm::vec3> NavAgentCore::pathCorners() const {
     std::vector<glm::vec3> out;
     if (!hasPath() || _stale) return out;
     std::array<float, NavMesh::kMaxPathPolys * 3> pts;
-    const int n = _cornerFinder.straightPath(*_corridor, *_mesh->query(), _mesh->serial(), &_pos.x,
-                                             _corridor->getTarget(), pts.data(), nullptr, nullptr,
+    const int n = _cornerFinder.straightPath(_corridor, *_mesh->query(), _mesh->serial(), &_pos.x,
+                                             _corridor.target(), pts.data(), nullptr, nullptr,
                                              NavMesh::kMaxPathPolys);
     for (int i = 0; i < n; ++i) out.push_back(vec(&pts[i * 3]));
     if (out.empty()) out.push_back(_pos);
@@ -169,15 +169,15 @@ void NavAgentCore::computePath(const glm::vec3& target) {
     _doorwaySerial = _mesh->doorwaySerial();
     _mesh->countPath();
     dtNavMeshQuery* q = _mesh->query();
-    dtPolyRef start = _corridor->getFirstPoly();
+    dtPolyRef start = _corridor.firstPoly();
     if (!start || !q->isValidPolyRef(start, _mesh->filter())) {
         if (!place(*_mesh, _pos)) return;
-        start = _corridor->getFirstPoly();
+        start = _corridor.firstPoly();
     }
     glm::vec3 end;
     const dtPolyRef endRef = _mesh->nearestPoly(target, destinationExtents(params), &end);
     if (!endRef) {
-        _corridor->reset(start, &_pos.x);
+        _corridor.reset(start, &_pos.x);
         return;
     }
     std::array<dtPolyRef, NavMesh::kMaxPathPolys> polys;
@@ -185,12 +185,12 @@ void NavAgentCore::computePath(const glm::vec3& target) {
     const dtStatus st = q->findPath(start, endRef, &_pos.x, &end.x, _mesh->filter(), polys.data(), &n,
                                     NavMesh::kMaxPathPolys);
     if (dtStatusFailed(st) || n == 0) {
-        _corridor->reset(start, &_pos.x);
+        _corridor.reset(start, &_pos.x);
         return;
     }
     const bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || polys[n - 1] != endRef;
     if (partial) q->closestPointOnPoly(polys[n - 1], &target.x, &end.x, nullptr);
-    _corridor->setCorridor(&end.x, polys.data(), n);
+    _corridor.setCorridor(&end.x, polys.data(), n);
     _hasPath = true;
     _status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
     _optimizeTimer = kOptimizeInterval;
@@ -198,7 +198,7 @@ void NavAgentCore::computePath(const glm::vec3& target) {
 
 void NavAgentCore::refreshCorners() {
     dtPolyRef refs[kMaxCorners];
-    _cornerCount = _cornerFinder.corners(*_corridor, *_mesh->query(), _mesh->serial(), _corners, _cornerFlags, refs,
+    _cornerCount = _cornerFinder.corners(_corridor, *_mesh->query(), _mesh->serial(), _corners, _cornerFlags, refs,
                                          kMaxCorners);
 }
 
@@ -222,8 +222,8 @@ void NavAgentCore::steer(float dt) {
         if (_optimizeTimer <= 0.0f && _cornerCount > 0) {
             _optimizeTimer = kOptimizeInterval;
             // Shortens the corridor when a later corner is in plain sight.
-            _corridor->optimizePathVisibility(&_corners[std::min(1, _cornerCount - 1) * 3],
-                                              params.radius * 30.0f, _mesh->query(), _mesh->filter());
+            _corridor.optimizePathVisibility(&_corners[std::min(1, _cornerCount - 1) * 3],
+                                             params.radius * 30.0f, *_mesh);
             refreshCorners();
         }
         if (_cornerCount == 0) {
@@ -278,16 +278,15 @@ void NavAgentCore::steer(float dt) {
 }
 
 void NavAgentCore::prefetch() const {
-    __builtin_prefetch(_corridor.get());
-    __builtin_prefetch(_corridor->getPath());
+    __builtin_prefetch(_corridor.path());
     _cornerFinder.prefetch();
 }
 
 void NavAgentCore::move(float) {
     if (!_mesh || _stale) return;
     if (_candidate != _pos) {
-        _corridor->movePosition(&_candidate.x, _mesh->query(), _mesh->filter());
-        _pos = vec(_corridor->getPos());
+        _corridor.movePosition(&_candidate.x, *_mesh);
+        _pos = vec(_corridor.pos());
     }
     _candidate = _pos;
     _remainingCache = -1.0f;

@@ -1,13 +1,12 @@
 #pragma once
 #include "engine/navigation/NavCornerFinder.h"
+#include "engine/navigation/NavCorridor.h"
 #include "engine/navigation/NavMesh.h"
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
-
-class dtPathCorridor;
 
 namespace zz {
 
@@ -22,8 +21,7 @@ struct NavAgentParams {
     bool autoBraking = true;        // slow down so as to stop at the destination
 };
 
-// One agent's position on a navigation mesh and its path, followed through a Detour path
-// corridor. The agent owns its position; whoever shows it (an object's transform) copies it.
+// One agent's position on a navigation mesh and its path, followed through a path corridor. The agent owns its position; whoever shows it (an object's transform) copies it.
 // Everything here is neutral while the agent is off the mesh: no path, zero vectors,
 // infinite remaining distance.
 class NavAgentCore {
@@ -85,7 +83,7 @@ private:
     void relocateAfterMeshChange();
 
     NavMesh* _mesh = nullptr;
-    std::unique_ptr<dtPathCorridor> _corridor;
+    NavCorridor _corridor;
     mutable NavCornerFinder _cornerFinder;
     glm::vec3 _pos{0.0f}, _vel{0.0f}, _desired{0.0f}, _candidate{0.0f}, _destination{0.0f};
     std::optional<glm::vec3> _pending;

@@ -1,4 +1,5 @@
 #include "engine/navigation/NavCornerFinder.h"
+#include "engine/navigation/NavCorridor.h"
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
@@ -50,6 +51,14 @@ unsigned char cornerFlag(unsigned int ref, unsigned char type) {
     return type == DT_POLYTYPE_OFFMESH_CONNECTION ? DT_STRAIGHTPATH_OFFMESH_CONNECTION : 0;
 }
 
+NavCorridorState stateOf(const NavCorridor& c) {
+    return {c.path(), c.count(), c.pos(), c.target(), c.pathVersion()};
+}
+
+NavCorridorState stateOf(const dtPathCorridor& c) {
+    return {c.getPath(), c.getPathCount(), c.getPos(), c.getTarget(), 0};
+}
+
 }  // namespace
 
 void NavCornerFinder::prefetch() const {
@@ -59,9 +68,14 @@ void NavCornerFinder::prefetch() const {
     for (size_t b = 0; b < sizeof(Portal) * size_t(_count); b += 64) __builtin_prefetch(portals + b);
 }
 
-void NavCornerFinder::sync(const dtPathCorridor& corridor, uint64_t meshSerial, bool* unchanged) {
-    const int n = corridor.getPathCount();
-    const dtPolyRef* path = corridor.getPath();
+void NavCornerFinder::sync(const NavCorridorState& corridor, uint64_t meshSerial, bool* unchanged) {
+    const int n = corridor.count;
+    const dtPolyRef* path = corridor.path;
+    if (corridor.pathVersion && corridor.pathVersion == _pathVersion && meshSerial == _meshSerial) {
+        *unchanged = true;
+        return;
+    }
+    _pathVersion = corridor.pathVersion;
     int kept = 0;
     if (meshSerial == _meshSerial) {
         const int most = std::min(n, _count);
@@ -125,8 +139,9 @@ bool NavCornerFinder::startOnFirstPolygon(const dtNavMeshQuery& query, unsigned 
         for (int i = 0; i < _startVertCount; ++i) dtVcopy(&_startVerts[i * 3], &tile->verts[poly->verts[i] * 3]);
         _startPoly = ref;
     }
-    float edgeDist[DT_VERTS_PER_POLYGON], edgeT[DT_VERTS_PER_POLYGON];
-    if (dtDistancePtPolyEdgesSqr(pos, _startVerts, _startVertCount, edgeDist, edgeT)) {
+    // The same inside test as closestPointOnPolyBoundary's, without the edge distances it
+    // needs only outside.
+    if (dtPointInPolygon(pos, _startVerts, _startVertCount)) {
         dtVcopy(closest, pos);
         return true;
     }
@@ -257,25 +272,46 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, con
     return finish();
 }
 
-int NavCornerFinder::straightPath(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
-                                  const float* start, const float* end, float* points, unsigned char* flags,
-                                  unsigned int* refs, int maxPoints) {
+int NavCornerFinder::straightPath(const NavCorridorState& corridor, const dtNavMeshQuery& query,
+                                  uint64_t meshSerial, const float* start, const float* end, float* points,
+                                  unsigned char* flags, unsigned int* refs, int maxPoints) {
     bool unchanged = false;
     sync(corridor, meshSerial, &unchanged);
     const int n = funnel(query, start, end, points, flags, refs, maxPoints);
     if (n >= 0) return n;
     int count = 0;
-    query.findStraightPath(start, end, corridor.getPath(), corridor.getPathCount(), points, flags, refs, &count,
-                           maxPoints);
+    query.findStraightPath(start, end, corridor.path, corridor.count, points, flags, refs, &count, maxPoints);
     return count;
+}
+
+int NavCornerFinder::straightPath(const NavCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
+                                  const float* start, const float* end, float* points, unsigned char* flags,
+                                  unsigned int* refs, int maxPoints) {
+    return straightPath(stateOf(corridor), query, meshSerial, start, end, points, flags, refs, maxPoints);
+}
+
+int NavCornerFinder::straightPath(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
+                                  const float* start, const float* end, float* points, unsigned char* flags,
+                                  unsigned int* refs, int maxPoints) {
+    return straightPath(stateOf(corridor), query, meshSerial, start, end, points, flags, refs, maxPoints);
+}
+
+int NavCornerFinder::corners(const NavCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
+                             float* verts, unsigned char* flags, unsigned int* refs, int maxCorners) {
+    return corners(stateOf(corridor), query, meshSerial, verts, flags, refs, maxCorners);
 }
 
 int NavCornerFinder::corners(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
                              float* verts, unsigned char* flags, unsigned int* refs, int maxCorners) {
+    return corners(stateOf(corridor), query, meshSerial, verts, flags, refs, maxCorners);
+}
+
+int NavCornerFinder::corners(const NavCorridorState& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
+                             float* verts, unsigned char* flags, unsigned int* refs, int maxCorners) {
     bool unchanged = false;
     sync(corridor, meshSerial, &unchanged);
-    const float* pos = corridor.getPos();
-    const float* target = corridor.getTarget();
+    const float* pos = corridor.pos;
+    const float* target = corridor.target;
     const bool keep = maxCorners <= kKeptCorners;
     if (keep && unchanged && _haveLast && _lastMax == maxCorners && sameBits(pos, _lastPos) &&
         sameBits(target, _lastTarget)) {
@@ -287,8 +323,7 @@ int NavCornerFinder::corners(const dtPathCorridor& corridor, const dtNavMeshQuer
     int n = funnel(query, pos, target, verts, flags, refs, maxCorners);
     if (n < 0) {
         n = 0;
-        query.findStraightPath(pos, target, corridor.getPath(), corridor.getPathCount(), verts, flags, refs, &n,
-                               maxCorners);
+        query.findStraightPath(pos, target, corridor.path, corridor.count, verts, flags, refs, &n, maxCorners);
     }
     // Corners the agent already stands on are passed, unless they start an off-mesh link; an
     // off-mesh link ends what the agent can steer along.

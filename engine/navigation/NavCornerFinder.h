@@ -7,6 +7,18 @@ class dtPathCorridor;
 
 namespace zz {
 
+class NavCorridor;
+
+// What the corner finder reads of a corridor.
+struct NavCorridorState {
+    const unsigned int* path = nullptr;
+    int count = 0;
+    const float* pos = nullptr;
+    const float* target = nullptr;
+    // Names the polygons (NavCorridor::pathVersion); 0 when unknown, and they are compared.
+    uint64_t pathVersion = 0;
+};
+
 // The corners of one agent's path, found every frame. Detour's straight-path search looks up
 // the portal between every pair of polygons of the corridor on every call, which is most of
 // what a walking agent costs. This keeps, from call to call: the portals of the corridor (its
@@ -21,9 +33,19 @@ class NavCornerFinder {
 public:
     // As dtPathCorridor::findCorners. meshSerial names the mesh the corridor lies on: portals
     // kept for another mesh are forgotten.
+    int corners(const NavCorridorState& corridor, const dtNavMeshQuery& query, uint64_t meshSerial, float* verts,
+                unsigned char* flags, unsigned int* refs, int maxCorners);
+    int corners(const NavCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial, float* verts,
+                unsigned char* flags, unsigned int* refs, int maxCorners);
     int corners(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial, float* verts,
                 unsigned char* flags, unsigned int* refs, int maxCorners);
     // As dtNavMeshQuery::findStraightPath without crossings, through the corridor's path.
+    int straightPath(const NavCorridorState& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
+                     const float* start, const float* end, float* points, unsigned char* flags, unsigned int* refs,
+                     int maxPoints);
+    int straightPath(const NavCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
+                     const float* start, const float* end, float* points, unsigned char* flags, unsigned int* refs,
+                     int maxPoints);
     int straightPath(const dtPathCorridor& corridor, const dtNavMeshQuery& query, uint64_t meshSerial,
                      const float* start, const float* end, float* points, unsigned char* flags, unsigned int* refs,
                      int maxPoints);
@@ -36,7 +58,7 @@ private:
         float left[3], right[3];
     };
     // Brings the kept polygons (stored from the path's end backwards) in line with the path.
-    void sync(const dtPathCorridor& corridor, uint64_t meshSerial, bool* unchanged);
+    void sync(const NavCorridorState& corridor, uint64_t meshSerial, bool* unchanged);
     // Looks up the portal from the path's polygon i to polygon i + 1 and keeps it; null when the
     // polygons do not meet on the ground.
     const Portal* lookUpPortal(const dtNavMeshQuery& query, int i);
@@ -45,6 +67,7 @@ private:
                unsigned char* flags, unsigned int* refs, int maxPoints);
 
     uint64_t _meshSerial = 0;
+    uint64_t _pathVersion = 0;         // of the polygons kept, when the corridor names them
     std::vector<unsigned int> _polys;  // the corridor's polygons, last first
     std::vector<Portal> _portals;      // _portals[k]: into the k-th polygon from the end
     int _count = 0;                    // polygons of the current path
