@@ -52,11 +52,11 @@ unsigned char cornerFlag(unsigned int ref, unsigned char type) {
 }
 
 NavCorridorState stateOf(const NavCorridor& c) {
-    return {c.path(), c.count(), c.pos(), c.target(), c.pathVersion()};
+    return {c.path(), c.count(), c.pos(), c.target(), c.pathVersion(), c.insideFirstOn()};
 }
 
 NavCorridorState stateOf(const dtPathCorridor& c) {
-    return {c.getPath(), c.getPathCount(), c.getPos(), c.getTarget(), 0};
+    return {c.getPath(), c.getPathCount(), c.getPos(), c.getTarget(), 0, 0};
 }
 
 }  // namespace
@@ -150,13 +150,16 @@ bool NavCornerFinder::startOnFirstPolygon(const dtNavMeshQuery& query, unsigned 
 
 // The funnel: the apex walks from portal to portal, narrowing the left and right edges it can
 // see through, and becomes a corner where one edge would cross the other.
-int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, const float* end, float* points,
-                            unsigned char* flags, unsigned int* refs, int maxPoints) {
+int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, bool startInside, const float* end,
+                            float* points, unsigned char* flags, unsigned int* refs, int maxPoints) {
     const int n = _count;
     if (n <= 0 || maxPoints <= 0 || !_polys[n - 1]) return -1;
     auto poly = [&](int i) { return _polys[n - 1 - i]; };
     float closestStart[3];
-    if (!startOnFirstPolygon(query, poly(0), start, closestStart)) return -1;
+    if (startInside)
+        dtVcopy(closestStart, start);
+    else if (!startOnFirstPolygon(query, poly(0), start, closestStart))
+        return -1;
     // The end of the path moves only when the agent is sent elsewhere.
     if (!_endKnown || _endPoly != poly(n - 1) || !sameBits(_endFrom, end)) {
         _endKnown = false;
@@ -277,7 +280,7 @@ int NavCornerFinder::straightPath(const NavCorridorState& corridor, const dtNavM
                                   unsigned char* flags, unsigned int* refs, int maxPoints) {
     bool unchanged = false;
     sync(corridor, meshSerial, &unchanged);
-    const int n = funnel(query, start, end, points, flags, refs, maxPoints);
+    const int n = funnel(query, start, false, end, points, flags, refs, maxPoints);
     if (n >= 0) return n;
     int count = 0;
     query.findStraightPath(start, end, corridor.path, corridor.count, points, flags, refs, &count, maxPoints);
@@ -320,7 +323,9 @@ int NavCornerFinder::corners(const NavCorridorState& corridor, const dtNavMeshQu
         std::memcpy(refs, _lastRefs, sizeof(unsigned int) * _lastCount);
         return _lastCount;
     }
-    int n = funnel(query, pos, target, verts, flags, refs, maxCorners);
+    // Where the corridor saw its position inside its first polygon, the start needs no test.
+    const bool inside = corridor.insideFirstOn && corridor.insideFirstOn == meshSerial;
+    int n = funnel(query, pos, inside, target, verts, flags, refs, maxCorners);
     if (n < 0) {
         n = 0;
         query.findStraightPath(pos, target, corridor.path, corridor.count, verts, flags, refs, &n, maxCorners);

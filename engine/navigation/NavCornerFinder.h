@@ -17,6 +17,8 @@ struct NavCorridorState {
     const float* target = nullptr;
     // Names the polygons (NavCorridor::pathVersion); 0 when unknown, and they are compared.
     uint64_t pathVersion = 0;
+    // The mesh on which pos is known to lie inside path[0] seen from above; 0 when unknown.
+    uint64_t insideFirstOn = 0;
 };
 
 // The corners of one agent's path, found every frame. Detour's straight-path search looks up
@@ -63,7 +65,7 @@ private:
     // polygons do not meet on the ground.
     const Portal* lookUpPortal(const dtNavMeshQuery& query, int i);
     bool startOnFirstPolygon(const dtNavMeshQuery& query, unsigned int ref, const float* pos, float* closest);
-    int funnel(const dtNavMeshQuery& query, const float* start, const float* end, float* points,
+    int funnel(const dtNavMeshQuery& query, const float* start, bool startInside, const float* end, float* points,
                unsigned char* flags, unsigned int* refs, int maxPoints);
 
     uint64_t _meshSerial = 0;

@@ -53,10 +53,12 @@ NavCorridor::NavCorridor() : _pathVersion(nextPathVersion()), _path(std::make_un
 void NavCorridor::setCount(int count) {
     _count = count;
     _firstRecurs = -1;
+    _insideFirstOn = 0;
     _pathVersion = nextPathVersion();
 }
 
 void NavCorridor::reset(uint32_t ref, const float* pos) {
+    _insideFirstOn = 0;
     dtVcopy(_pos, pos);
     dtVcopy(_target, pos);
     _path[0] = ref;
@@ -106,6 +108,7 @@ bool NavCorridor::moveWithinFirstPolygon(const float* npos, const NavMesh& mesh)
     _pos[0] = npos[0];
     _pos[1] = h;
     _pos[2] = npos[2];
+    _insideFirstOn = mesh.serial();
     return true;
 }
 
@@ -119,6 +122,7 @@ bool NavCorridor::movePosition(const float* npos, const NavMesh& mesh) {
     const dtStatus status =
         query.moveAlongSurface(_path[0], _pos, npos, mesh.filter(), result, visited, &nvisited, kMaxVisited);
     if (!dtStatusSucceed(status)) return false;
+    _insideFirstOn = 0;
     setCount(dtMergeCorridorStartMoved(_path.get(), _count, kMaxPath, visited, nvisited));
     // Kept on top of the surface; where the height is unknown it stays as it was.
     float h = _pos[1];

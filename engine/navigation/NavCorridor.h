@@ -38,6 +38,9 @@ public:
     // Changes whenever the polygons do (not the position): a reader may keep what it found
     // from them while this stays.
     uint64_t pathVersion() const { return _pathVersion; }
+    // The serial of the mesh on which the position was last found inside the first polygon
+    // (seen from above, by Detour's point-in-polygon test); 0 when not known.
+    uint64_t insideFirstOn() const { return _insideFirstOn; }
 
 private:
     // The polygon the corridor starts on, as the steps within it need it.
@@ -59,6 +62,7 @@ private:
     // Whether the first polygon comes again further along; -1 when not looked at since the
     // polygons changed.
     int _firstRecurs = -1;
+    uint64_t _insideFirstOn = 0;
     uint64_t _pathVersion = 0;
     FirstPolygon _first;
     std::unique_ptr<uint32_t[]> _path;

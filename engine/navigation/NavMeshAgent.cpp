@@ -145,10 +145,15 @@ void NavMeshAgent::beforeStep(NavMesh* mesh) {
         return;
     }
     // Someone else moved the object since the agent last did: go along with it.
-    if (_updatePosition && _hasWritten) {
-        const Vector3 now = transform().position();
-        if (now != _written) _core.follow(now - Vector3(0, _baseOffset, 0));
-    }
+    if (_updatePosition && _hasWritten && movedSinceWritten()) _core.follow(feet());
+}
+
+// A root object's world position is its local one (the composed matrix may differ only in the
+// sign of a zero, which compares equal), so asking needs no matrix while the object turned but
+// did not move.
+bool NavMeshAgent::movedSinceWritten() const {
+    const Transform& t = transform();
+    return (t.parent() ? t.position() : t.localPosition()) != _written;
 }
 
 void NavMeshAgent::afterStep(float dt) {

@@ -83,6 +83,7 @@ protected:
 private:
     bool live() const { return isActiveAndEnabled() && _core.isOnNavMesh(); }
     Vector3 feet() const;
+    bool movedSinceWritten() const;
     void tryPlace(NavMesh* mesh);
 
     // Designer fields; defaults are those of a human-sized walker.
