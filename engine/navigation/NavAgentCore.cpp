@@ -277,9 +277,19 @@ void NavAgentCore::steer(float dt) {
     _candidate = _pos + step;
 }
 
-void NavAgentCore::prefetch() const {
+void NavAgentCore::prefetchForSteer() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+    __builtin_prefetch(&_corridor);
     __builtin_prefetch(_corridor.path());
     _cornerFinder.prefetch();
+}
+
+void NavAgentCore::prefetchForMove() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&_corridor);
+    __builtin_prefetch(reinterpret_cast<const char*>(&_corridor) + 64);
+    __builtin_prefetch(_corridor.path());
 }
 
 void NavAgentCore::move(float) {
@@ -305,7 +315,7 @@ constexpr int64_t kDenseCellsPerAgent = 16;
 
 // The grid cell at (x, z): with the plain grid its index, with the hashed one its slot in the
 // open-addressed table, made when new and asked to. -1 for no such cell.
-int cellOf(NavAgentScratch& s, int x, int z, bool make) {
+inline int cellOf(NavAgentScratch& s, int x, int z, bool make) {
     if (s.dense) {
         if (x < s.gridX || z < s.gridZ || x >= s.gridX + s.gridWidth || z >= s.gridZ + s.gridDepth) return -1;
         return (z - s.gridZ) * s.gridWidth + (x - s.gridX);
@@ -407,7 +417,8 @@ void findNeighbours(NavAgentScratch& s) {
                 const int z = cz + dz;
                 if (z < s.gridZ || z >= s.gridZ + s.gridDepth) continue;
                 const int x0 = std::max(cx - 1, s.gridX), x1 = std::min(cx + 1, s.gridX + s.gridWidth - 1);
-                scan(s.cellStart[cellOf(s, x0, z, false)], s.cellStart[cellOf(s, x1, z, false) + 1]);
+                const int row = (z - s.gridZ) * s.gridWidth - s.gridX;
+                scan(s.cellStart[row + x0], s.cellStart[row + x1 + 1]);
                 continue;
             }
             for (int dx = -1; dx <= 1 && found < kMaxNeighbours; ++dx) {
@@ -479,12 +490,12 @@ void stepNavAgents(std::span<NavAgentCore* const> agents, float dt, NavAgentScra
     for (int s = 0; s < steps; ++s) {
         // Each agent's own data is far from the next one's: it is asked for one agent ahead.
         for (size_t i = 0; i < agents.size(); ++i) {
-            if (i + 1 < agents.size()) agents[i + 1]->prefetch();
+            if (i + 1 < agents.size()) agents[i + 1]->prefetchForSteer();
             agents[i]->steer(h);
         }
         if (h > 0.0f) separate(agents, scratch);
         for (size_t i = 0; i < agents.size(); ++i) {
-            if (i + 1 < agents.size()) agents[i + 1]->prefetch();
+            if (i + 1 < agents.size()) agents[i + 1]->prefetchForMove();
             agents[i]->move(h);
         }
     }

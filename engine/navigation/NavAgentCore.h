@@ -73,8 +73,9 @@ public:
     void steer(float dt);
     void move(float dt);
     void endFrame() { _velocityOverride.reset(); }
-    // Asks the processor for what this agent's next steer and move read (a hint only).
-    void prefetch() const;
+    // Asks the processor for what this agent's next steer, or its next move, reads (a hint only).
+    void prefetchForSteer() const;
+    void prefetchForMove() const;
     glm::vec3& candidate() { return _candidate; }
 
 private:
@@ -82,12 +83,9 @@ private:
     void refreshCorners();
     void relocateAfterMeshChange();
 
+    // What every step reads comes first, the corridor next, the corner finder's keepings last.
     NavMesh* _mesh = nullptr;
-    NavCorridor _corridor;
-    mutable NavCornerFinder _cornerFinder;
     glm::vec3 _pos{0.0f}, _vel{0.0f}, _desired{0.0f}, _candidate{0.0f}, _destination{0.0f};
-    std::optional<glm::vec3> _pending;
-    std::optional<glm::vec3> _velocityOverride;
     bool _hasPath = false, _stopped = false, _arrived = false, _stale = false;
     NavPathStatus _status = NavPathStatus::Invalid;
     static constexpr int kMaxCorners = 4;
@@ -95,8 +93,12 @@ private:
     unsigned char _cornerFlags[kMaxCorners] = {};
     int _cornerCount = 0;
     float _optimizeTimer = 0.0f;
-    uint64_t _doorwaySerial = 0;  // of the mesh when the path was computed
     mutable float _remainingCache = -1.0f;
+    uint64_t _doorwaySerial = 0;  // of the mesh when the path was computed
+    std::optional<glm::vec3> _pending;
+    std::optional<glm::vec3> _velocityOverride;
+    NavCorridor _corridor;
+    mutable NavCornerFinder _cornerFinder;
 };
 
 // Reused buffers for stepping many agents.

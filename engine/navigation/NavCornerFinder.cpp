@@ -63,9 +63,13 @@ NavCorridorState stateOf(const dtPathCorridor& c) {
 
 void NavCornerFinder::prefetch() const {
     if (_count <= 0) return;
-    __builtin_prefetch(_polys.data());
-    const char* portals = reinterpret_cast<const char*>(_portals.data());
-    for (size_t b = 0; b < sizeof(Portal) * size_t(_count); b += 64) __builtin_prefetch(portals + b);
+    // Kept from the path's end backwards: the funnel starts with the last ones.
+    __builtin_prefetch(&_polys[_count - 1]);
+    const int first = std::max(_count - 11, 0);
+    const char* from = reinterpret_cast<const char*>(&_portals[first]);
+    const char* to = reinterpret_cast<const char*>(&_portals[_count - 1]);
+    for (const char* p = from; p <= to; p += 64) __builtin_prefetch(p);
+    __builtin_prefetch(to);
 }
 
 void NavCornerFinder::sync(const NavCorridorState& corridor, uint64_t meshSerial, bool* unchanged) {
