@@ -191,10 +191,11 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, boo
         return out.count;
     };
     if (n > 1) {
-        float apex[3], left[3], right[3];
+        // The funnel's edges point at portal corners, the end or the apex itself, all of which
+        // stay put while it runs.
+        float apex[3];
         dtVcopy(apex, closestStart);
-        dtVcopy(left, apex);
-        dtVcopy(right, apex);
+        const float *left = apex, *right = apex;
         int apexIndex = 0, leftIndex = 0, rightIndex = 0;
         unsigned char leftType = 0, rightType = 0;
         dtPolyRef leftRef = poly(0), rightRef = poly(0);
@@ -225,8 +226,7 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, boo
                 dtVcopy(_tail.apex, apex);
                 dtVcopy(_tail.end, closestEnd);
             }
-            dtVcopy(left, apex);
-            dtVcopy(right, apex);
+            left = right = apex;
             leftIndex = rightIndex = apexIndex;
             return true;
         };
@@ -249,9 +249,11 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, boo
                 pl = pr = closestEnd;
             }
             const dtPolyRef next = i + 1 < n ? poly(i + 1) : 0;
+            // Detour asks whether an edge is still the apex before the area test; both are pure,
+            // so the cheaper area test goes first.
             if (dtTriArea2D(apex, right, pr) <= 0.0f) {
-                if (dtVequal(apex, right) || dtTriArea2D(apex, left, pr) > 0.0f) {
-                    dtVcopy(right, pr);
+                if (dtTriArea2D(apex, left, pr) > 0.0f || dtVequal(apex, right)) {
+                    right = pr;
                     rightRef = next;
                     rightType = toType;
                     rightIndex = i;
@@ -262,8 +264,8 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, boo
                 }
             }
             if (dtTriArea2D(apex, left, pl) >= 0.0f) {
-                if (dtVequal(apex, left) || dtTriArea2D(apex, right, pl) < 0.0f) {
-                    dtVcopy(left, pl);
+                if (dtTriArea2D(apex, right, pl) < 0.0f || dtVequal(apex, left)) {
+                    left = pl;
                     leftRef = next;
                     leftType = toType;
                     leftIndex = i;
