@@ -231,3 +231,34 @@ TEST_F(NavAgentInWorld, SamplingGoesThroughTheSystem) {
     nav->setGeometrySource([](World&) { return NavBuildInput{}; });
     EXPECT_FALSE(nav->samplePosition({0, 0, 0}, 25.0f)) << "no mesh without a scene";
 }
+
+TEST_F(NavAgentInWorld, ObjectUnderAParentFollowsWhatMovesTheParent) {
+    // The agent's object stays put in its parent while game code moves or turns the parent:
+    // its place in the world changes all the same, and the agent goes along with it.
+    struct Case {
+        const char* what;
+        Vector3 parentPosition;
+        float parentTurn;  // degrees about the vertical
+        Vector3 expected;  // where the agent then stands
+    };
+    const Case cases[] = {
+        {"parent moved", {-3, 0, 3}, 0.0f, {-6, 0, 3}},
+        {"parent turned", {-3, 0, -6}, 180.0f, {0, 0, -6}},
+        {"parent left alone", {-3, 0, -6}, 0.0f, {-6, 0, -6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* holder = world.createGameObject("holder");
+        holder->transform().setPosition({-3, 0, -6});
+        NavMeshAgent* agent = spawn({-6, 0, -6});
+        agent->transform().setParent(&holder->transform());
+        frames(1);
+        holder->transform().setPosition(c.parentPosition);
+        holder->transform().setRotation(math::euler({0, c.parentTurn, 0}));
+        frames(1);
+        EXPECT_NEAR(agent->nextPosition().x, c.expected.x, 0.05f);
+        EXPECT_NEAR(agent->nextPosition().z, c.expected.z, 0.05f);
+        world.destroy(holder);
+        frames(1);
+    }
+}
