@@ -59,6 +59,19 @@ NavCorridorState stateOf(const dtPathCorridor& c) {
     return {c.getPath(), c.getPathCount(), c.getPos(), c.getTarget(), 0, 0};
 }
 
+// Copies count corners (points, flags, polygons) forwards, which also moves them down within
+// one array; a few at a time, where a library call would cost more than the copy.
+void copyCorners(float* toPoints, unsigned char* toFlags, unsigned int* toRefs, const float* points,
+                 const unsigned char* flags, const unsigned int* refs, int count) {
+    for (int i = 0; i < count; ++i) {
+        toPoints[i * 3] = points[i * 3];
+        toPoints[i * 3 + 1] = points[i * 3 + 1];
+        toPoints[i * 3 + 2] = points[i * 3 + 2];
+        toFlags[i] = flags[i];
+        toRefs[i] = refs[i];
+    }
+}
+
 }  // namespace
 
 void NavCornerFinder::prefetch() const {
@@ -183,9 +196,8 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, boo
         if (tailStarted) {
             const int from = _tail.startCount - 1;
             _tail.count = out.count;
-            std::memcpy(_tail.points, &points[from * 3], sizeof(float) * 3 * (out.count - from));
-            std::memcpy(_tail.flags, &flags[from], out.count - from);
-            std::memcpy(_tail.refs, &refs[from], sizeof(unsigned int) * (out.count - from));
+            copyCorners(_tail.points, _tail.flags, _tail.refs, &points[from * 3], &flags[from], &refs[from],
+                        out.count - from);
             _tail.known = true;
         }
         return out.count;
@@ -212,9 +224,8 @@ int NavCornerFinder::funnel(const dtNavMeshQuery& query, const float* start, boo
                 if (_tail.known && _tail.fromEnd == fromEnd && _tail.startCount == out.count &&
                     _tail.maxPoints == maxPoints && sameBits(_tail.apex, apex) && sameBits(_tail.end, closestEnd)) {
                     const int from = out.count - 1;
-                    std::memcpy(&points[from * 3], _tail.points, sizeof(float) * 3 * (_tail.count - from));
-                    std::memcpy(&flags[from], _tail.flags, _tail.count - from);
-                    std::memcpy(&refs[from], _tail.refs, sizeof(unsigned int) * (_tail.count - from));
+                    copyCorners(&points[from * 3], &flags[from], &refs[from], _tail.points, _tail.flags, _tail.refs,
+                                _tail.count - from);
                     out.count = _tail.count;
                     return false;
                 }
@@ -324,9 +335,7 @@ int NavCornerFinder::corners(const NavCorridorState& corridor, const dtNavMeshQu
     const bool keep = maxCorners <= kKeptCorners;
     if (keep && unchanged && _haveLast && _lastMax == maxCorners && sameBits(pos, _lastPos) &&
         sameBits(target, _lastTarget)) {
-        std::memcpy(verts, _lastVerts, sizeof(float) * 3 * _lastCount);
-        std::memcpy(flags, _lastFlags, _lastCount);
-        std::memcpy(refs, _lastRefs, sizeof(unsigned int) * _lastCount);
+        copyCorners(verts, flags, refs, _lastVerts, _lastFlags, _lastRefs, _lastCount);
         return _lastCount;
     }
     // Where the corridor saw its position inside its first polygon, the start needs no test.
@@ -344,9 +353,7 @@ int NavCornerFinder::corners(const NavCorridorState& corridor, const dtNavMeshQu
         ++skip;
     if (skip > 0) {
         n -= skip;
-        std::memmove(verts, verts + skip * 3, sizeof(float) * 3 * n);
-        std::memmove(flags, flags + skip, n);
-        std::memmove(refs, refs + skip, sizeof(unsigned int) * n);
+        copyCorners(verts, flags, refs, verts + skip * 3, flags + skip, refs + skip, n);
     }
     for (int i = 0; i < n; ++i)
         if (flags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) {
@@ -359,9 +366,7 @@ int NavCornerFinder::corners(const NavCorridorState& corridor, const dtNavMeshQu
     _lastCount = n;
     dtVcopy(_lastPos, pos);
     dtVcopy(_lastTarget, target);
-    std::memcpy(_lastVerts, verts, sizeof(float) * 3 * n);
-    std::memcpy(_lastFlags, flags, n);
-    std::memcpy(_lastRefs, refs, sizeof(unsigned int) * n);
+    copyCorners(_lastVerts, _lastFlags, _lastRefs, verts, flags, refs, n);
     return n;
 }
 
