@@ -388,46 +388,54 @@ void fillGrid(float cell, NavAgentScratch& s) {
 void findNeighbours(NavAgentScratch& s) {
     const int n = (int)s.bodies.size();
     s.neighbourStart.assign(n + 1, 0);
-    s.neighbourList.clear();
+    // Room for every agent's most; trimmed to what was found at the end.
+    s.neighbourList.resize(size_t(n) * kMaxNeighbours);
+    int* const list = s.neighbourList.data();
+    int* const start = s.neighbourStart.data();
+    const int* const order = s.order.data();
+    const NavAgentScratch::Body* const sorted = s.sorted.data();
+    const int* const cellStart = s.cellStart.data();
+    int listed = 0;
     for (int i = 0; i < n; ++i) {
-        s.neighbourStart[i] = (int)s.neighbourList.size();
+        start[i] = listed;
         const NavAgentScratch::Body& a = s.bodies[i];
         if (!a.mesh) continue;
-        const glm::vec3& p = a.position;
+        const glm::vec3 p = a.position;
+        const float radius = a.radius, height = a.height;
+        const NavMesh* const mesh = a.mesh;
         const auto [cx, cz] = s.bodyCells[i];
-        int found = 0;
+        const int most = listed + kMaxNeighbours;
         // Agents order[from, to): the cells of a stretch of one row.
         auto scan = [&](int from, int to) {
-            for (int k = from; k < to && found < kMaxNeighbours; ++k) {
-                const int j = s.order[k];
+            for (int k = from; k < to && listed < most; ++k) {
+                const int j = order[k];
                 if (j == i) continue;
-                const NavAgentScratch::Body& b = s.sorted[k];
-                if (b.mesh != a.mesh) continue;
+                const NavAgentScratch::Body& b = sorted[k];
+                if (b.mesh != mesh) continue;
                 const glm::vec3 d = b.position - p;
-                const float reach = a.radius + b.radius + 0.5f;
-                if (d.x * d.x + d.z * d.z < reach * reach && std::abs(d.y) < (a.height + b.height) * 0.5f) {
-                    s.neighbourList.push_back(j);
-                    ++found;
-                }
+                const float reach = radius + b.radius + 0.5f;
+                if (d.x * d.x + d.z * d.z < reach * reach && std::abs(d.y) < (height + b.height) * 0.5f)
+                    list[listed++] = j;
             }
         };
-        for (int dz = -1; dz <= 1 && found < kMaxNeighbours; ++dz) {
+        for (int dz = -1; dz <= 1 && listed < most; ++dz) {
             if (s.dense) {
                 // The three cells side by side in a row of the plain grid are one stretch.
                 const int z = cz + dz;
                 if (z < s.gridZ || z >= s.gridZ + s.gridDepth) continue;
                 const int x0 = std::max(cx - 1, s.gridX), x1 = std::min(cx + 1, s.gridX + s.gridWidth - 1);
                 const int row = (z - s.gridZ) * s.gridWidth - s.gridX;
-                scan(s.cellStart[row + x0], s.cellStart[row + x1 + 1]);
+                scan(cellStart[row + x0], cellStart[row + x1 + 1]);
                 continue;
             }
-            for (int dx = -1; dx <= 1 && found < kMaxNeighbours; ++dx) {
+            for (int dx = -1; dx <= 1 && listed < most; ++dx) {
                 const int c = cellOf(s, cx + dx, cz + dz, false);
-                if (c >= 0) scan(s.cellStart[c], s.cellStart[c + 1]);
+                if (c >= 0) scan(cellStart[c], cellStart[c + 1]);
             }
         }
     }
-    s.neighbourStart[n] = (int)s.neighbourList.size();
+    start[n] = listed;
+    s.neighbourList.resize(size_t(listed));
 }
 
 // Pushes overlapping agents apart, a few relaxation rounds over their candidate positions.
@@ -446,15 +454,19 @@ void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
     fillGrid(cell, s);
     findNeighbours(s);
     s.displacement.assign(n, glm::vec3(0.0f));
+    NavAgentScratch::Body* const bodies = s.bodies.data();
+    glm::vec3* const displacement = s.displacement.data();
+    const int* const start = s.neighbourStart.data();
+    const int* const list = s.neighbourList.data();
     for (int iter = 0; iter < 4; ++iter) {
         for (int i = 0; i < n; ++i) {
-            const NavAgentScratch::Body& a = s.bodies[i];
+            const NavAgentScratch::Body& a = bodies[i];
             // Summed by component in the order of the neighbour list.
             float dispX = 0.0f, dispZ = 0.0f;
             int count = 0;
-            for (int k = s.neighbourStart[i]; k < s.neighbourStart[i + 1]; ++k) {
-                const int j = s.neighbourList[k];
-                const NavAgentScratch::Body& b = s.bodies[j];
+            for (int k = start[i]; k < start[i + 1]; ++k) {
+                const int j = list[k];
+                const NavAgentScratch::Body& b = bodies[j];
                 float diffX = a.position.x - b.position.x, diffZ = a.position.z - b.position.z;
                 const float r = a.radius + b.radius;
                 const float d2 = diffX * diffX + diffZ * diffZ;
@@ -474,9 +486,9 @@ void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
                 dispZ += diffZ * push;
                 ++count;
             }
-            s.displacement[i] = count ? glm::vec3(dispX, 0.0f, dispZ) : glm::vec3(0.0f);
+            displacement[i] = count ? glm::vec3(dispX, 0.0f, dispZ) : glm::vec3(0.0f);
         }
-        for (int i = 0; i < n; ++i) s.bodies[i].position += s.displacement[i];
+        for (int i = 0; i < n; ++i) bodies[i].position += displacement[i];
     }
     for (int i = 0; i < n; ++i) agents[i]->candidate() = s.bodies[i].position;
 }
