@@ -438,6 +438,102 @@ void findNeighbours(NavAgentScratch& s) {
     s.neighbourList.resize(size_t(listed));
 }
 
+// Pairs listed both ways: agent j's entry for i beside i's entry for j.
+void findMirrors(NavAgentScratch& s) {
+    const int n = (int)s.bodies.size();
+    const int* const start = s.neighbourStart.data();
+    const int* const list = s.neighbourList.data();
+    s.mirror.assign(s.neighbourList.size(), -1);
+    int* const mirror = s.mirror.data();
+    for (int i = 0; i < n; ++i)
+        for (int k = start[i]; k < start[i + 1]; ++k) {
+            const int j = list[k];
+            if (j < i) continue;
+            for (int m = start[j]; m < start[j + 1]; ++m)
+                if (list[m] == i) {
+                    mirror[k] = m;
+                    mirror[m] = k;
+                    break;
+                }
+        }
+}
+
+enum class Push { None, Apart, OnTop };
+
+// Agent a's push from b (i's from j), as the pair's entry in a's list sees it.
+Push pushOf(const NavAgentScratch::Body& a, const NavAgentScratch::Body& b, int i, int j, glm::vec2* out) {
+    float diffX = a.position.x - b.position.x, diffZ = a.position.z - b.position.z;
+    const float r = a.radius + b.radius;
+    const float d2 = diffX * diffX + diffZ * diffZ;
+    if (d2 > r * r) return Push::None;
+    const float dist = std::sqrt(d2);
+    float push;
+    Push kind = Push::Apart;
+    if (dist < 1e-4f) {
+        // Exactly on top of each other: split along a direction fixed by the pair.
+        const float angle = float(std::min(i, j)) * 2.39996f + (i < j ? 0.0f : 3.14159265f);
+        diffX = std::cos(angle);
+        diffZ = std::sin(angle);
+        push = r * 0.5f;
+        kind = Push::OnTop;
+    } else {
+        push = (r - dist) * 0.5f * 0.9f / dist;
+        // No number (a position that is none): the other side's sum gets its own.
+        if (push != push) kind = Push::OnTop;
+    }
+    *out = glm::vec2(diffX * push, diffZ * push);
+    return kind;
+}
+
+// One relaxation round over the candidates: every agent's pushes, summed by component in the
+// order of its neighbour list, then every agent moved by its sum.
+//
+// A pair listed both ways is worked out once. Seen from the other agent, the differences of
+// the positions are the same numbers negated (a - b and b - a round alike), the distance,
+// the reach and the push are the same, so the push comes out negated to the bit. Only a zero
+// difference keeps its sign either way; its products are zeros, and a sum that starts at +0
+// never becomes -0, so adding either zero leaves it as it is. Agents on top of each other
+// split along directions of their own, and are worked out from each side.
+void relaxOnce(NavAgentScratch& s) {
+    const int n = (int)s.bodies.size();
+    NavAgentScratch::Body* const bodies = s.bodies.data();
+    glm::vec3* const displacement = s.displacement.data();
+    const int* const start = s.neighbourStart.data();
+    const int* const list = s.neighbourList.data();
+    const int* const mirror = s.mirror.data();
+    s.push.resize(s.neighbourList.size());
+    s.pushes.resize(s.neighbourList.size());
+    glm::vec2* const push = s.push.data();
+    unsigned char* const pushes = s.pushes.data();
+    for (int i = 0; i < n; ++i)
+        for (int k = start[i]; k < start[i + 1]; ++k) {
+            const int j = list[k];
+            const int m = mirror[k];
+            if (m >= 0 && j < i) continue;  // worked out from j's side
+            const Push kind = pushOf(bodies[i], bodies[j], i, j, &push[k]);
+            pushes[k] = kind != Push::None;
+            if (m < 0) continue;
+            if (kind == Push::OnTop) {
+                pushes[m] = pushOf(bodies[j], bodies[i], j, i, &push[m]) != Push::None;
+            } else {
+                pushes[m] = pushes[k];
+                push[m] = -push[k];
+            }
+        }
+    for (int i = 0; i < n; ++i) {
+        float dispX = 0.0f, dispZ = 0.0f;
+        int count = 0;
+        for (int k = start[i]; k < start[i + 1]; ++k) {
+            if (!pushes[k]) continue;
+            dispX += push[k].x;
+            dispZ += push[k].y;
+            ++count;
+        }
+        displacement[i] = count ? glm::vec3(dispX, 0.0f, dispZ) : glm::vec3(0.0f);
+    }
+    for (int i = 0; i < n; ++i) bodies[i].position += displacement[i];
+}
+
 // Pushes overlapping agents apart, a few relaxation rounds over their candidate positions.
 void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
     const int n = (int)agents.size();
@@ -453,43 +549,9 @@ void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
     }
     fillGrid(cell, s);
     findNeighbours(s);
+    findMirrors(s);
     s.displacement.assign(n, glm::vec3(0.0f));
-    NavAgentScratch::Body* const bodies = s.bodies.data();
-    glm::vec3* const displacement = s.displacement.data();
-    const int* const start = s.neighbourStart.data();
-    const int* const list = s.neighbourList.data();
-    for (int iter = 0; iter < 4; ++iter) {
-        for (int i = 0; i < n; ++i) {
-            const NavAgentScratch::Body& a = bodies[i];
-            // Summed by component in the order of the neighbour list.
-            float dispX = 0.0f, dispZ = 0.0f;
-            int count = 0;
-            for (int k = start[i]; k < start[i + 1]; ++k) {
-                const int j = list[k];
-                const NavAgentScratch::Body& b = bodies[j];
-                float diffX = a.position.x - b.position.x, diffZ = a.position.z - b.position.z;
-                const float r = a.radius + b.radius;
-                const float d2 = diffX * diffX + diffZ * diffZ;
-                if (d2 > r * r) continue;
-                const float dist = std::sqrt(d2);
-                float push;
-                if (dist < 1e-4f) {
-                    // Exactly on top of each other: split along a direction fixed by the pair.
-                    const float angle = float(std::min(i, j)) * 2.39996f + (i < j ? 0.0f : 3.14159265f);
-                    diffX = std::cos(angle);
-                    diffZ = std::sin(angle);
-                    push = r * 0.5f;
-                } else {
-                    push = (r - dist) * 0.5f * 0.9f / dist;
-                }
-                dispX += diffX * push;
-                dispZ += diffZ * push;
-                ++count;
-            }
-            displacement[i] = count ? glm::vec3(dispX, 0.0f, dispZ) : glm::vec3(0.0f);
-        }
-        for (int i = 0; i < n; ++i) bodies[i].position += displacement[i];
-    }
+    for (int iter = 0; iter < 4; ++iter) relaxOnce(s);
     for (int i = 0; i < n; ++i) agents[i]->candidate() = s.bodies[i].position;
 }
 

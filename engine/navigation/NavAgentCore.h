@@ -112,6 +112,11 @@ struct NavAgentScratch {
     std::vector<glm::vec3> displacement;
     std::vector<int> neighbourStart;  // agent i's neighbours: neighbourList[start[i], start[i + 1])
     std::vector<int> neighbourList;
+    // For each entry of neighbourList (agent i's neighbour j), the entry of j's list that names
+    // i, or -1: the two see one push, mirrored.
+    std::vector<int> mirror;
+    std::vector<glm::vec2> push;  // each entry's push in the present round, x and z
+    std::vector<unsigned char> pushes;  // whether it pushes at all
     // The agents sorted by grid cell: a plain grid over the cells they occupy, or (spread far)
     // a hashed one.
     bool dense = true;

@@ -5,6 +5,7 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -18,8 +19,8 @@ constexpr int kMaxShortcut = 32;
 
 // Path versions are unique over every corridor, so an equal one names the same polygons.
 uint64_t nextPathVersion() {
-    static uint64_t version = 0;
-    return ++version;
+    static std::atomic<uint64_t> version{0};
+    return version.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 static_assert(DT_VERTS_PER_POLYGON == 6, "a polygon keeps six corners");
