@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zz {
@@ -306,6 +307,28 @@ namespace {
 
 constexpr int kMaxNeighbours = 12;
 
+// Bodies the neighbour search tests at once.
+constexpr int kSearchLanes = 4;
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int LaneMask __attribute__((vector_size(16)));
+static_assert(sizeof(Lanes) == sizeof(float) * kSearchLanes);
+
+Lanes splat(float v) { return Lanes{v, v, v, v}; }
+
+Lanes load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+Lanes abs(Lanes v) {
+    LaneMask bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= LaneMask{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 int64_t cellKey(int x, int z) { return (int64_t(x) << 32) ^ int64_t(uint32_t(z)); }
 
 size_t hashCell(int64_t key) { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32); }
@@ -373,13 +396,23 @@ void fillGrid(float cell, NavAgentScratch& s) {
         if (s.bodyCellIds[i] >= 0) ++s.cellStart[s.bodyCellIds[i] + 1];
     for (size_t c = 0; c < cells; ++c) s.cellStart[c + 1] += s.cellStart[c];
     s.order.resize(s.cellStart[cells]);
-    s.sorted.resize(s.cellStart[cells]);
+    const size_t sortedCount = size_t(s.cellStart[cells]) + kSearchLanes;
+    // Past the end: bodies no test finds (infinitely far, no mesh).
+    for (auto* v : {&s.sortedX, &s.sortedY, &s.sortedZ, &s.sortedRadius, &s.sortedHeight})
+        v->assign(sortedCount, std::numeric_limits<float>::infinity());
+    s.sortedMesh.assign(sortedCount, nullptr);
     s.cellFill.assign(s.cellStart.begin(), s.cellStart.end() - 1);
     for (int i = 0; i < n; ++i) {
         if (s.bodyCellIds[i] < 0) continue;
         const int k = s.cellFill[s.bodyCellIds[i]]++;
         s.order[k] = i;
-        s.sorted[k] = s.bodies[i];
+        const NavAgentScratch::Body& b = s.bodies[i];
+        s.sortedX[k] = b.position.x;
+        s.sortedY[k] = b.position.y;
+        s.sortedZ[k] = b.position.z;
+        s.sortedRadius[k] = b.radius;
+        s.sortedHeight[k] = b.height;
+        s.sortedMesh[k] = b.mesh;
     }
 }
 
@@ -393,7 +426,9 @@ void findNeighbours(NavAgentScratch& s) {
     int* const list = s.neighbourList.data();
     int* const start = s.neighbourStart.data();
     const int* const order = s.order.data();
-    const NavAgentScratch::Body* const sorted = s.sorted.data();
+    const float *const sx = s.sortedX.data(), *const sy = s.sortedY.data(), *const sz = s.sortedZ.data();
+    const float *const sr = s.sortedRadius.data(), *const sh = s.sortedHeight.data();
+    const NavMesh* const* const sm = s.sortedMesh.data();
     const int* const cellStart = s.cellStart.data();
     int listed = 0;
     for (int i = 0; i < n; ++i) {
@@ -406,16 +441,22 @@ void findNeighbours(NavAgentScratch& s) {
         const auto [cx, cz] = s.bodyCells[i];
         const int most = listed + kMaxNeighbours;
         // Agents order[from, to): the cells of a stretch of one row.
+        // The test of one body, as several lanes side by side: the same operations in the same
+        // order on each, so each lane's answer is the one-at-a-time answer.
+        const Lanes px = splat(p.x), py = splat(p.y), pz = splat(p.z);
+        const Lanes pr = splat(radius), ph = splat(height);
         auto scan = [&](int from, int to) {
-            for (int k = from; k < to && listed < most; ++k) {
-                const int j = order[k];
-                if (j == i) continue;
-                const NavAgentScratch::Body& b = sorted[k];
-                if (b.mesh != mesh) continue;
-                const glm::vec3 d = b.position - p;
-                const float reach = radius + b.radius + 0.5f;
-                if (d.x * d.x + d.z * d.z < reach * reach && std::abs(d.y) < (height + b.height) * 0.5f)
+            for (int k = from; k < to && listed < most; k += kSearchLanes) {
+                const Lanes dx = load(sx + k) - px, dy = load(sy + k) - py, dz = load(sz + k) - pz;
+                const Lanes reach = pr + load(sr + k) + splat(0.5f);
+                const LaneMask near = (dx * dx + dz * dz < reach * reach) & (abs(dy) < (ph + load(sh + k)) * splat(0.5f));
+                for (int lane = 0; lane < kSearchLanes && k + lane < to; ++lane) {
+                    if (!near[lane]) continue;
+                    const int j = order[k + lane];
+                    if (j == i || sm[k + lane] != mesh) continue;
                     list[listed++] = j;
+                    if (listed == most) break;
+                }
             }
         };
         for (int dz = -1; dz <= 1 && listed < most; ++dz) {

@@ -128,7 +128,10 @@ struct NavAgentScratch {
     size_t cellMask = 0;
     std::vector<int> cellStart, cellFill;
     std::vector<int> order;    // agent indices by cell
-    std::vector<Body> sorted;  // their bodies, in the same order
+    // Their bodies in the same order, one array per field (and a few far-away ones past the
+    // end), so the neighbour search tests several at once.
+    std::vector<float> sortedX, sortedY, sortedZ, sortedRadius, sortedHeight;
+    std::vector<const NavMesh*> sortedMesh;
 };
 
 // Advances every agent by dt: path requests, steering, separation from each other, movement
