@@ -575,8 +575,9 @@ void relaxOnce(NavAgentScratch& s) {
     for (int i = 0; i < n; ++i) bodies[i].position += displacement[i];
 }
 
-// Pushes overlapping agents apart, a few relaxation rounds over their candidate positions.
-void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
+}  // namespace
+
+void separateNavAgents(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
     const int n = (int)agents.size();
     float maxRadius = 0.0f;
     for (NavAgentCore* a : agents) maxRadius = std::max(maxRadius, a->params.radius);
@@ -596,8 +597,6 @@ void separate(std::span<NavAgentCore* const> agents, NavAgentScratch& s) {
     for (int i = 0; i < n; ++i) agents[i]->candidate() = s.bodies[i].position;
 }
 
-}  // namespace
-
 void stepNavAgents(std::span<NavAgentCore* const> agents, float dt, NavAgentScratch& scratch) {
     dt = std::max(dt, 0.0f);
     const int steps = std::max(1, (int)std::ceil(dt / kMaxStep));
@@ -608,7 +607,7 @@ void stepNavAgents(std::span<NavAgentCore* const> agents, float dt, NavAgentScra
             if (i + 1 < agents.size()) agents[i + 1]->prefetchForSteer();
             agents[i]->steer(h);
         }
-        if (h > 0.0f) separate(agents, scratch);
+        if (h > 0.0f) separateNavAgents(agents, scratch);
         for (size_t i = 0; i < agents.size(); ++i) {
             if (i + 1 < agents.size()) agents[i + 1]->prefetchForMove();
             agents[i]->move(h);

@@ -134,6 +134,11 @@ struct NavAgentScratch {
     std::vector<const NavMesh*> sortedMesh;
 };
 
+// Pushes overlapping agents' candidates apart (the part of a step between steering and
+// moving): a few relaxation rounds, each agent pushed by at most 12 neighbours, the nearest
+// cells first.
+void separateNavAgents(std::span<NavAgentCore* const> agents, NavAgentScratch& scratch);
+
 // Advances every agent by dt: path requests, steering, separation from each other, movement
 // along the mesh surface. Long frames are cut into steps of at most 50 ms.
 void stepNavAgents(std::span<NavAgentCore* const> agents, float dt, NavAgentScratch& scratch);
