@@ -450,8 +450,12 @@ void findNeighbours(NavAgentScratch& s) {
                 const Lanes dx = load(sx + k) - px, dy = load(sy + k) - py, dz = load(sz + k) - pz;
                 const Lanes reach = pr + load(sr + k) + splat(0.5f);
                 const LaneMask near = (dx * dx + dz * dz < reach * reach) & (abs(dy) < (ph + load(sh + k)) * splat(0.5f));
-                for (int lane = 0; lane < kSearchLanes && k + lane < to; ++lane) {
-                    if (!near[lane]) continue;
+                // The lanes that passed, as bits, in order; none past the stretch.
+                const LaneMask bit = near & LaneMask{1, 2, 4, 8};
+                unsigned bits = unsigned(bit[0] | bit[1] | bit[2] | bit[3]);
+                if (to - k < kSearchLanes) bits &= (1u << (to - k)) - 1u;
+                for (; bits; bits &= bits - 1) {
+                    const int lane = __builtin_ctz(bits);
                     const int j = order[k + lane];
                     if (j == i || sm[k + lane] != mesh) continue;
                     list[listed++] = j;
