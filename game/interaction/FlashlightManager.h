@@ -6,7 +6,9 @@
 #include "engine/core/Behaviour.h"
 #include "game/interaction/HudLine.h"
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace zz {
 class AudioClip;
@@ -66,6 +68,7 @@ private:
     void updateBatteryFlag();
     void changeBattery();
     void drainAndFlicker();
+    const std::string& batteryCountText();
     void showInteract(const std::string& text);
     void play(const std::shared_ptr<zz::AudioClip>& clip);
     zz::Routine FadeOutText();
@@ -74,6 +77,10 @@ private:
     const std::string& text(std::string UITextController::*field) const;
 
     float _duration = 0.2f;
+    // The battery count as last written out, so the counter is formatted only when it changes.
+    std::string _batteryCountText;
+    uint32_t _batteryCountBits = 0;
+    bool _batteryCountFormatted = false;
     float _baseIntensity = 0.0f;
     float _alpha = 0.0f;
     bool _WasNotCharge = false;
