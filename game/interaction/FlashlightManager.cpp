@@ -65,15 +65,15 @@ std::string number(float value) {
     out << value;
     return out.str();
 }
+}  // namespace
 
 // Only the panel's fade is needed each frame, not the text a HudLine would also look for.
-void fadePanel(zz::GameObject* panel, bool in) {
-    NOX_UIFade* fade = panel ? panel->getComponent<NOX_UIFade>() : nullptr;
+void FlashlightManager::fadePanel(bool in) {
+    NOX_UIFade* fade = _panelFade.of(FlashlightUI.get());
     if (!fade) return;
     if (in) fade->FadeIn();
     else fade->FadeOut();
 }
-}  // namespace
 
 const std::string& FlashlightManager::batteryCountText() {
     // Compared bit for bit: the same bits print the same, while 0 and -0 (equal as numbers) do not.
@@ -106,7 +106,7 @@ void FlashlightManager::update() {
         showInteract(text(&UITextController::f_NegativeUse));
         startRoutine(FadeOutText(), "FadeOutText");
     }
-    fadePanel(FlashlightUI.get(), hasFlashlight);
+    fadePanel(hasFlashlight);
     if (hasFlashlight) changeBattery();
     if (zz::Text* counter = BatteryQuantity.get()) counter->setText(batteryCountText());
     drainAndFlicker();

@@ -4,6 +4,7 @@
 // HUD, and the short pick-up and refusal lines. The first-person controller switches the beam
 // and tells this component through `usingFlashlight`.
 #include "engine/core/Behaviour.h"
+#include "game/core/CachedComponent.h"
 #include "game/interaction/HudLine.h"
 #include <array>
 #include <cstdint>
@@ -69,6 +70,7 @@ private:
     void changeBattery();
     void drainAndFlicker();
     const std::string& batteryCountText();
+    void fadePanel(bool in);
     void showInteract(const std::string& text);
     void play(const std::shared_ptr<zz::AudioClip>& clip);
     zz::Routine FadeOutText();
@@ -81,6 +83,7 @@ private:
     std::string _batteryCountText;
     uint32_t _batteryCountBits = 0;
     bool _batteryCountFormatted = false;
+    CachedComponent<NOX_UIFade> _panelFade;  // of FlashlightUI
     float _baseIntensity = 0.0f;
     float _alpha = 0.0f;
     bool _WasNotCharge = false;
