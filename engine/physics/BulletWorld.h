@@ -38,6 +38,16 @@ struct BodyProxy {
     bool trigger = false;
     const void* rigidbody = nullptr;  // colliders of one body never pair with each other
 
+    // A moving object that code put where its broadphase box still covers it is left where
+    // Bullet had it until something looks at it or may touch it (see BulletWorld::place and
+    // fresh): `pending` is where it is. The box is the tree's grown one, read back after every
+    // change; the shape's own bounds in its frame (with Bullet's contact margin) tell cheaply
+    // whether a pose stays inside it.
+    btTransform pending = btTransform::getIdentity();
+    btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
+    btVector3 localCentre{0, 0, 0}, localHalf{0, 0, 0};
+    bool fatKnown = false;
+
     ShapePart* part(int childIndex) const {
         if (parts.size() == 1) return parts[0];
         return childIndex >= 0 && childIndex < static_cast<int>(parts.size()) ? parts[childIndex] : nullptr;
@@ -88,6 +98,17 @@ public:
 
     void add(BodyProxy& proxy);     // rigid bodies go to the dynamics, others to collision only
     void remove(BodyProxy& proxy);
+    // Teleports a proxy's object that is in the world. With `mayDefer` (a kinematic object that
+    // no joint ties to a simulated body), a pose its broadphase box already covers is only noted:
+    // the broadphase is left exactly as placing it would leave it (a box that covers the new
+    // one is not touched), and the object is brought there by fresh() before anything reads
+    // it: a query that reaches it, the pair tests of a step, the solver.
+    void place(BodyProxy& proxy, const btTransform& pose, bool mayDefer);
+    // Brings an object placed with deferral to its pose, with the exact box and, inside a step,
+    // the velocities a kinematic body gets at the step's start; nothing for any other object.
+    static void fresh(const btCollisionObject& object);
+    // On by default; off places every object at once (the results are the same, only slower).
+    void setDeferredPlacing(bool on) { _deferPlacing = on; }
     void setGravity(const btVector3& g) { _world->setGravity(g); }
     void step(float seconds);
     // Trigger pairs of spheres with spheres, capsules and boxes found touching in the last step. They are
@@ -119,6 +140,9 @@ public:
     static bool contains(const ShapePart& part, const btCollisionObject& object, const btVector3& worldPoint);
 
 private:
+    void noteBounds(BodyProxy& proxy);
+    void readFatBox(BodyProxy& proxy);
+
     struct PairFilter : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
     };
@@ -131,6 +155,7 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
     PairFilter _pairFilter;
     std::vector<Touch> _touches;
+    bool _deferPlacing = true;
     // Trigger pairs of a sphere and a capsule, answered without Bullet's general convex test.
     std::unique_ptr<btCollisionAlgorithmCreateFunc> _sphereCapsule, _capsuleSphere;
 };

@@ -52,6 +52,7 @@ struct RigidbodyBody {
     bool live = false;
     bool inWorld = false;
     bool parked = false;  // built but kept out of Bullet: nothing there needs it yet
+    bool pinned = false;  // kinematic, with a joint to a simulated body: the solver reads its pose
     bool dirty = true;
     uint32_t generation = 1;  // bumped whenever joints must be rebuilt against it
     uint32_t version = ~0u;

@@ -177,6 +177,8 @@ void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
     _structureDirty = true;
 }
 
+void PhysicsWorld::setDeferredPlacing(bool on) { _bullet->setDeferredPlacing(on); }
+
 bool PhysicsWorld::getIgnoreLayerCollision(int a, int b) const { return !_bullet->layers().collides(a, b); }
 
 void PhysicsWorld::addMover(GameObject& object) {
@@ -364,6 +366,22 @@ void PhysicsWorld::refreshStructure() {
                            (a && a->_body->generation != j->_builtGenerationA) ||
                            (b && b->_body->generation != j->_builtGenerationB);
         if (j->_dirty || stale || !j->_constraint) rebuildJoint(*j);
+    }
+    pinKinematicJointEnds();
+}
+
+// The solver reads the pose of a kinematic body jointed to a simulated one without asking
+// anybody: such a body is always placed at once. (Joints between two kinematic bodies are
+// not solved at all.)
+void PhysicsWorld::pinKinematicJointEnds() {
+    for (Rigidbody* b : _bodies) b->_body->pinned = false;
+    for (Joint* j : _joints) {
+        Rigidbody* a = j->_builtA;
+        Rigidbody* b = j->_builtB;
+        if (!j->_constraint || !a || !b || a->isKinematic() == b->isKinematic()) continue;
+        Rigidbody* kinematic = a->isKinematic() ? a : b;
+        kinematic->_body->pinned = true;
+        if (kinematic->_body->body) BulletWorld::fresh(*kinematic->_body->body);
     }
 }
 
@@ -600,6 +618,8 @@ void PhysicsWorld::rebuildJoint(Joint& j) {
     const btTransform frameA = a->_body->frame.inverse() * frameInObjectA;
     const btTransform frameB = b ? b->_body->frame.inverse() * connected : connected;
     btRigidBody& bodyB = b ? *b->_body->body : btTypedConstraint::getFixedBody();
+    BulletWorld::fresh(*a->_body->body);
+    BulletWorld::fresh(bodyB);
     j._constraint = j.makeConstraint(*a->_body->body, bodyB, frameA, frameB);
     if (!j._constraint) return;
     if (j.breakForce() < math::kMax)
@@ -621,15 +641,20 @@ void PhysicsWorld::synchronize() {
     refreshStructure();
 }
 
-void PhysicsWorld::placeStandalone(Collider& c) {
+void PhysicsWorld::placeStandalone(Collider& c, bool mayDefer) {
     ColliderBody& cb = *c._body;
     if (!cb.inWorld || !cb.object) return;
-    cb.object->setWorldTransform(poseOf(c.transform()) * cb.built.offset);
-    cb.object->setInterpolationWorldTransform(cb.object->getWorldTransform());
-    // The step refreshes only the bounds of what it simulates (see BulletWorld).
-    _bullet->dynamics().updateSingleAabb(cb.object.get());
+    _bullet->place(cb.proxy, poseOf(c.transform()) * cb.built.offset, mayDefer);
     cb.version = c.transform().version();
 }
+
+namespace {
+
+// Colliders moved with their objects (on bones, under agents) may wait for their exact place
+// in Bullet; a character controller is looked at by its own moves at once.
+bool mayDeferCollider(const Collider& c, bool moving) { return moving && !c.is<CharacterController>(); }
+
+}  // namespace
 
 void PhysicsWorld::pushMoved() {
     // Only colliders and bodies whose transform moved or whose layer changed since the last
@@ -655,7 +680,7 @@ void PhysicsWorld::pushMoved() {
             colliderChanged(*c);
             continue;
         }
-        placeStandalone(*c);
+        placeStandalone(*c, mayDeferCollider(*c, cb.moving));
     }
     for (auto [seq, b] : _impl->movedBodies) {
         RigidbodyBody& rb = *b->_body;
@@ -668,11 +693,9 @@ void PhysicsWorld::pushMoved() {
         const Transform& t = b->transform();
         if (t.version() == rb.version) continue;
         // Moved by code (or by the animator, for kinematic bodies): teleport.
-        btRigidBody& body = *rb.body;
-        body.setWorldTransform(poseOf(t) * rb.frame);
-        body.setInterpolationWorldTransform(body.getWorldTransform());
-        _bullet->dynamics().updateSingleAabb(&body);
-        if (!b->isKinematic()) body.activate(true);
+        const bool kinematic = b->isKinematic();
+        _bullet->place(rb.proxy, poseOf(t) * rb.frame, kinematic && !rb.pinned);
+        if (!kinematic) rb.body->activate(true);
         rb.version = t.version();
     }
 }
@@ -698,7 +721,8 @@ void PhysicsWorld::writeBack() {
     for (auto [seq, b] : _impl->movedBodies) b->_body->version = b->transform().version();
     for (auto [seq, c] : _impl->movedColliders) {
         ColliderBody& cb = *c->_body;
-        if (cb.inWorld && cb.attached && !cb.compounded && c->transform().version() != cb.version) placeStandalone(*c);
+        if (cb.inWorld && cb.attached && !cb.compounded && c->transform().version() != cb.version)
+            placeStandalone(*c, mayDeferCollider(*c, cb.moving));
     }
 }
 

@@ -109,6 +109,12 @@ public:
     void addMover(GameObject& object);
     void removeMover(GameObject& object);
 
+    // Kinematic bodies and moving colliders that code (an animator, an agent) moved where
+    // nothing can yet touch them are taken into Bullet only when a query, a step's contact
+    // tests or the solver reaches them; what anything sees is the same as when every move is
+    // taken in at once, which switching this off does (for comparing).
+    void setDeferredPlacing(bool on);
+
     // Number of simulated steps so far.
     int64_t stepCount() const { return _stepCount; }
 
@@ -123,7 +129,7 @@ public:
     // Brings Bullet up to date with the components (structure and moved transforms).
     void synchronize();
     // Puts a collider of its own where its transform is (after a character controller moved).
-    void placeStandalone(Collider& c);
+    void placeStandalone(Collider& c) { placeStandalone(c, false); }
     // Brings only the structure up to date (cheap when nothing changed).
     void ensureStructure() { refreshStructure(); }
     RaycastHit makeHit(const struct RawHit& raw, const Vector3& origin, float length) const;
@@ -145,6 +151,8 @@ private:
     bool jointTouches(const Rigidbody& b) const;
     bool enterBullet(Rigidbody& b);
     void pushMoved();
+    void placeStandalone(Collider& c, bool mayDefer);
+    void pinKinematicJointEnds();
     void writeBack();
     void breakJoints();
     void collectContacts();
