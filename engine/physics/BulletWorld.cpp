@@ -490,6 +490,7 @@ void BulletWorld::add(BodyProxy& proxy) {
     const int group = static_cast<int>(proxy.layerBits);
     const int mask = static_cast<int>(proxy.collidesWith);
     proxy.object->setUserIndex2(0);
+    proxy.deferred = false;
     if (auto* body = btRigidBody::upcast(proxy.object))
         _world->addRigidBody(body, group, mask);
     else
@@ -538,7 +539,8 @@ void BulletWorld::place(BodyProxy& proxy, const btTransform& pose, bool mayDefer
     if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, pose)) {
         // Placing it would only give its proxy a new exact box inside the tree's: fresh() does that.
         proxy.pending = pose;
-        o.setUserIndex2(kDeferred);
+        if (!proxy.deferred) o.setUserIndex2(kDeferred);  // an object left waiting is not touched again
+        proxy.deferred = true;
         return;
     }
     // The broadphase grows a moving box ahead along its last move, measured from the box of
@@ -556,8 +558,9 @@ void BulletWorld::fresh(const btCollisionObject& object) {
     if (object.getUserIndex2() != kDeferred) return;
     // A deferred object is ours and in the world; its new place is as good as made already.
     auto& o = const_cast<btCollisionObject&>(object);
-    const BodyProxy& p = *BodyProxy::of(&o);
+    BodyProxy& p = *static_cast<BodyProxy*>(o.getUserPointer());
     o.setUserIndex2(0);
+    p.deferred = false;
     o.setWorldTransform(p.pending);
     o.setInterpolationWorldTransform(p.pending);
     btBroadphaseProxy* handle = o.getBroadphaseHandle();

@@ -47,6 +47,7 @@ struct BodyProxy {
     btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
     btVector3 localCentre{0, 0, 0}, localHalf{0, 0, 0};
     bool fatKnown = false;
+    bool deferred = false;  // waiting for fresh() (the object carries the mark too)
 
     ShapePart* part(int childIndex) const {
         if (parts.size() == 1) return parts[0];

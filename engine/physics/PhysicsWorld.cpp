@@ -85,7 +85,37 @@ struct PhysicsWorld::Impl {
     struct Watch {
         std::vector<Collider*> colliders;
         std::vector<Rigidbody*> bodies;
+        // Most colliders on a moving bone are parts of its body's shape, and a move concerns
+        // those only if it came with a change of layer or parent (see pushMoved). As of
+        // `epoch`, `loose` holds the colliders a move may concern in any case; the others
+        // were parts with the layer and parent noted here.
+        uint64_t epoch = ~uint64_t(0);
+        std::vector<Collider*> loose;
+        bool anyParts = false;
+        int layer = 0;
+        const Transform* parent = nullptr;
+
+        void split(const Transform& t, uint64_t now) {
+            epoch = now;
+            layer = t.gameObject().layer();
+            parent = t.parent();
+            loose.clear();
+            anyParts = false;
+            for (Collider* c : colliders) {
+                const ColliderBody& cb = *c->_body;
+                const bool quiet = cb.compounded && cb.layer == layer && cb.parent == parent;
+                if (quiet) anyParts = true;
+                else loose.push_back(c);
+            }
+        }
+        const std::vector<Collider*>& concerned(const Transform& t) const {
+            if (anyParts && (t.gameObject().layer() != layer || t.parent() != parent)) return colliders;
+            return loose;
+        }
     };
+    // Bumped whenever a collider may have become or stopped being a part of a body's shape,
+    // or its noted layer or parent may have changed.
+    uint64_t structureEpoch = 0;
     std::unordered_map<Transform*, std::unique_ptr<Watch>> watched;
     std::vector<Transform*> moved;
     std::vector<std::pair<uint64_t, Collider*>> movedColliders;
@@ -116,9 +146,10 @@ struct PhysicsWorld::Impl {
         movedBodies.clear();
         for (Transform* t : moved) {
             if (drain) t->clearListed();
-            const auto* w = static_cast<const Watch*>(t->changeTag());
+            auto* w = static_cast<Watch*>(t->changeTag());
             if (!w) continue;
-            for (Collider* c : w->colliders) movedColliders.emplace_back(c->_body->seq, c);
+            if (w->epoch != structureEpoch) w->split(*t, structureEpoch);
+            for (Collider* c : w->concerned(*t)) movedColliders.emplace_back(c->_body->seq, c);
             for (Rigidbody* b : w->bodies) movedBodies.emplace_back(b->_body->seq, b);
         }
         if (drain) moved.clear();
@@ -199,6 +230,7 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
     ColliderBody& cb = *c._body;
     if (live == cb.live) return;
     cb.live = live;
+    ++_impl->structureEpoch;
     _structureDirty = true;
     auto* controller = c.is<CharacterController>() ? &c : nullptr;
     if (live) {
@@ -225,6 +257,7 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
 void PhysicsWorld::colliderChanged(Collider& c) {
     ColliderBody& cb = *c._body;
     if (!cb.live) return;
+    ++_impl->structureEpoch;
     removeCollider(c);
     if (cb.compounded && cb.attached) {
         removeBody(*cb.attached);
@@ -238,6 +271,7 @@ void PhysicsWorld::bodyLive(Rigidbody& b, bool live) {
     RigidbodyBody& rb = *b._body;
     if (live == rb.live) return;
     rb.live = live;
+    ++_impl->structureEpoch;
     _structureDirty = true;
     _impl->writeOrderDirty = true;
     for (Joint* j : _joints) j->_dirty = true;
@@ -334,6 +368,7 @@ void PhysicsWorld::prepareQuery() {
 void PhysicsWorld::refreshStructure() {
     if (!_structureDirty) return;
     _structureDirty = false;
+    ++_impl->structureEpoch;
     for (Collider* c : _colliders) resolveAttachment(*c);
     // Shapes first: bodies assemble theirs from the colliders' shapes.
     for (Collider* c : _colliders) {
@@ -387,6 +422,7 @@ void PhysicsWorld::pinKinematicJointEnds() {
 
 void PhysicsWorld::rebuildBody(Rigidbody& b) {
     RigidbodyBody& rb = *b._body;
+    ++_impl->structureEpoch;
     removeBody(b);
     rb.colliders.clear();
     for (Collider* c : _colliders)

@@ -233,3 +233,45 @@ TEST_F(DeferredPlacing, ABodyReadBetweenStepsIsWhereItWasPlaced) {
         EXPECT_LT(glm::length(b - deferred.bones[k]->transform().position()), 0.3f) << k;
     }
 }
+
+// Parts of a body's shape on a walking rig: a change of layer or parent that comes with the
+// bone's moves still reaches the world, however long the bone has been moving before.
+TEST_F(DeferredPlacing, APartChangingLayerOrParentMidWalkIsTakenIn) {
+    both([](Rig& r) {
+        GameObject* elbow = r.world.createGameObject("elbow", &r.bones[1]->transform());
+        elbow->transform().setLocalPosition({0.1f, 0.3f, 0});
+        elbow->addComponent<SphereCollider>()->setRadius(0.12f);
+    });
+    for (int i = 0; i < 30; ++i) both([](Rig& r) { r.stepPosed(); });
+    auto seenOn = [](Rig& r, const char* name, uint32_t mask) {
+        const Vector3 at = r.world.find(name)->transform().position();
+        RaycastHit h;
+        return r.physics->raycast(at + Vector3(0, 0, -2), {0, 0, 1}, h, 4.0f, LayerMask(mask)) &&
+               h.collider->gameObject().name() == name;
+    };
+    both([](Rig& r) {
+        r.world.find("elbow")->setLayer(7);
+        r.bones[0]->setLayer(8);
+        r.stepPosed();
+    });
+    for (Rig* r : {&eager, &deferred}) {
+        EXPECT_TRUE(seenOn(*r, "elbow", 1u << 7));
+        EXPECT_FALSE(seenOn(*r, "elbow", ~(1u << 7)));
+        EXPECT_TRUE(seenOn(*r, "bone0", 1u << 8));
+        EXPECT_FALSE(seenOn(*r, "bone0", ~(1u << 8)));
+    }
+    both([](Rig& r) {
+        r.world.find("elbow")->transform().setParent(&r.root->transform());
+        r.stepPosed();
+    });
+    for (Rig* r : {&eager, &deferred}) {
+        RaycastHit h;
+        const Vector3 at = r->world.find("elbow")->transform().position();
+        ASSERT_TRUE(r->physics->raycast(at + Vector3(0, 0, -2), {0, 0, 1}, h, 4.0f, LayerMask(1u << 7)));
+        EXPECT_EQ(h.rigidbody, nullptr);  // no longer part of the bone's body
+    }
+    for (int i = 0; i < 20; ++i) {
+        both([](Rig& r) { r.stepPosed(); });
+        ASSERT_EQ(look(*eager.physics), look(*deferred.physics)) << i;
+    }
+}
