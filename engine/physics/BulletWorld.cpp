@@ -495,7 +495,6 @@ void BulletWorld::add(BodyProxy& proxy) {
         _world->addRigidBody(body, group, mask);
     else
         _world->addCollisionObject(proxy.object, group, mask);
-    proxy.pending = proxy.object->getWorldTransform();
     noteBounds(proxy);
     readFatBox(proxy);
 }
@@ -503,8 +502,12 @@ void BulletWorld::add(BodyProxy& proxy) {
 void BulletWorld::noteBounds(BodyProxy& proxy) {
     btVector3 lo, hi;
     boundsAt(*proxy.object, btTransform::getIdentity(), lo, hi);
-    proxy.localCentre = (lo + hi) * btScalar(0.5);
-    proxy.localHalf = (hi - lo) * btScalar(0.5);
+    const btVector3 centre = (lo + hi) * btScalar(0.5), half = (hi - lo) * btScalar(0.5);
+    // Carried into the frame of what code moves: the box around the turned box.
+    const btTransform& f = proxy.frame ? *proxy.frame : btTransform::getIdentity();
+    const btMatrix3x3& b = f.getBasis();
+    proxy.reachCentre = f(centre);
+    proxy.reachHalf = btVector3(b[0].absolute().dot(half), b[1].absolute().dot(half), b[2].absolute().dot(half));
 }
 
 void BulletWorld::readFatBox(BodyProxy& proxy) {
@@ -515,15 +518,15 @@ void BulletWorld::readFatBox(BodyProxy& proxy) {
 
 namespace {
 
-// Whether the bounds of an object at `pose` surely lie inside its broadphase box. A shape's
-// box at any pose lies within its own-frame box turned by the pose (a turned box's extent
-// along an axis is at most the dot product of the absolute rotation row with the half
-// sizes), which is what this computes; the slack covers rounding, so a yes is always right.
-bool fatBoxCovers(const BodyProxy& p, const btTransform& pose) {
-    const btMatrix3x3& basis = pose.getBasis();
-    const btVector3 centre = pose(p.localCentre);
-    const btVector3 extent(basis[0].absolute().dot(p.localHalf), basis[1].absolute().dot(p.localHalf),
-                           basis[2].absolute().dot(p.localHalf));
+// Whether the bounds of an object at the pose (position, rotation) surely lie inside its
+// broadphase box. A shape's box at any pose lies within its own-frame box turned by the pose
+// (a turned box's extent along an axis is at most the dot product of the absolute rotation
+// row with the half sizes), which is what this computes; the slack covers rounding, so a yes
+// is always right.
+bool fatBoxCovers(const BodyProxy& p, const btVector3& position, const btMatrix3x3& basis) {
+    const btVector3 centre = basis * p.reachCentre + position;
+    const btVector3 extent(basis[0].absolute().dot(p.reachHalf), basis[1].absolute().dot(p.reachHalf),
+                           basis[2].absolute().dot(p.reachHalf));
     const btVector3 far = centre.absolute() + extent;
     const btScalar slack = btScalar(1e-3) + btMax(far.x(), btMax(far.y(), far.z())) * btScalar(1e-5);
     const btVector3 grow = extent + btVector3(slack, slack, slack);
@@ -532,25 +535,30 @@ bool fatBoxCovers(const BodyProxy& p, const btTransform& pose) {
            hi.y() <= p.fatMax.y() && hi.z() <= p.fatMax.z();
 }
 
+btTransform poseIn(const BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
+    const btTransform pose(rotation, position);
+    return p.frame ? pose * *p.frame : pose;
+}
+
 }  // namespace
 
-void BulletWorld::place(BodyProxy& proxy, const btTransform& pose, bool mayDefer) {
-    btCollisionObject& o = *proxy.object;
-    if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, pose)) {
+void BulletWorld::place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer) {
+    if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, position, btMatrix3x3(rotation))) {
         // Placing it would only give its proxy a new exact box inside the tree's: fresh() does that.
-        proxy.pending = pose;
-        if (!proxy.deferred) o.setUserIndex2(kDeferred);  // an object left waiting is not touched again
+        proxy.pendingPosition = position;
+        proxy.pendingRotation = rotation;
+        if (!proxy.deferred) proxy.object->setUserIndex2(kDeferred);  // an object left waiting is not touched again
         proxy.deferred = true;
         return;
     }
+    btCollisionObject& o = *proxy.object;
     // The broadphase grows a moving box ahead along its last move, measured from the box of
     // the last placing: give it that box first.
     fresh(o);
-    o.setWorldTransform(pose);
+    o.setWorldTransform(poseIn(proxy, position, rotation));
     o.setInterpolationWorldTransform(o.getWorldTransform());
     // The step refreshes only the bounds of what it simulates (see DynamicsWorld).
     _world->updateSingleAabb(&o);
-    proxy.pending = pose;
     readFatBox(proxy);
 }
 
@@ -561,10 +569,10 @@ void BulletWorld::fresh(const btCollisionObject& object) {
     BodyProxy& p = *static_cast<BodyProxy*>(o.getUserPointer());
     o.setUserIndex2(0);
     p.deferred = false;
-    o.setWorldTransform(p.pending);
-    o.setInterpolationWorldTransform(p.pending);
+    o.setWorldTransform(poseIn(p, p.pendingPosition, p.pendingRotation));
+    o.setInterpolationWorldTransform(o.getWorldTransform());
     btBroadphaseProxy* handle = o.getBroadphaseHandle();
-    if (handle) boundsAt(o, p.pending, handle->m_aabbMin, handle->m_aabbMax);
+    if (handle) boundsAt(o, o.getWorldTransform(), handle->m_aabbMin, handle->m_aabbMax);
     if (g_kinematicStep != 0) {
         btRigidBody* body = btRigidBody::upcast(&o);
         if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())

@@ -30,24 +30,27 @@ struct ShapePart {
 
 // One Bullet collision object (a static shape, a trigger, a rigid body with its colliders).
 struct BodyProxy {
-    btCollisionObject* object = nullptr;
-    std::vector<ShapePart*> parts;  // by compound child index; a single entry for a plain shape
-    uint32_t layerBits = 0;         // union of the parts' layers
-    uint32_t collidesWith = 0;      // union of the layer-matrix rows of those layers
-    bool moving = false;            // has a rigid body, a character controller or a mover above it
-    bool trigger = false;
-    const void* rigidbody = nullptr;  // colliders of one body never pair with each other
-
-    // A moving object that code put where its broadphase box still covers it is left where
-    // Bullet had it until something looks at it or may touch it (see BulletWorld::place and
-    // fresh): `pending` is where it is. The box is the tree's grown one, read back after every
-    // change; the shape's own bounds in its frame (with Bullet's contact margin) tell cheaply
-    // whether a pose stays inside it.
-    btTransform pending = btTransform::getIdentity();
+    // Where code last put the object (see BulletWorld::place). A moving object put where its
+    // broadphase box still covers it is left where Bullet had it until something looks at it
+    // or may touch it (BulletWorld::fresh); its place is then `frame` carried to the pending
+    // pose. These come first: they are what a step's moves read. The box is the tree's grown
+    // one, read back after each change; the reach is the shape's bounds (with Bullet's contact
+    // margin) in the frame of what code moves, which tells cheaply whether a pose stays inside.
     btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
-    btVector3 localCentre{0, 0, 0}, localHalf{0, 0, 0};
+    btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
+    btQuaternion pendingRotation = btQuaternion::getIdentity();
+    btVector3 pendingPosition{0, 0, 0};
+    const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
     bool fatKnown = false;
     bool deferred = false;  // waiting for fresh() (the object carries the mark too)
+
+    bool moving = false;  // has a rigid body, a character controller or a mover above it
+    bool trigger = false;
+    btCollisionObject* object = nullptr;
+    uint32_t layerBits = 0;     // union of the parts' layers
+    uint32_t collidesWith = 0;  // union of the layer-matrix rows of those layers
+    std::vector<ShapePart*> parts;  // by compound child index; a single entry for a plain shape
+    const void* rigidbody = nullptr;  // colliders of one body never pair with each other
 
     ShapePart* part(int childIndex) const {
         if (parts.size() == 1) return parts[0];
@@ -99,12 +102,13 @@ public:
 
     void add(BodyProxy& proxy);     // rigid bodies go to the dynamics, others to collision only
     void remove(BodyProxy& proxy);
-    // Teleports a proxy's object that is in the world. With `mayDefer` (a kinematic object that
+    // Teleports a proxy's object that is in the world to its frame carried to the pose
+    // (position, rotation). With `mayDefer` (a kinematic object that
     // no joint ties to a simulated body), a pose its broadphase box already covers is only noted:
     // the broadphase is left exactly as placing it would leave it (a box that covers the new
     // one is not touched), and the object is brought there by fresh() before anything reads
     // it: a query that reaches it, the pair tests of a step, the solver.
-    void place(BodyProxy& proxy, const btTransform& pose, bool mayDefer);
+    void place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer);
     // Brings an object placed with deferral to its pose, with the exact box and, inside a step,
     // the velocities a kinematic body gets at the step's start; nothing for any other object.
     static void fresh(const btCollisionObject& object);

@@ -516,6 +516,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     if (!kinematic) body.activate(true);
 
     rb.proxy.object = &body;
+    rb.proxy.frame = &rb.frame;
     rb.proxy.moving = true;
     rb.proxy.trigger = false;
     rb.proxy.rigidbody = &b;
@@ -584,6 +585,7 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     o.setInterpolationWorldTransform(o.getWorldTransform());
 
     cb.proxy.object = &o;
+    cb.proxy.frame = &cb.built.offset;
     cb.proxy.parts.assign(1, &cb.part);
     cb.proxy.layerBits = cb.part.layerBit;
     cb.proxy.trigger = c.isTrigger();
@@ -680,7 +682,8 @@ void PhysicsWorld::synchronize() {
 void PhysicsWorld::placeStandalone(Collider& c, bool mayDefer) {
     ColliderBody& cb = *c._body;
     if (!cb.inWorld || !cb.object) return;
-    _bullet->place(cb.proxy, poseOf(c.transform()) * cb.built.offset, mayDefer);
+    const Transform& t = c.transform();
+    _bullet->place(cb.proxy, bt::toBt(t.position()), bt::toBt(t.rotation()), mayDefer);
     cb.version = c.transform().version();
 }
 
@@ -730,7 +733,7 @@ void PhysicsWorld::pushMoved() {
         if (t.version() == rb.version) continue;
         // Moved by code (or by the animator, for kinematic bodies): teleport.
         const bool kinematic = b->isKinematic();
-        _bullet->place(rb.proxy, poseOf(t) * rb.frame, kinematic && !rb.pinned);
+        _bullet->place(rb.proxy, bt::toBt(t.position()), bt::toBt(t.rotation()), kinematic && !rb.pinned);
         if (!kinematic) rb.body->activate(true);
         rb.version = t.version();
     }
