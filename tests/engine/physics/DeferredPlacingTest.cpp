@@ -2,6 +2,7 @@
 // PhysicsWorld::setDeferredPlacing). Each case here runs the same scene twice, once with every
 // move taken in at once, and demands the very same answers, bit for bit.
 #include "PhysicsTestScene.h"
+#include "engine/physics/CharacterJoint.h"
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -274,4 +275,30 @@ TEST_F(DeferredPlacing, APartChangingLayerOrParentMidWalkIsTakenIn) {
         both([](Rig& r) { r.stepPosed(); });
         ASSERT_EQ(look(*eager.physics), look(*deferred.physics)) << i;
     }
+}
+
+// A weight let go on a long joint from an animated bone, out of reach of the bone's own
+// box: the joint's solver reads the animated bone's pose at every step.
+TEST_F(DeferredPlacing, AWeightHangingFromAnAnimatedBoneSwingsTheSame) {
+    both([](Rig& r) {
+        GameObject* weight = r.world.createGameObject("weight");
+        weight->transform().setPosition(r.bones[0]->transform().position() + Vector3(0, -0.1f, 1.5f));
+        weight->addComponent<SphereCollider>()->setRadius(0.1f);
+        auto* rb = weight->addComponent<Rigidbody>();
+        rb->setIsKinematic(true);
+        auto* joint = weight->addComponent<CharacterJoint>();
+        joint->setAnchor({0, 0, -1.5f});  // at the bone
+        joint->setAxis({0, 0, 1});
+        joint->setConnectedBody(r.bones[0]->getComponent<Rigidbody>());
+    });
+    for (int i = 0; i < 5; ++i) both([](Rig& r) { r.stepPosed(); });
+    both([](Rig& r) { r.world.find("weight")->getComponent<Rigidbody>()->setIsKinematic(false); });
+    for (int i = 0; i < 120; ++i) {
+        both([](Rig& r) { r.stepPosed(); });
+        const Transform& weight = deferred.world.find("weight")->transform();
+        ASSERT_EQ(poseOf(eager.world.find("weight")->transform()), poseOf(weight)) << "step " << i;
+        // Still held by the bone it hangs from, walking on with it.
+        EXPECT_LT(glm::length(weight.position() - deferred.bones[0]->transform().position()), 1.8f) << "step " << i;
+    }
+    EXPECT_GT(deferred.world.find("weight")->transform().position().x, -2.0f);
 }
