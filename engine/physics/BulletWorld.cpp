@@ -535,15 +535,17 @@ bool fatBoxCovers(const BodyProxy& p, const btVector3& position, const btMatrix3
            hi.y() <= p.fatMax.y() && hi.z() <= p.fatMax.z();
 }
 
-btTransform poseIn(const BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
-    const btTransform pose(rotation, position);
+// Where the object goes when what code moves is at (position, basis of the rotation).
+btTransform poseIn(const BodyProxy& p, const btVector3& position, const btMatrix3x3& basis) {
+    const btTransform pose(basis, position);
     return p.frame ? pose * *p.frame : pose;
 }
 
 }  // namespace
 
 void BulletWorld::place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer) {
-    if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, position, btMatrix3x3(rotation))) {
+    const btMatrix3x3 basis(rotation);
+    if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, position, basis)) {
         // Placing it would only give its proxy a new exact box inside the tree's: fresh() does that.
         proxy.pendingPosition = position;
         proxy.pendingRotation = rotation;
@@ -555,7 +557,7 @@ void BulletWorld::place(BodyProxy& proxy, const btVector3& position, const btQua
     // The broadphase grows a moving box ahead along its last move, measured from the box of
     // the last placing: give it that box first.
     fresh(o);
-    o.setWorldTransform(poseIn(proxy, position, rotation));
+    o.setWorldTransform(poseIn(proxy, position, basis));
     o.setInterpolationWorldTransform(o.getWorldTransform());
     // The step refreshes only the bounds of what it simulates (see DynamicsWorld).
     _world->updateSingleAabb(&o);
@@ -569,7 +571,7 @@ void BulletWorld::fresh(const btCollisionObject& object) {
     BodyProxy& p = *static_cast<BodyProxy*>(o.getUserPointer());
     o.setUserIndex2(0);
     p.deferred = false;
-    o.setWorldTransform(poseIn(p, p.pendingPosition, p.pendingRotation));
+    o.setWorldTransform(poseIn(p, p.pendingPosition, btMatrix3x3(p.pendingRotation)));
     o.setInterpolationWorldTransform(o.getWorldTransform());
     btBroadphaseProxy* handle = o.getBroadphaseHandle();
     if (handle) boundsAt(o, o.getWorldTransform(), handle->m_aabbMin, handle->m_aabbMax);

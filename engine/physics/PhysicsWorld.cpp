@@ -689,9 +689,12 @@ void PhysicsWorld::placeStandalone(Collider& c, bool mayDefer) {
 
 namespace {
 
-// Colliders moved with their objects (on bones, under agents) may wait for their exact place
-// in Bullet; a character controller is looked at by its own moves at once.
-bool mayDeferCollider(const Collider& c, bool moving) { return moving && !c.is<CharacterController>(); }
+// Solid colliders moved with their objects (on bones, under agents) may wait for their exact
+// place in Bullet. A character controller is looked at by its own moves at once, and a
+// trigger's broadphase box is grown by so little that its moves leave it nearly every time.
+bool mayDeferCollider(const Collider& c, bool moving) {
+    return moving && !c.isTrigger() && !c.is<CharacterController>();
+}
 
 }  // namespace
 

@@ -169,6 +169,12 @@ TEST_F(DeferredPlacing, ATriggerOnABoneMeetsACharacterTheSame) {
         cc->setHeight(1.8f);
         cc->setRadius(0.3f);
         player->addComponent<TriggerLog>();
+        // And a sensor the swinging bones brush through.
+        auto* zone = r.world.createGameObject("zone")->addComponent<BoxCollider>();
+        zone->transform().setPosition({0.5f, 1.9f, 0});
+        zone->setSize({0.2f, 0.3f, 0.6f});
+        zone->setIsTrigger(true);
+        zone->gameObject().addComponent<TriggerLog>();
     });
     for (int i = 0; i < 200; ++i) {
         both([](Rig& r) {
@@ -181,9 +187,13 @@ TEST_F(DeferredPlacing, ATriggerOnABoneMeetsACharacterTheSame) {
         ASSERT_EQ(eager.world.find("player")->getComponent<TriggerLog>()->events,
                   deferred.world.find("player")->getComponent<TriggerLog>()->events);
         ASSERT_EQ(poseOf(eager.world.find("player")->transform()), poseOf(deferred.world.find("player")->transform()));
+        ASSERT_EQ(eager.world.find("zone")->getComponent<TriggerLog>()->events,
+                  deferred.world.find("zone")->getComponent<TriggerLog>()->events);
     }
     EXPECT_GE(deferred.handLog->count("enter:player"), 1);
     EXPECT_GE(deferred.handLog->count("exit:player"), 1);
+    const TriggerLog& zone = *deferred.world.find("zone")->getComponent<TriggerLog>();
+    EXPECT_GE(zone.count("enter:bone2") + zone.count("enter:bone1"), 1);
 }
 
 TEST_F(DeferredPlacing, ARagdollStartsFromTheExactAnimatedPose) {
