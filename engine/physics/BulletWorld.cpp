@@ -556,12 +556,14 @@ void BulletWorld::place(BodyProxy& proxy, const btVector3& position, const btQua
     btCollisionObject& o = *proxy.object;
     // The broadphase grows a moving box ahead along its last move, measured from the box of
     // the last placing: give it that box first.
-    fresh(o);
+    if (proxy.deferred) fresh(o);
     o.setWorldTransform(poseIn(proxy, position, basis));
     o.setInterpolationWorldTransform(o.getWorldTransform());
     // The step refreshes only the bounds of what it simulates (see DynamicsWorld).
     _world->updateSingleAabb(&o);
-    readFatBox(proxy);
+    // Only what may wait next time needs to know its box.
+    if (mayDefer) readFatBox(proxy);
+    else proxy.fatKnown = false;
 }
 
 void BulletWorld::fresh(const btCollisionObject& object) {
