@@ -103,11 +103,11 @@ public:
     void add(BodyProxy& proxy);     // rigid bodies go to the dynamics, others to collision only
     void remove(BodyProxy& proxy);
     // Teleports a proxy's object that is in the world to its frame carried to the pose
-    // (position, rotation). With `mayDefer` (a kinematic object that
-    // no joint ties to a simulated body), a pose its broadphase box already covers is only noted:
-    // the broadphase is left exactly as placing it would leave it (a box that covers the new
-    // one is not touched), and the object is brought there by fresh() before anything reads
-    // it: a query that reaches it, the pair tests of a step, the solver.
+    // (position, rotation). With `mayDefer` (a kinematic object the solver never reads on its
+    // own, i.e. not jointed to a simulated body), a pose its broadphase box already covers is
+    // only noted: the broadphase is left exactly as placing it would leave it (a box that
+    // covers the new one is not touched), and the object is brought there by fresh() before
+    // anything reads it: a query's broadphase walk, the pair tests of a step, a component.
     void place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer);
     // Brings an object placed with deferral to its pose, with the exact box and, inside a step,
     // the velocities a kinematic body gets at the step's start; nothing for any other object.

@@ -16,11 +16,11 @@
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
-
-class btCollisionObject;
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class btCollisionObject;
 
 namespace zz {
 

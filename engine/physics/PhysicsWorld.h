@@ -28,7 +28,9 @@
 // contacts lag the body by one step. The solid colliders of a body keep the place relative
 // to it they had when the body was built; a change of a collider's settings, or a collider
 // or body coming or going, rebuilds it with the places of that moment. (Animated hit boxes
-// therefore each want a kinematic body of their own, as ragdoll bones have.)
+// therefore each want a kinematic body of their own, as ragdoll bones have.) A kinematic body
+// or solid collider moved where its broadphase box still covers it reaches Bullet only when
+// a query, a step's pair tests or the solver comes to it; nobody can tell the difference.
 // Queries see the world as of the last step, except character controllers, which are
 // always where their object is.
 //
