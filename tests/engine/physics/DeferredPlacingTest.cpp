@@ -210,9 +210,10 @@ TEST_F(DeferredPlacing, ARagdollStartsFromTheExactAnimatedPose) {
         for (size_t k = 0; k < eager.bones.size(); ++k)
             ASSERT_EQ(poseOf(eager.bones[k]->transform()), poseOf(deferred.bones[k]->transform()))
                 << "step " << i << " bone " << k;
-        if (i == 0)
+        if (i == 0) {
             for (size_t k = 0; k < posed.size(); ++k)
                 EXPECT_LT(glm::length(deferred.bones[k]->transform().position() - posed[k]), 0.05f) << k;
+        }
     }
     EXPECT_LT(deferred.bones[2]->transform().position().y, 0.5f);  // it fell
 }
