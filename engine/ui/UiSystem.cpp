@@ -266,7 +266,39 @@ std::array<glm::vec4, 6> viewPlanes(const glm::mat4& m) {
     return planes;
 }
 
+// A world panel's own rectangle (canvas units around its pivot), and `bounds`, what it may
+// show: children may reach past their panel, up to a panel's size beyond each of its edges.
+UiRect worldPanelRect(const RectTransform* rt, UiRect& bounds) {
+    const Vector2 size = rt ? rt->sizeDelta() : Vector2(100.0f);
+    const Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f);
+    const UiRect local{-pivot * size, (Vector2(1.0f) - pivot) * size};
+    bounds = {local.min - size, local.max + size};
+    return local;
+}
+
+// Whether the ball the panel's bounds stay within, turned any way about its origin, reaches
+// into the view.
+bool ballInView(const Canvas& canvas, const UiRect& bounds, const std::array<glm::vec4, 6>& planes) {
+    const glm::mat4& toWorld = canvas.transform().localToWorldMatrix();
+    const float reach = glm::length(glm::max(glm::abs(bounds.min), glm::abs(bounds.max))) *
+                        std::max({glm::length(glm::vec3(toWorld[0])), glm::length(glm::vec3(toWorld[1])),
+                                  glm::length(glm::vec3(toWorld[2]))});
+    const glm::vec4 centre(glm::vec3(toWorld[3]), 1.0f);
+    for (const glm::vec4& plane : planes)
+        if (glm::dot(plane, centre) < -reach) return false;
+    return true;
+}
+
 }  // namespace
+
+bool UiSystem::mayBeSeen(const Canvas& canvas) const {
+    const MainView* view = world().findSystem<MainView>();
+    if (!view || !view->viewProjection()) return true;
+    if (canvas.renderMode() != RenderMode::WorldSpace) return true;
+    UiRect bounds;
+    worldPanelRect(canvas.gameObject().getComponent<RectTransform>(), bounds);
+    return ballInView(canvas, bounds, viewPlanes(*view->viewProjection()));
+}
 
 // Sets up `painter` for a root canvas and says whether it is to be visited at all: a world
 // panel out of view is not (nor its in-view check run, when the ball around everything it
@@ -284,27 +316,11 @@ bool UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool
     if (canvas._nodes.empty()) canvas._nodes.emplace_back();
     Canvas::Node& node = canvas._nodes.front();
     refreshNode(node, canvas.gameObject());
-    const RectTransform* rt = node.rect;
-    const Vector2 size = rt ? rt->sizeDelta() : Vector2(100.0f);
-    const Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f);
-    root.local = {-pivot * size, (Vector2(1.0f) - pivot) * size};
-    // Children may reach past their panel: up to a panel's size beyond each of its edges
-    // still counts as in view.
-    const UiRect bounds{root.local.min - size, root.local.max + size};
+    UiRect bounds;
+    root.local = worldPanelRect(node.rect, bounds);
     if (checkInView && canvas._inView) {
-        if (!canvas._inViewOwner) {
-            canvas._inView = nullptr;
-        } else {
-            // Turned any way about its origin, the panel stays within this ball.
-            const glm::mat4& toWorld = canvas.transform().localToWorldMatrix();
-            const float reach = glm::length(glm::max(glm::abs(bounds.min), glm::abs(bounds.max))) *
-                                std::max({glm::length(glm::vec3(toWorld[0])), glm::length(glm::vec3(toWorld[1])),
-                                          glm::length(glm::vec3(toWorld[2]))});
-            const glm::vec4 centre(glm::vec3(toWorld[3]), 1.0f);
-            for (const glm::vec4& plane : _planes)
-                if (glm::dot(plane, centre) < -reach) return false;
-            if (!canvas._inView() || !canvas.isActiveAndEnabled()) return false;
-        }
+        if (!canvas._inViewOwner) canvas._inView = nullptr;
+        else if (!ballInView(canvas, bounds, _planes) || !canvas._inView() || !canvas.isActiveAndEnabled()) return false;
     }
     painter.setWorldMapping(*view->viewProjection() * canvas.transform().localToWorldMatrix(), screen, &bounds);
     return painter.visible();

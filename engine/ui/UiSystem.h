@@ -68,6 +68,10 @@ public:
 
     Vector2 screenSize() const;  // pixels, as the window reports it to input
 
+    // Whether a world-space canvas may be seen by the last frame's view, however it is turned
+    // (the ball around all it may show reaches into the view); true without a view.
+    bool mayBeSeen(const Canvas& canvas) const;
+
     // --- the pointer as the GUI sees it this frame (pixels, top-left origin) ---
     struct Pointer {
         Vector2 position{0.0f};
