@@ -304,7 +304,7 @@ bool UiSystem::mayBeSeen(const Canvas& canvas) const {
 // panel out of view is not (nor its in-view check run, when the ball around everything it
 // may show is wholly out of view too).
 bool UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView) {
-    const Vector2 screen = screenSize();
+    const Vector2 screen = _passScreen;
     if (canvas.renderMode() != RenderMode::WorldSpace) {
         const float scale = canvas.scaleFactor(screen);
         root.local = {Vector2(0.0f), screen / scale};
@@ -334,6 +334,7 @@ void UiSystem::visitCanvases(Pass pass) {
     // The draw pass lays out again only when a pointer handler ran after the layout (it may
     // have changed anything); the canvases' in-view checks ran with the layout.
     gatherRootCanvases();
+    _passScreen = screenSize();
     const MainView* view = world().findSystem<MainView>();
     if (pass == Pass::Layout) {
         _targets.clear();

@@ -143,6 +143,7 @@ private:
     void dispatchPointer();
     PointerEvent eventFor(const Selectable* control) const;
 
+    Vector2 _passScreen{0.0f};  // the screen size, read once a pass
     // The view's six planes (world space, normalised), for the coarse look at world panels.
     std::array<glm::vec4, 6> _planes{};
 

@@ -75,20 +75,22 @@ void UIZombieHealth::update() {
         world().destroy(&gameObject());
         return;
     }
-    if (zz::Camera* main = zz::Camera::main()) {
-        const zz::Vector3 camera = main->transform().position();
-        zz::Canvas* panel = canvas();
-        const auto* ui = world().findSystem<zz::UiSystem>();
-        const zz::MainView* view = world().findSystem<zz::MainView>();
-        if (!panel || !ui || !view || !view->viewProjection()) {
-            // Nothing draws the bar in view to hand it the work: as it comes.
+    zz::Canvas* panel = canvas();
+    const auto* ui = panel ? world().findSystem<zz::UiSystem>() : nullptr;
+    const zz::MainView* view = ui ? world().findSystem<zz::MainView>() : nullptr;
+    if (!view || !view->viewProjection()) {
+        // Nothing draws the bar in view to hand it the work: as it comes.
+        if (zz::Camera* main = zz::Camera::main()) {
+            const zz::Vector3 camera = main->transform().position();
             transform().lookAt(camera, zz::math::kUp);
             if (panel) hideBehindWalls(*panel, camera, false);
-        } else if (!panel->enabled() && ui->mayBeSeen(*panel)) {
-            // Hidden behind a wall, the UI pass passes it over: look again from here, at once
-            // when it has just come near the view.
-            hideBehindWalls(*panel, camera, !nearLastFrame());
+            nearLastFrame();  // looked, as good as near
         }
+    } else if (!panel->enabled() && ui->mayBeSeen(*panel)) {
+        // Hidden behind a wall, the UI pass passes it over: look again from here, at once
+        // when it has just come near the view.
+        if (zz::Camera* main = zz::Camera::main())
+            hideBehindWalls(*panel, main->transform().position(), !nearLastFrame());
     }
     if (zz::Slider* bar = healthSlider.get()) bar->setValue(static_cast<float>(zombie->health()));
 }
