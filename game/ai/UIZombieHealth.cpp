@@ -76,8 +76,11 @@ void UIZombieHealth::update() {
         return;
     }
     zz::Canvas* panel = canvas();
-    const auto* ui = panel ? world().findSystem<zz::UiSystem>() : nullptr;
-    const zz::MainView* view = ui ? world().findSystem<zz::MainView>() : nullptr;
+    // The world's systems stay as long as its objects, once there.
+    if (panel && !_ui) _ui = world().findSystem<zz::UiSystem>();
+    if (panel && !_view) _view = world().findSystem<zz::MainView>();
+    const zz::UiSystem* ui = panel ? _ui : nullptr;
+    const zz::MainView* view = ui ? _view : nullptr;
     if (!view || !view->viewProjection()) {
         // Nothing draws the bar in view to hand it the work: as it comes.
         if (zz::Camera* main = zz::Camera::main()) {

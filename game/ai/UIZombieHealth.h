@@ -13,6 +13,8 @@
 
 namespace zz {
 class Canvas;
+class MainView;
+class UiSystem;
 class Slider;
 class Text;
 }  // namespace zz
@@ -59,6 +61,8 @@ private:
 
     zz::Handle<AIZombieStateMachine> _stateMachine;
     zz::Handle<zz::Canvas> _canvas;
+    const zz::UiSystem* _ui = nullptr;
+    const zz::MainView* _view = nullptr;
     bool _lookedForWalls = false;
     int64_t _nearFrame = -2;  // the last frame the bar was found near the view
 };
