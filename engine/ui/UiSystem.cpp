@@ -449,20 +449,18 @@ const Rect& UiSystem::boxOf(const Laid& c) const {
     if (!c.boxKnown) {
         c.boxKnown = true;
         c.box = Rect(-1e30f, -1e30f, 2e30f, 2e30f);
-        bool inFront = true;
+        const UiRect& h = c.hits;
         if (c.mapping.world) {
-            const UiRect& h = c.hits;
+            const glm::mat4& m = c.mapping.toClip;
             for (Vector2 p : {h.min, h.max, Vector2(h.min.x, h.max.y), Vector2(h.max.x, h.min.y)})
-                inFront = inFront && (c.mapping.toClip * glm::vec4(p, 0.0f, 1.0f)).w > 1e-4f;
+                if (m[0][3] * p.x + m[1][3] * p.y + m[3][3] <= 1e-4f) return c.box;
         }
-        if (inFront) {
-            UiPainter mapper(nullptr, *_fonts, false);
-            mapper.setMapping(c.mapping);
-            const Rect r = mapper.screenRect(c.hits);
-            // A pixel and more, for rounding.
-            const float slack = 1.0f + 1e-3f * (std::fabs(r.x) + std::fabs(r.y) + r.width + r.height);
-            c.box = Rect(r.x - slack, r.y - slack, r.width + 2 * slack, r.height + 2 * slack);
-        }
+        UiPainter mapper(nullptr, *_fonts, false);
+        mapper.setMapping(c.mapping);
+        const Rect r = mapper.screenRect(h);
+        // A pixel and more, for rounding.
+        const float slack = 1.0f + 1e-3f * (std::fabs(r.x) + std::fabs(r.y) + r.width + r.height);
+        c.box = Rect(r.x - slack, r.y - slack, r.width + 2 * slack, r.height + 2 * slack);
     }
     return c.box;
 }

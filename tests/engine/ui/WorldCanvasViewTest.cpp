@@ -203,6 +203,39 @@ TEST(WorldCanvasViewHits, APanelOutOfViewTakesNoPointer) {
     }
 }
 
+// On a panel turned away from the camera, each of several controls is found where it is
+// drawn, the nearest end as the farthest.
+TEST(WorldCanvasViewHits, EveryControlOfATurnedPanelIsFoundWhereItIsDrawn) {
+    UiTestWorld ui;
+    WorldPanel panel(ui);
+    panel.at({0.3f, 0.2f, -3.0f});
+    ui.canvasObject->transform().setRotation(math::euler(20.0f, 60.0f, 0.0f));
+    panel.fill->getComponent<Image>()->setRaycastTarget(false);  // the controls alone take the pointer
+    struct Control {
+        Vector2 min;
+        Color color;
+        Button* button = nullptr;
+    };
+    Control controls[] = {{{0, 0}, Color(1, 0, 0, 1)}, {{45, 5}, Color(0, 1, 0, 1)}, {{90, 10}, Color(0, 0, 1, 1)}};
+    for (Control& c : controls) {
+        GameObject* e = ui.world.createGameObject("Control", &ui.canvasObject->transform());
+        auto* rt = e->addComponent<RectTransform>();
+        rt->setAnchorMin({0, 0});
+        rt->setAnchorMax({0, 0});
+        rt->setPivot({0, 0});
+        rt->setSizeDelta({10, 10});
+        rt->setAnchoredPosition(c.min);
+        c.button = e->addComponent<Button>();
+        c.button->setColor(c.color);
+    }
+    ui.frame();
+    for (const Control& c : controls) {
+        const auto b = UiTestWorld::bounds(ui.verticesOf(c.color));
+        ASSERT_LT(b.x0, b.x1);
+        EXPECT_EQ(ui.world.system<UiSystem>().controlAt({(b.x0 + b.x1) * 0.5f, (b.y0 + b.y1) * 0.5f}), c.button);
+    }
+}
+
 // A world panel's in-view check runs in the frames the panel may be seen only, before it is
 // laid out, and decides whether it shows; it stops with its owner.
 TEST(WorldCanvasViewCheck, TheInViewCheckRunsOnlyWhileThePanelMayBeSeen) {
