@@ -76,6 +76,7 @@ private:
     bool rootAsLastSeen();
     Handle<Component> _inViewOwner;
     std::function<bool()> _inView;
+    uint64_t _hiddenInLayout = 0;  // the UI pass' layout that last found it out of view
 
     RenderMode _renderMode = RenderMode::ScreenSpace;
     int _sortingOrder = 0;

@@ -277,7 +277,7 @@ UiRect worldPanelRect(const RectTransform* rt, UiRect& bounds) {
 }
 
 // Whether the ball the panel's bounds stay within, turned any way about its origin, reaches
-// into the view.
+// into the view (the ball of a panel scaled alike along its axes, as world panels are).
 bool ballInView(const Canvas& canvas, const UiRect& bounds, const std::array<glm::vec4, 6>& planes) {
     const glm::mat4& toWorld = canvas.transform().localToWorldMatrix();
     const float reach = glm::length(glm::max(glm::abs(bounds.min), glm::abs(bounds.max))) *
@@ -318,9 +318,14 @@ bool UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool
     refreshNode(node, canvas.gameObject());
     UiRect bounds;
     root.local = worldPanelRect(node.rect, bounds);
-    if (checkInView && canvas._inView) {
-        if (!canvas._inViewOwner) canvas._inView = nullptr;
-        else if (!ballInView(canvas, bounds, _planes) || !canvas._inView() || !canvas.isActiveAndEnabled()) return false;
+    if (canvas._inView && !canvas._inViewOwner) canvas._inView = nullptr;
+    if (canvas._inView) {
+        // Laid out again after a pointer handler, a panel stays as its check left it.
+        if (!checkInView && canvas._hiddenInLayout == _layouts) return false;
+        if (checkInView && (!ballInView(canvas, bounds, _planes) || !canvas._inView() || !canvas.isActiveAndEnabled())) {
+            canvas._hiddenInLayout = _layouts;
+            return false;
+        }
     }
     painter.setWorldMapping(*view->viewProjection() * canvas.transform().localToWorldMatrix(), screen, &bounds);
     return painter.visible();
@@ -337,6 +342,7 @@ void UiSystem::visitCanvases(Pass pass) {
     _passScreen = screenSize();
     const MainView* view = world().findSystem<MainView>();
     if (pass == Pass::Layout) {
+        ++_layouts;
         _targets.clear();
         _items.clear();
         _laid.clear();

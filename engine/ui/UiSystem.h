@@ -144,6 +144,7 @@ private:
     PointerEvent eventFor(const Selectable* control) const;
 
     Vector2 _passScreen{0.0f};  // the screen size, read once a pass
+    uint64_t _layouts = 0;      // layout passes so far
     // The view's six planes (world space, normalised), for the coarse look at world panels.
     std::array<glm::vec4, 6> _planes{};
 

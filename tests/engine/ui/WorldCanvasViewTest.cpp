@@ -288,6 +288,39 @@ TEST(WorldCanvasViewCheck, TheInViewCheckRunsOnlyWhileThePanelMayBeSeen) {
     EXPECT_TRUE(panel.drawn());
 }
 
+// A pointer handler that runs after the layout makes the pass lay out again; a panel its
+// check hid stays hidden for that frame, and the check is not asked twice.
+TEST(WorldCanvasViewCheck, APanelHiddenByItsCheckStaysHiddenWhenAPointerHandlerRuns) {
+    UiTestWorld ui;
+    WorldPanel panel(ui);
+    panel.at({0, 0, -5});
+    int checks = 0;
+    ui.canvas->setInViewCheck(*ui.canvas, [&] {
+        ++checks;
+        return false;
+    });
+    GameObject* screenObject = ui.world.createGameObject("Screen Canvas");
+    screenObject->addComponent<Canvas>();
+    GameObject* moverObject = ui.world.createGameObject("Mover", &screenObject->transform());
+    auto* rt = moverObject->addComponent<RectTransform>();
+    rt->setAnchorMin({0, 0});
+    rt->setAnchorMax({0, 0});
+    rt->setPivot({0, 0});
+    rt->setSizeDelta({50, 50});
+    auto* mover = moverObject->addComponent<LayoutMover>();
+    mover->target = rt;
+    mover->to = {10, 10};
+    ui.frame();
+    ASSERT_EQ(checks, 1);
+    checks = 0;
+    ui.pointerAt(25, 575);
+    ui.world.system<Input>().state().feedMouseButton(0, true);
+    ui.frame();
+    EXPECT_EQ(rt->anchoredPosition(), Vector2(10, 10)) << "the handler ran";
+    EXPECT_EQ(checks, 1);
+    EXPECT_FALSE(panel.drawn());
+}
+
 // Whether the last frame's view may see a world panel, however it is turned.
 TEST(WorldCanvasViewCheck, MayBeSeenFollowsTheLastView) {
     UiTestWorld ui;
