@@ -510,7 +510,10 @@ Push pushOf(const NavAgentScratch::Body& a, const NavAgentScratch::Body& b, int 
     float diffX = a.position.x - b.position.x, diffZ = a.position.z - b.position.z;
     const float r = a.radius + b.radius;
     const float d2 = diffX * diffX + diffZ * diffZ;
-    if (d2 > r * r) return Push::None;
+    if (d2 > r * r) {
+        *out = glm::vec2(0.0f);
+        return Push::None;
+    }
     const float dist = std::sqrt(d2);
     float push;
     Push kind = Push::Apart;
@@ -562,17 +565,18 @@ void relaxOnce(NavAgentScratch& s) {
                 pushes[m] = pushOf(bodies[j], bodies[i], j, i, &push[m]) != Push::None;
             } else {
                 pushes[m] = pushes[k];
-                push[m] = -push[k];
+                push[m] = kind == Push::None ? glm::vec2(0.0f) : -push[k];
             }
         }
     for (int i = 0; i < n; ++i) {
         float dispX = 0.0f, dispZ = 0.0f;
         int count = 0;
+        // A pair that does not touch adds a zero, which leaves a sum that is never -0 as it is:
+        // no branch to guess.
         for (int k = start[i]; k < start[i + 1]; ++k) {
-            if (!pushes[k]) continue;
             dispX += push[k].x;
             dispZ += push[k].y;
-            ++count;
+            count += pushes[k];
         }
         displacement[i] = count ? glm::vec3(dispX, 0.0f, dispZ) : glm::vec3(0.0f);
     }
