@@ -449,7 +449,8 @@ void findNeighbours(NavAgentScratch& s) {
             for (int k = from; k < to && listed < most; k += kSearchLanes) {
                 const Lanes dx = load(sx + k) - px, dy = load(sy + k) - py, dz = load(sz + k) - pz;
                 const Lanes reach = pr + load(sr + k) + splat(0.5f);
-                const LaneMask near = (dx * dx + dz * dz < reach * reach) & (abs(dy) < (ph + load(sh + k)) * splat(0.5f));
+                const LaneMask near =
+                    (dx * dx + dz * dz < reach * reach) & (abs(dy) < (ph + load(sh + k)) * splat(0.5f));
                 // The lanes that passed, as bits, in order; none past the stretch.
                 const LaneMask bit = near & LaneMask{1, 2, 4, 8};
                 unsigned bits = unsigned(bit[0] | bit[1] | bit[2] | bit[3]);
@@ -506,7 +507,8 @@ void findMirrors(NavAgentScratch& s) {
 enum class Push { None, Apart, OnTop };
 
 // Agent a's push from b (i's from j), as the pair's entry in a's list sees it.
-Push pushOf(const NavAgentScratch::Body& a, const NavAgentScratch::Body& b, int i, int j, glm::vec2* out) {
+[[gnu::always_inline]] inline Push pushOf(const NavAgentScratch::Body& a, const NavAgentScratch::Body& b, int i, int j,
+                                          glm::vec2* out) {
     float diffX = a.position.x - b.position.x, diffZ = a.position.z - b.position.z;
     const float r = a.radius + b.radius;
     const float d2 = diffX * diffX + diffZ * diffZ;

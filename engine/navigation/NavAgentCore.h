@@ -21,9 +21,10 @@ struct NavAgentParams {
     bool autoBraking = true;        // slow down so as to stop at the destination
 };
 
-// One agent's position on a navigation mesh and its path, followed through a path corridor. The agent owns its position; whoever shows it (an object's transform) copies it.
-// Everything here is neutral while the agent is off the mesh: no path, zero vectors,
-// infinite remaining distance.
+// One agent's position on a navigation mesh and its path, followed through a path corridor.
+// The agent owns its position; whoever shows it (an object's transform) copies it. Everything
+// here is neutral while the agent is off the mesh: no path, zero vectors, infinite remaining
+// distance.
 class NavAgentCore {
 public:
     NavAgentParams params;

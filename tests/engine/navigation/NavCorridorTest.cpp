@@ -43,7 +43,8 @@ NavBuildInput slopes() {
     in.addBox(glm::rotate(glm::mat4(1.0f), 0.05f, glm::vec3(0.3f, 0, 1)), {0, -0.5f, 0}, {20, 0.5f, 20});
     for (int i = 0; i < 6; ++i) {
         const float a = 0.5f * float(i);
-        glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), {-12.0f + float(i % 3) * 12.0f, 0.3f, -8.0f + float(i / 3) * 16.0f}), a, glm::vec3(0, 1, 0));
+        const glm::vec3 at{-12.0f + float(i % 3) * 12.0f, 0.3f, -8.0f + float(i / 3) * 16.0f};
+        glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), at), a, glm::vec3(0, 1, 0));
         in.addBox(glm::rotate(m, 0.15f, glm::vec3(1, 0, 0)), {0, 0, 0}, {2.5f, 0.3f, 4});
     }
     in.addBox({4, 1.5f, 2}, {0.4f, 1.5f, 6});
