@@ -46,7 +46,10 @@ void Animator::setAvatar(std::shared_ptr<Skeleton> avatar) {
 
 void Animator::awake() { bind(); }
 
-void Animator::onEnable() { world().system<AnimationSystem>().add(this); }
+void Animator::onEnable() {
+    _holdingPose = false;  // whatever moved the bones while it was off, the first pass poses them
+    world().system<AnimationSystem>().add(this);
+}
 
 void Animator::onDisable() {
     // Leaving the states inside a pass would pull the layers from under the loop that is
@@ -112,6 +115,7 @@ Transform* Animator::findBone(std::string_view name) const {
 void Animator::rebind() {
     _bones.clear();
     _rest.clear();
+    _holdingPose = false;
     if (_controller) {
         for (const std::string& name : _controller->bones) {
             Transform* t = findBone(name);
@@ -301,13 +305,26 @@ void Animator::evaluate(float dt) {
     if (!_bound || !_controller) return;
     const AnimatorController& c = *_controller;
     _evaluating = true;
-    for (auto& [bone, rotation] : _lookAtRestore)
-        if (Transform* t = bone.get()) t->setLocalRotation(rotation);
-    _lookAtRestore.clear();
+    // A pass that leaves the bones as they are leaves the look-at turn of the last posed pass
+    // on them too: turning them again would build the turn up.
+    auto undoLookAt = [&] {
+        for (auto& [bone, rotation] : _lookAtRestore)
+            if (Transform* t = bone.get()) t->setLocalRotation(rotation);
+        _lookAtRestore.clear();
+    };
+    bool poses = posesThisPass();
+    if (poses) undoLookAt();
     for (size_t l = 0; l < _layers.size() && !_stopAfterPass; ++l)
         _layers[l].advance(c, static_cast<int>(l), _parameters, dt, _speed, *this);
+    // Holding the last pose is only right while the bones still hold it: something else that
+    // wrote them since (a blend out of a ragdoll, a state behaviour) expects this pass's pose
+    // over its change, as it would get every frame.
+    if (!poses && !holdsLastPose()) {
+        poses = true;
+        undoLookAt();
+    }
     if (!_stopAfterPass) {
-        _posedLastPass = posesThisPass();
+        _posedLastPass = poses;
         _blender.begin(c, _rest, _posedLastPass);
         for (size_t l = 0; l < _layers.size(); ++l) {
             _layers[l].collectClips(c, static_cast<int>(l), _parameters, _layerClips[l]);
@@ -318,6 +335,7 @@ void Animator::evaluate(float dt) {
         fireEvents();
         deliverRootMotion(dt);
         runInverseKinematics();
+        if (_posedLastPass && _lodInterval > 1) rememberPose();
     }
     _evaluating = false;
     if (_stopAfterPass) {
@@ -336,13 +354,37 @@ bool Animator::posesThisPass() const {
     if (!view || !view->viewProjection()) return true;  // no camera to be out of
     const auto spread = static_cast<int64_t>(gameObject().instanceId() & 0x7fffffff);
     if ((Time::frameCount() + spread) % _lodInterval == 0) return true;
-    // In view: the object's place, with a body's height and width of room around it.
-    const glm::vec4 clip = *view->viewProjection() * glm::vec4(transform().position() + Vector3(0.0f, 1.0f, 0.0f), 1.0f);
+    // In view: the object's place, with a body's height and width of room around it. The view
+    // is the camera's as it stands now, turned by this frame's callbacks, so an animator that
+    // comes into view is posed on the frame it is first drawn.
+    const glm::vec4 clip = *view->viewProjectionNow() * glm::vec4(transform().position() + Vector3(0.0f, 1.0f, 0.0f), 1.0f);
     constexpr float kRoom = 1.5f;  // metres
     if (clip.w <= -kRoom) return false;  // behind the camera
     if (clip.w > _lodDistance) return false;
     const float reach = std::max(clip.w, 0.0f) + kRoom * 2.0f;
     return std::fabs(clip.x) <= reach && std::fabs(clip.y) <= reach;
+}
+
+void Animator::rememberPose() {
+    _heldPose.clear();
+    auto keep = [&](const Handle<Transform>& bone) {
+        if (const Transform* t = bone.get())
+            _heldPose.push_back({bone, t->localPosition(), t->localRotation(), t->localScale()});
+    };
+    for (const Handle<Transform>& bone : _bones) keep(bone);
+    for (const auto& restore : _lookAtRestore) keep(restore.first);
+    _holdingPose = true;
+}
+
+bool Animator::holdsLastPose() const {
+    if (!_holdingPose) return false;
+    for (const HeldBone& h : _heldPose) {
+        const Transform* t = h.bone.get();
+        if (!t) continue;
+        if (t->localPosition() != h.position || t->localRotation() != h.rotation || t->localScale() != h.scale)
+            return false;
+    }
+    return true;
 }
 
 void Animator::writePose() {
@@ -429,7 +471,7 @@ void Animator::runInverseKinematics() {
         for (const Handle<Behaviour>& h : calls)
             if (Behaviour* b = h.get()) b->onAnimatorIK(static_cast<int>(l));
         _lookAt.valid = false;
-        applyLookAt();
+        if (_posedLastPass) applyLookAt();
     }
 }
 
