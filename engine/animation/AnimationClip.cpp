@@ -1,6 +1,7 @@
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/AnimationFileError.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zz {
@@ -30,11 +31,25 @@ RootPose AnimationClip::rootAt(float clipTime) const {
     return start.inverse() * now;
 }
 
-RootPose AnimationClip::rootMotion(float fromPlayTime, float toPlayTime) const {
+RootPose AnimationClip::rootAt(float clipTime, RootMotionMemo& memo) const {
+    RootPose start{rootPosition.evaluate(0.0f), rootRotation.evaluate(0.0f)};
+    RootPose now{rootPosition.evaluate(clipTime, memo.position), rootRotation.evaluate(clipTime, memo.rotation)};
+    return start.inverse() * now;
+}
+
+// The pose at the time the memo holds is the one worked out then; the same time bit for bit
+// gives the same pose.
+RootPose AnimationClip::rootAtRemembered(float clipTime, RootMotionMemo& memo) const {
+    if (std::bit_cast<uint32_t>(clipTime) == memo.timeBits) return memo.pose;
+    return rootAt(clipTime, memo);
+}
+
+template <class From, class To>
+RootPose AnimationClip::rootMotionWith(float fromPlayTime, float toPlayTime, From&& rootAtFrom, To&& rootAtTo) const {
     if (!hasRootMotion() || length <= 0.0f || fromPlayTime == toPlayTime) return {};
     if (!loop) {
         float a = std::clamp(fromPlayTime, 0.0f, length), b = std::clamp(toPlayTime, 0.0f, length);
-        return rootAt(a).inverse() * rootAt(b);
+        return rootAtFrom(a).inverse() * rootAtTo(b);
     }
     double k0 = std::floor(fromPlayTime / length), k1 = std::floor(toPlayTime / length);
     float u0 = fromPlayTime - static_cast<float>(k0) * length;
@@ -45,9 +60,26 @@ RootPose AnimationClip::rootMotion(float fromPlayTime, float toPlayTime) const {
     RootPose step = loops >= 0 ? cycle : cycle.inverse();
     RootPose whole;
     for (long i = 0; i < std::labs(loops); ++i) whole = whole * step;
-    RootPose result = rootAt(u0).inverse() * whole * rootAt(u1);
+    RootPose result = rootAtFrom(u0).inverse() * whole * rootAtTo(u1);
     result.rotation = glm::normalize(result.rotation);
     return result;
+}
+
+RootPose AnimationClip::rootMotion(float fromPlayTime, float toPlayTime) const {
+    auto at = [this](float t) { return rootAt(t); };
+    return rootMotionWith(fromPlayTime, toPlayTime, at, at);
+}
+
+RootPose AnimationClip::rootMotion(float fromPlayTime, float toPlayTime, RootMotionMemo& memo) const {
+    // Either lookup may run first; the memo always pairs a time with its own pose.
+    auto from = [&](float t) { return rootAtRemembered(t, memo); };
+    auto to = [&](float t) {
+        RootPose pose = rootAt(t, memo);
+        memo.timeBits = std::bit_cast<uint32_t>(t);
+        memo.pose = pose;
+        return pose;
+    };
+    return rootMotionWith(fromPlayTime, toPlayTime, from, to);
 }
 
 void AnimationClip::finish(const std::string& file) {

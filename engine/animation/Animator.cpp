@@ -116,6 +116,7 @@ void Animator::rebind() {
     _bones.clear();
     _rest.clear();
     _holdingPose = false;
+    _blender.forget();
     if (_controller) {
         for (const std::string& name : _controller->bones) {
             Transform* t = findBone(name);
@@ -366,13 +367,17 @@ bool Animator::posesThisPass() const {
 }
 
 void Animator::rememberPose() {
-    _heldPose.clear();
-    auto keep = [&](const Handle<Transform>& bone) {
-        if (const Transform* t = bone.get())
-            _heldPose.push_back({bone, t->localPosition(), t->localRotation(), t->localScale()});
+    _heldPose.resize(_bones.size() + _lookAtRestore.size());
+    auto keep = [&](HeldBone& h, const Handle<Transform>& bone) {
+        h.bone = bone;
+        if (const Transform* t = bone.get()) {
+            h.position = t->localPosition();
+            h.rotation = t->localRotation();
+            h.scale = t->localScale();
+        }
     };
-    for (const Handle<Transform>& bone : _bones) keep(bone);
-    for (const auto& restore : _lookAtRestore) keep(restore.first);
+    for (size_t b = 0; b < _bones.size(); ++b) keep(_heldPose[b], _bones[b]);
+    for (size_t r = 0; r < _lookAtRestore.size(); ++r) keep(_heldPose[_bones.size() + r], _lookAtRestore[r].first);
     _holdingPose = true;
 }
 

@@ -94,10 +94,10 @@ void AnimatorController::finish() {
 
     for (size_t l = 0; l < layers.size(); ++l) {
         AnimatorControllerLayer& layer = layers[l];
-        layer.boneInMask.assign(bones.size(), layer.mask.empty());
+        layer.boneInMask.assign(bones.size(), layer.mask.empty() ? 1 : 0);
         for (size_t m = 0; m < layer.mask.size(); ++m) {
             auto it = std::find(bones.begin(), bones.end(), layer.mask[m]);
-            if (it != bones.end()) layer.boneInMask[static_cast<size_t>(it - bones.begin())] = true;
+            if (it != bones.end()) layer.boneInMask[static_cast<size_t>(it - bones.begin())] = 1;
         }
     }
 }

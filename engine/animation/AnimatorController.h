@@ -85,7 +85,7 @@ struct AnimatorControllerLayer {
     int defaultState = 0;
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> anyStateTransitions;
-    std::vector<bool> boneInMask;  // per controller bone, filled when the controller is finished
+    std::vector<uint8_t> boneInMask;  // per controller bone (0 or 1), filled when the controller is finished
 
     int findState(int32_t nameHash) const;
 };

@@ -23,7 +23,20 @@ Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
 Quaternion scaled(const Quaternion& q, float w) { return math::slerp(math::identity(), q, w); }
 }  // namespace
 
+void PoseBlender::prepareCursors(const AnimatorController& controller) {
+    _clipCursors.clear();
+    size_t count = 0;
+    for (const ClipPtr& clip : controller.clips) {
+        _clipCursors.push_back(count);
+        count += clip->tracks.size() * 3 + clip->curves.size();
+    }
+    _cursors.assign(count, 0);
+    _rootMemos.assign(controller.clips.size(), {});
+    _cursorsFor = &controller;
+}
+
 void PoseBlender::begin(const AnimatorController& controller, const std::vector<BonePose>& rest, bool bones) {
+    if (_cursorsFor != &controller) prepareCursors(controller);
     _bones = bones;
     if (bones) _pose = rest;
     _root = {};
@@ -58,31 +71,34 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
         const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
         const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
+        KeyCursor* cursor = cursorsOf(wc.clipIndex);
         for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
             auto b = static_cast<size_t>(bones[i]);
             if (!layer.boneInMask[b]) continue;
             const BoneTrack& track = clip.tracks[i];
+            KeyCursor* c = cursor + 3 * i;
             if (!track.position.empty()) {
-                _position[b] += track.position.evaluate(t) * wc.weight;
+                _position[b] += track.position.evaluate(t, c[0]) * wc.weight;
                 _positionWeight[b] += wc.weight;
             }
             if (!track.rotation.empty()) {
-                accumulate(_rotation[b], track.rotation.evaluate(t), _pose[b].rotation, wc.weight);
+                accumulate(_rotation[b], track.rotation.evaluate(t, c[1]), _pose[b].rotation, wc.weight);
                 _rotationWeight[b] += wc.weight;
             }
             if (!track.scale.empty()) {
-                _scale[b] += track.scale.evaluate(t) * wc.weight;
+                _scale[b] += track.scale.evaluate(t, c[2]) * wc.weight;
                 _scaleWeight[b] += wc.weight;
             }
         }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
+        KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
         for (size_t i = 0; i < clip.curves.size(); ++i) {
             if (slots[i] < 0) continue;
-            _curveSum[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t) * wc.weight;
+            _curveSum[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * wc.weight;
             _curveWeight[static_cast<size_t>(slots[i])] += wc.weight;
         }
         if (layer.mask.empty()) {
-            RootPose m = clip.rootMotion(wc.previousTime, wc.time);
+            RootPose m = clip.rootMotion(wc.previousTime, wc.time, _rootMemos[static_cast<size_t>(wc.clipIndex)]);
             rootPosition += m.position * wc.weight;
             accumulate(rootRotation, m.rotation, math::identity(), wc.weight);
             clipWeight += wc.weight;
@@ -128,25 +144,29 @@ void PoseBlender::addAdditive(const AnimatorController& controller, const Animat
         const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
         const float w = wc.weight * layerWeight;
+        KeyCursor* cursor = cursorsOf(wc.clipIndex);
         for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
             auto b = static_cast<size_t>(bones[i]);
             if (!layer.boneInMask[b]) continue;
             const BoneTrack& track = clip.tracks[i];
+            KeyCursor* c = cursor + 3 * i;
             if (!track.position.empty())
-                _pose[b].position += (track.position.evaluate(t) - track.position.keys.front().value) * w;
+                _pose[b].position += (track.position.evaluate(t, c[0]) - track.position.keys.front().value) * w;
             if (!track.scale.empty())
-                _pose[b].scale += (track.scale.evaluate(t) - track.scale.keys.front().value) * w;
+                _pose[b].scale += (track.scale.evaluate(t, c[2]) - track.scale.keys.front().value) * w;
             if (!track.rotation.empty()) {
                 Quaternion reference = track.rotation.keys.front().value;
-                Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t);
+                Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t, c[1]);
                 _pose[b].rotation = glm::normalize(_pose[b].rotation * scaled(delta, w));
             }
         }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
+        KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
         for (size_t i = 0; i < clip.curves.size(); ++i)
-            if (slots[i] >= 0) _curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t) * w;
+            if (slots[i] >= 0)
+                _curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * w;
         if (layer.mask.empty()) {
-            RootPose m = clip.rootMotion(wc.previousTime, wc.time);
+            RootPose m = clip.rootMotion(wc.previousTime, wc.time, _rootMemos[static_cast<size_t>(wc.clipIndex)]);
             rootPosition += m.position * w;
             rootRotation = rootRotation * scaled(m.rotation, w);
         }
