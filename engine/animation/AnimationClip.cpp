@@ -47,20 +47,27 @@ RootPose AnimationClip::rootAtRemembered(float clipTime, RootMotionMemo& memo) c
 template <class From, class To>
 RootPose AnimationClip::rootMotionWith(float fromPlayTime, float toPlayTime, From&& rootAtFrom, To&& rootAtTo) const {
     if (!hasRootMotion() || length <= 0.0f || fromPlayTime == toPlayTime) return {};
+    // The start is looked up before the end: a memo handed to both is asked for the time the
+    // last motion ended before it learns this one's end.
     if (!loop) {
         float a = std::clamp(fromPlayTime, 0.0f, length), b = std::clamp(toPlayTime, 0.0f, length);
-        return rootAtFrom(a).inverse() * rootAtTo(b);
+        const RootPose from = rootAtFrom(a);
+        return from.inverse() * rootAtTo(b);
     }
     double k0 = std::floor(fromPlayTime / length), k1 = std::floor(toPlayTime / length);
     float u0 = fromPlayTime - static_cast<float>(k0) * length;
     float u1 = toPlayTime - static_cast<float>(k1) * length;
-    RootPose cycle = rootAt(length);
     long loops = static_cast<long>(k1 - k0);
     loops = std::clamp(loops, -64L, 64L);
-    RootPose step = loops >= 0 ? cycle : cycle.inverse();
     RootPose whole;
-    for (long i = 0; i < std::labs(loops); ++i) whole = whole * step;
-    RootPose result = rootAtFrom(u0).inverse() * whole * rootAtTo(u1);
+    if (loops != 0) {
+        RootPose cycle = rootAt(length);
+        RootPose step = loops >= 0 ? cycle : cycle.inverse();
+        for (long i = 0; i < std::labs(loops); ++i) whole = whole * step;
+    }
+    const RootPose from = rootAtFrom(u0);
+    const RootPose to = rootAtTo(u1);
+    RootPose result = from.inverse() * whole * to;
     result.rotation = glm::normalize(result.rotation);
     return result;
 }
@@ -104,6 +111,8 @@ void AnimationClip::finish(const std::string& file) {
                                      "must lie within the clip's length");
     std::stable_sort(events.begin(), events.end(),
                      [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+    for (BoneTrack& t : tracks) t.rotation.prepare();
+    rootRotation.prepare();
 }
 
 }  // namespace zz

@@ -45,6 +45,24 @@ public:
     bool empty() const { return keys.empty(); }
     Quaternion evaluate(float time) const;
     Quaternion evaluate(float time, KeyCursor& cursor) const;
+
+    // Works out once what each segment's slerp needs of its two keys alone (the far key on
+    // the near side of the sphere, the angle between them and its sine), so that a lookup
+    // computes only what depends on the time: the same operations on the same values, so
+    // the same result to the bit. Call it when the keys are final; keys changed afterwards
+    // (in number) are looked up the long way.
+    void prepare();
+
+private:
+    struct Segment {
+        Quaternion to;  // the second key, or its negation when that is the shorter arc
+        float angle = 0.0f;
+        float sinAngle = 0.0f;
+        bool linear = false;  // the keys are so close that the slerp blends them linearly
+    };
+    std::vector<Segment> _segments;
+
+    Quaternion blend(size_t i, float t) const;
 };
 
 namespace detail {

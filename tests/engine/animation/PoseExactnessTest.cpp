@@ -268,4 +268,89 @@ std::string caseName(const ::testing::TestParamInfo<PoseCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PoseExactness, ::testing::ValuesIn(kCases), caseName);
 
+bool sameBits(const Quaternion& a, const Quaternion& b) {
+    return std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w) &&
+           std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+bool sameBits(const Vector3& a, const Vector3& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// Segments worked out ahead and lookups from a cursor give the plain slerp's value to the bit,
+// also for keys on opposite sides of the sphere, keys so close the slerp turns linear, a half
+// turn, repeated key times, and times before, on and after the keys.
+TEST(RotationKeys, PreparedSegmentsAndCursorsGiveThePlainSlerpsValue) {
+    zz::RotationCurve plain;
+    const float deg = glm::radians(1.0f);
+    plain.keys = {{0.0f, zz::math::identity()},
+                  {0.25f, glm::angleAxis(90 * deg, Vector3(0, 1, 0))},
+                  {0.5f, -glm::angleAxis(120 * deg, Vector3(1, 0, 0))},
+                  {0.75f, -glm::angleAxis(120.0001f * deg, Vector3(1, 0, 0))},
+                  {0.75f, glm::angleAxis(30 * deg, Vector3(0, 0, 1))},
+                  {1.0f, glm::angleAxis(210 * deg, Vector3(0, 0, 1))},
+                  {1.4f, glm::normalize(Quaternion(0.3f, -0.5f, 0.6f, 0.2f))}};
+    zz::RotationCurve prepared = plain;
+    prepared.prepare();
+    zz::KeyCursor forwards = 0, backwards = 0, jumping = 0;
+    std::vector<float> times;
+    for (float t = -0.1f; t < 1.6f; t += 0.0137f) times.push_back(t);
+    for (const auto& k : plain.keys) times.push_back(k.time);
+    // The lookup as it was first written: a binary search, then the engine's slerp.
+    auto reference = [&](float time) {
+        float t;
+        const size_t k = zz::detail::findSegment(plain.keys, time, t);
+        return t == 0.0f ? plain.keys[k].value : zz::math::slerp(plain.keys[k].value, plain.keys[k + 1].value, t);
+    };
+    for (size_t i = 0; i < times.size(); ++i) {
+        const float t = times[i];
+        const Quaternion expected = reference(t);
+        EXPECT_TRUE(sameBits(plain.evaluate(t), expected)) << "unprepared at " << t;
+        EXPECT_TRUE(sameBits(prepared.evaluate(t), expected)) << "at " << t;
+        EXPECT_TRUE(sameBits(prepared.evaluate(t, forwards), expected)) << "forwards at " << t;
+        EXPECT_TRUE(sameBits(plain.evaluate(t, jumping), expected)) << "unprepared at " << t;
+        const float back = times[times.size() - 1 - i];
+        EXPECT_TRUE(sameBits(prepared.evaluate(back, backwards), reference(back))) << "backwards at " << back;
+        jumping = static_cast<zz::KeyCursor>(i * 7 % 11);  // a stale or out-of-range cursor is only a hint
+    }
+}
+
+// A root-motion lookup that remembers where the last one ended gives the plain lookup's motion
+// to the bit, played forwards and backwards, across loop ends, in big jumps and on a clip
+// that stops at its end.
+TEST(RootMotionMemo, GivesThePlainLookupsMotion) {
+    useTestContent();
+    struct Case {
+        const char* clip;
+        std::vector<float> times;  // play times one after another
+    };
+    std::vector<float> forwards, backwards, jumps;
+    for (int i = 0; i < 80; ++i) forwards.push_back(0.0137f * static_cast<float>(i));
+    for (int i = 0; i < 80; ++i) backwards.push_back(0.5f - 0.0211f * static_cast<float>(i));
+    for (int i = 0; i < 12; ++i) jumps.push_back(0.61f * static_cast<float>(i * i % 7) - 1.0f);
+    const Case cases[] = {{"animation/test/walk.clip.json", forwards},
+                          {"animation/test/walk.clip.json", backwards},
+                          {"animation/test/walk.clip.json", jumps},
+                          {"animation/test/turn.clip.json", forwards},
+                          {"animation/zombie/walk.clip.json", forwards},
+                          {"animation/zombie/get_up_back.clip.json", jumps}};
+    for (const Case& c : cases) {
+        std::string error;
+        auto clip = zz::Assets::load<zz::AnimationClip>(c.clip, &error);
+        ASSERT_TRUE(clip) << error;
+        ASSERT_TRUE(clip->hasRootMotion()) << c.clip;
+        zz::RootMotionMemo memo;
+        for (size_t i = 1; i < c.times.size(); ++i) {
+            const zz::RootPose plain = clip->rootMotion(c.times[i - 1], c.times[i]);
+            const zz::RootPose remembered = clip->rootMotion(c.times[i - 1], c.times[i], memo);
+            EXPECT_TRUE(sameBits(remembered.position, plain.position) && sameBits(remembered.rotation, plain.rotation))
+                << c.clip << " from " << c.times[i - 1] << " to " << c.times[i];
+        }
+    }
+}
+
 }  // namespace
