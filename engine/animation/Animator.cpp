@@ -433,7 +433,8 @@ void Animator::deliverRootMotion(float dt) {
     _deltaRotation = glm::normalize(objectRotation * _localMotion.rotation * glm::conjugate(objectRotation));
     _velocity = dt > 0.0f ? _deltaPosition / dt : Vector3(0.0f);
 
-    static thread_local std::vector<Handle<Behaviour>> movers;
+    // The callbacks may add or remove components: call the ones found first, through handles.
+    std::vector<Handle<Behaviour>>& movers = _callees;
     movers.clear();
     for (const auto& c : gameObject().components())
         if (c->type().hasPhase(PhaseAnimatorMove) && c->enabled()) movers.emplace_back(static_cast<Behaviour*>(c.get()));
@@ -442,9 +443,8 @@ void Animator::deliverRootMotion(float dt) {
             transform().setPositionAndRotation(rootPosition(), rootRotation());
         return;
     }
-    std::vector<Handle<Behaviour>> calls(movers.begin(), movers.end());
-    for (const Handle<Behaviour>& m : calls)
-        if (Behaviour* b = m.get()) b->onAnimatorMove();
+    for (size_t i = 0; i < movers.size(); ++i)
+        if (Behaviour* b = movers[i].get()) b->onAnimatorMove();
 }
 
 Vector3 Animator::rootPosition() const { return transform().position() + _deltaPosition; }
@@ -468,13 +468,14 @@ void Animator::setLookAtWeight(float weight, float bodyWeight, float headWeight,
 void Animator::runInverseKinematics() {
     for (size_t l = 0; l < _controller->layers.size(); ++l) {
         if (!_controller->layers[l].ikPass) continue;
-        std::vector<Handle<Behaviour>> calls;
+        std::vector<Handle<Behaviour>>& calls = _callees;
+        calls.clear();
         for (const auto& c : gameObject().components())
             if (c->type().hasPhase(PhaseAnimatorIK) && c->enabled()) calls.emplace_back(static_cast<Behaviour*>(c.get()));
         _lookAt.valid = true;
         _lookAt.weight = 0.0f;  // the callbacks set it afresh every pass
-        for (const Handle<Behaviour>& h : calls)
-            if (Behaviour* b = h.get()) b->onAnimatorIK(static_cast<int>(l));
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (Behaviour* b = calls[i].get()) b->onAnimatorIK(static_cast<int>(l));
         _lookAt.valid = false;
         if (_posedLastPass) applyLookAt();
     }

@@ -221,6 +221,8 @@ private:
         Vector3 scale;
     };
     std::vector<HeldBone> _heldPose;
+    // The root-motion or look-at callbacks of the pass, kept to spare an allocation per pass.
+    std::vector<Handle<Behaviour>> _callees;
     bool _holdingPose = false;
     bool _evaluating = false;
     bool _stopAfterPass = false;

@@ -72,10 +72,10 @@ void AnimatorController::finish() {
             clipTrackBones[c].push_back(bone);
         }
     }
-    boneScaled.assign(bones.size(), false);
+    boneScaled.assign(bones.size(), 0);
     for (size_t c = 0; c < clips.size(); ++c)
         for (size_t i = 0; i < clips[c]->tracks.size(); ++i)
-            if (!clips[c]->tracks[i].scale.empty()) boneScaled[static_cast<size_t>(clipTrackBones[c][i])] = true;
+            if (!clips[c]->tracks[i].scale.empty()) boneScaled[static_cast<size_t>(clipTrackBones[c][i])] = 1;
 
     drivenParameters.clear();
     clipCurveSlots.assign(clips.size(), {});

@@ -102,7 +102,7 @@ public:
     std::vector<ClipPtr> clips;
     std::vector<std::string> bones;
     std::vector<std::vector<int>> clipTrackBones;
-    std::vector<bool> boneScaled;  // some clip has a scale track for it
+    std::vector<uint8_t> boneScaled;  // 1: some clip has a scale track for it
     std::vector<int> drivenParameters;
     std::vector<std::vector<int>> clipCurveSlots;
 

@@ -49,12 +49,7 @@ void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex,
                            const std::vector<WeightedClip>& clips) {
     if (layerWeight <= 0.0f || clips.empty()) return;
     const size_t n = _bones ? _pose.size() : 0;
-    _position.assign(n, Vector3(0.0f));
-    _scale.assign(n, Vector3(0.0f));
-    _rotation.assign(n, glm::vec4(0.0f));
-    _positionWeight.assign(n, 0.0f);
-    _rotationWeight.assign(n, 0.0f);
-    _scaleWeight.assign(n, 0.0f);
+    _sums.assign(n, BoneSum{});
     _curveSum.assign(_curves.size(), 0.0f);
     _curveWeight.assign(_curves.size(), 0.0f);
     const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
@@ -78,16 +73,16 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
             const BoneTrack& track = clip.tracks[i];
             KeyCursor* c = cursor + 3 * i;
             if (!track.position.empty()) {
-                _position[b] += track.position.evaluate(t, c[0]) * wc.weight;
-                _positionWeight[b] += wc.weight;
+                _sums[b].position += track.position.evaluate(t, c[0]) * wc.weight;
+                _sums[b].positionWeight += wc.weight;
             }
             if (!track.rotation.empty()) {
-                accumulate(_rotation[b], track.rotation.evaluate(t, c[1]), _pose[b].rotation, wc.weight);
-                _rotationWeight[b] += wc.weight;
+                accumulate(_sums[b].rotation, track.rotation.evaluate(t, c[1]), _pose[b].rotation, wc.weight);
+                _sums[b].rotationWeight += wc.weight;
             }
             if (!track.scale.empty()) {
-                _scale[b] += track.scale.evaluate(t, c[2]) * wc.weight;
-                _scaleWeight[b] += wc.weight;
+                _sums[b].scale += track.scale.evaluate(t, c[2]) * wc.weight;
+                _sums[b].scaleWeight += wc.weight;
             }
         }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
@@ -105,13 +100,14 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
         }
     }
     for (size_t b = 0; _bones && b < _pose.size(); ++b) {
-        if (_positionWeight[b] > 0.0f) {
-            Vector3 mean = _position[b] / _positionWeight[b];
-            _pose[b].position = math::lerp(_pose[b].position, mean, layerWeight * _positionWeight[b]);
+        const BoneSum& sum = _sums[b];
+        if (sum.positionWeight > 0.0f) {
+            Vector3 mean = sum.position / sum.positionWeight;
+            _pose[b].position = math::lerp(_pose[b].position, mean, layerWeight * sum.positionWeight);
         }
-        if (_rotationWeight[b] > 0.0f) {
-            Quaternion mean = meanOf(_rotation[b], _pose[b].rotation);
-            const float influence = layerWeight * _rotationWeight[b];
+        if (sum.rotationWeight > 0.0f) {
+            Quaternion mean = meanOf(sum.rotation, _pose[b].rotation);
+            const float influence = layerWeight * sum.rotationWeight;
             // The whole way (a full-weight layer over its clips, the usual case) needs no
             // trigonometry: the mean itself, on the side of the sphere the slerp would take.
             if (influence >= 1.0f)
@@ -119,8 +115,8 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
             else
                 _pose[b].rotation = math::slerp(_pose[b].rotation, mean, influence);
         }
-        if (_scaleWeight[b] > 0.0f)
-            _pose[b].scale = math::lerp(_pose[b].scale, _scale[b] / _scaleWeight[b], layerWeight * _scaleWeight[b]);
+        if (sum.scaleWeight > 0.0f)
+            _pose[b].scale = math::lerp(_pose[b].scale, sum.scale / sum.scaleWeight, layerWeight * sum.scaleWeight);
     }
     for (size_t c = 0; c < _curves.size(); ++c)
         if (_curveWeight[c] > 0.0f)

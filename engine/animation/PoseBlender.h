@@ -52,9 +52,13 @@ private:
     RootPose _root;
     std::vector<float> _curves;
     // Per-layer accumulators, kept to avoid allocating every pass.
-    std::vector<Vector3> _position, _scale;
-    std::vector<glm::vec4> _rotation;
-    std::vector<float> _positionWeight, _rotationWeight, _scaleWeight;
+    struct BoneSum {
+        Vector3 position{0.0f};
+        Vector3 scale{0.0f};
+        glm::vec4 rotation{0.0f};
+        float positionWeight = 0.0f, rotationWeight = 0.0f, scaleWeight = 0.0f;
+    };
+    std::vector<BoneSum> _sums;
     std::vector<float> _curveSum, _curveWeight;
     // Per clip of the controller, from _clipCursors[clip]: three cursors per track (position,
     // rotation, scale), then one per curve.
