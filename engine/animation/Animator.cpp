@@ -313,7 +313,8 @@ void Animator::evaluate(float dt) {
             if (Transform* t = bone.get()) t->setLocalRotation(rotation);
         _lookAtRestore.clear();
     };
-    bool poses = posesThisPass();
+    const LodPass lod = lodPass();
+    bool poses = lod != LodPass::Hold;
     if (poses) undoLookAt();
     for (size_t l = 0; l < _layers.size() && !_stopAfterPass; ++l)
         _layers[l].advance(c, static_cast<int>(l), _parameters, dt, _speed, *this);
@@ -336,7 +337,12 @@ void Animator::evaluate(float dt) {
         fireEvents();
         deliverRootMotion(dt);
         runInverseKinematics();
-        if (_posedLastPass && _lodInterval > 1) rememberPose();
+        // Only a pose that the next passes may hold is worth remembering: one in view is
+        // posed again next frame unless it leaves the view, and then it is posed once more.
+        if (_posedLastPass) {
+            if (lod == LodPass::Pose) _holdingPose = false;
+            else rememberPose();
+        }
     }
     _evaluating = false;
     if (_stopAfterPass) {
@@ -349,16 +355,21 @@ void Animator::evaluate(float dt) {
     }
 }
 
-bool Animator::posesThisPass() const {
-    if (_lodInterval <= 1) return true;
-    const MainView* view = world().findSystem<MainView>();
-    if (!view || !view->viewProjection()) return true;  // no camera to be out of
+Animator::LodPass Animator::lodPass() const {
+    if (_lodInterval <= 1) return LodPass::Pose;
+    if (!_view) _view = world().findSystem<MainView>();  // a world keeps its systems for good
+    const glm::mat4* viewProjection = _view ? _view->viewProjectionNow() : nullptr;
+    if (!viewProjection) return LodPass::Pose;  // no camera to be out of
+    if (inView(*viewProjection)) return LodPass::Pose;
     const auto spread = static_cast<int64_t>(gameObject().instanceId() & 0x7fffffff);
-    if ((Time::frameCount() + spread) % _lodInterval == 0) return true;
-    // In view: the object's place, with a body's height and width of room around it. The view
-    // is the camera's as it stands now, turned by this frame's callbacks, so an animator that
-    // comes into view is posed on the frame it is first drawn.
-    const glm::vec4 clip = *view->viewProjectionNow() * glm::vec4(transform().position() + Vector3(0.0f, 1.0f, 0.0f), 1.0f);
+    return (Time::frameCount() + spread) % _lodInterval == 0 ? LodPass::PoseToHold : LodPass::Hold;
+}
+
+// The object's place, with a body's height and width of room around it. The view is the
+// camera's as it stands now, turned by this frame's callbacks, so an animator that comes into
+// view is posed on the frame it is first drawn.
+bool Animator::inView(const glm::mat4& viewProjection) const {
+    const glm::vec4 clip = viewProjection * glm::vec4(transform().position() + Vector3(0.0f, 1.0f, 0.0f), 1.0f);
     constexpr float kRoom = 1.5f;  // metres
     if (clip.w <= -kRoom) return false;  // behind the camera
     if (clip.w > _lodDistance) return false;

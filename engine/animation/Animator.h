@@ -33,6 +33,7 @@
 
 namespace zz {
 
+class MainView;
 class Transform;
 
 class Animator final : public Behaviour, private StateListener {
@@ -171,7 +172,11 @@ private:
     template <class F>
     void forBehaviours(int layer, int state, F&& f);
 
-    bool posesThisPass() const;
+    // Level of detail of one pass: pose (in view, or not lowered), pose and keep the pose to
+    // hold (out of view, on its frame), or hold the last pose.
+    enum class LodPass { Pose, PoseToHold, Hold };
+    LodPass lodPass() const;
+    bool inView(const glm::mat4& viewProjection) const;
     void rememberPose();
     bool holdsLastPose() const;
     void writePose();
@@ -221,6 +226,7 @@ private:
         Vector3 scale;
     };
     std::vector<HeldBone> _heldPose;
+    mutable const MainView* _view = nullptr;
     // The root-motion or look-at callbacks of the pass, kept to spare an allocation per pass.
     std::vector<Handle<Behaviour>> _callees;
     bool _holdingPose = false;

@@ -44,10 +44,12 @@ public:
     const std::optional<glm::mat4>& viewProjection() const { return _viewProjection; }
 
     // The latest view with the camera where it stands now (the latest view itself when it came
-    // without a camera, or the camera is gone).
-    std::optional<glm::mat4> viewProjectionNow() const {
+    // without a camera, or the camera is gone); null while there is no view. Valid until the
+    // next call or change of view.
+    const glm::mat4* viewProjectionNow() const {
+        if (!_viewProjection) return nullptr;
         const Transform* camera = _camera.get();
-        if (!camera || !_viewProjection) return _viewProjection;
+        if (!camera) return &*_viewProjection;
         // Many animators ask in one pass: work it out once per change of the camera's place.
         if (_nowFor != camera || _nowVersion != camera->version() || !_now) {
             const glm::mat4 cameraToWorld =
@@ -56,7 +58,7 @@ public:
             _nowFor = camera;
             _nowVersion = camera->version();
         }
-        return _now;
+        return &*_now;
     }
 
 private:
