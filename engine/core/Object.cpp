@@ -10,6 +10,8 @@ std::vector<uint32_t>& freeSlots() {
 }
 }  // namespace
 
+ObjectTable::Entry* ObjectTable::s_entries = nullptr;
+
 std::vector<ObjectTable::Entry>& ObjectTable::entries() {
     // Slot 0 is never used so that a default handle is null without a branch on the table.
     static std::vector<Entry> table(1);
@@ -26,6 +28,7 @@ uint32_t ObjectTable::acquire(Object* object) {
     } else {
         slot = static_cast<uint32_t>(table.size());
         table.emplace_back();
+        s_entries = table.data();
     }
     table[slot].object = object;
     return slot;

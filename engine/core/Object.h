@@ -44,8 +44,14 @@ public:
     };
     static uint32_t acquire(Object* object);
     static void release(uint32_t slot);
-    static const Entry& entry(uint32_t slot) { return entries()[slot]; }
+    // Every handle read comes here: straight to the table's storage, without a call.
+    static const Entry& entry(uint32_t slot) { return s_entries[slot]; }
     static std::vector<Entry>& entries();
+
+private:
+    // The storage of entries(), kept up to date whenever the table grows. A slot is read only
+    // through a live object or a handle taken from one, so only after the first acquire().
+    static Entry* s_entries;
 };
 
 inline uint32_t Object::generation() const { return ObjectTable::entry(_slot).generation; }

@@ -14,6 +14,8 @@
 #include "game/ai/AIStateMachineLink.h"
 #include "game/ai/AIWaypointNetwork.h"
 #include "game/core/GameSceneManager.h"
+#include <bit>
+#include <cstdint>
 
 namespace game {
 
@@ -241,20 +243,22 @@ void AIStateMachine::SetTarget(AITargetType t, zz::Collider* c, const zz::Vector
 
 void AIStateMachine::SetTarget(AITargetType t, zz::Collider* c, const zz::Vector3& p, float d, float radius) {
     _target.Set(t, c, p, d);
-    if (zz::SphereCollider* trigger = _targetTrigger.get()) {
-        trigger->setRadius(radius);
-        trigger->transform().setPosition(p);
-        trigger->setEnabled(true);
-    }
+    placeTargetTrigger(p, radius);
 }
 
 void AIStateMachine::SetTarget(const AITarget& t) {
     _target = t;
-    if (zz::SphereCollider* trigger = _targetTrigger.get()) {
-        trigger->setRadius(_stoppingDistance);
-        trigger->transform().setPosition(t.position());
-        trigger->setEnabled(true);
-    }
+    placeTargetTrigger(t.position(), _stoppingDistance);
+}
+
+void AIStateMachine::placeTargetTrigger(const zz::Vector3& p, float radius) {
+    zz::SphereCollider* trigger = _targetTrigger.get();
+    if (!trigger) return;
+    // A new radius rebuilds the sphere in the physics world, and a chasing zombie retargets every
+    // frame: the radius is set only when it is another (bit for bit, so -0 and NaN still are).
+    if (std::bit_cast<uint32_t>(trigger->radius()) != std::bit_cast<uint32_t>(radius)) trigger->setRadius(radius);
+    trigger->transform().setPosition(p);
+    trigger->setEnabled(true);
 }
 
 void AIStateMachine::ClearTarget() {

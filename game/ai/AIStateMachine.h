@@ -164,6 +164,8 @@ protected:
     void onAnimatorMove() override;
     void onAnimatorIK(int layer) override;
 
+    // Puts the target trigger at the target, with that radius, enabled.
+    void placeTargetTrigger(const zz::Vector3& p, float radius);
     void registerWithScene();
     void collectBodyParts();
     void bindStates();

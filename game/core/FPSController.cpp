@@ -166,10 +166,14 @@ void FPSController::fixedUpdate() {
     zz::Vector3 desiredMove = transform().forward() * _inputVector.y + transform().right() * _inputVector.x;
 
     // Follow the slope under the capsule so walking down a ramp does not launch the player.
-    zz::RaycastHit ground;
-    if (_physics->sphereCast(transform().position(), cc->radius(), zz::Vector3(0, -1, 0),
-                                                      ground, cc->height() / 2.0f, zz::LayerMask(1u)))
+    // Standing still there is no move to bend and the ground need not be looked for; the zero
+    // (of either sign) becomes the plain zero a bent move would come out as.
+    if (desiredMove == zz::Vector3(0.0f)) {
+        desiredMove = zz::Vector3(0.0f);
+    } else if (zz::RaycastHit ground; _physics->sphereCast(transform().position(), cc->radius(), zz::Vector3(0, -1, 0),
+                                                           ground, cc->height() / 2.0f, zz::LayerMask(1u))) {
         desiredMove = zz::math::normalized(zz::math::projectOnPlane(desiredMove, ground.normal));
+    }
 
     _moveDirection.x = desiredMove.x * speed;
     _moveDirection.z = desiredMove.z * speed;

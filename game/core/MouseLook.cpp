@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include <cmath>
+#include <cstring>
 
 namespace game {
 
@@ -17,6 +18,18 @@ void MouseLook::declareRecord(zz::RecordBuilder<MouseLook>& r) {
     r.field("smoothTime", &MouseLook::smoothTime);
     r.field("lockCursor", &MouseLook::lockCursor);
 }
+
+namespace {
+// Setting a rotation marks everything below as moved (the hands, the weapons, the colliders
+// the physics must place again), so a frame without a look leaves the transform alone when
+// the rotation it would store is the one it has, bit for bit.
+void turn(zz::Transform& t, const zz::Quaternion& q) {
+    const zz::Quaternion stored = glm::normalize(q);  // what setLocalRotation() would keep
+    const zz::Quaternion now = t.localRotation();
+    if (std::memcmp(&stored, &now, sizeof stored) == 0) return;
+    t.setLocalRotation(q);
+}
+}  // namespace
 
 void MouseLook::Init(const zz::Transform& character, const zz::Transform& camera) {
     _characterTargetRot = character.localRotation();
@@ -34,11 +47,11 @@ void MouseLook::LookRotation(zz::Transform& character, zz::Transform& camera, fl
 
     if (smooth) {
         const float t = smoothTime * zz::Time::deltaTime();
-        character.setLocalRotation(zz::math::slerp(character.localRotation(), _characterTargetRot, t));
-        camera.setLocalRotation(zz::math::slerp(camera.localRotation(), _cameraTargetRot, t));
+        turn(character, zz::math::slerp(character.localRotation(), _characterTargetRot, t));
+        turn(camera, zz::math::slerp(camera.localRotation(), _cameraTargetRot, t));
     } else {
-        character.setLocalRotation(_characterTargetRot);
-        camera.setLocalRotation(_cameraTargetRot);
+        turn(character, _characterTargetRot);
+        turn(camera, _cameraTargetRot);
     }
     UpdateCursorLock();
 }

@@ -90,9 +90,10 @@ bool WaveTrigger::zombieLeft() const {
 }
 
 void WaveTrigger::fixedUpdate() {
-    if (zombieLeft()) return;
+    // The flags first: a sleeping or cleared wave does not search its group every step.
     if (!isEnable) return;
     if (_clearedThisRun) return;
+    if (zombieLeft()) return;
     if (keyUsable() && zz::PlayerPrefs::getInt(_waveKey, kAbsent) != kAbsent) return;
     storeCheckpoint();
 }

@@ -98,10 +98,7 @@ void DynamicObject::findReferences() {
     if (!_TextManager.get()) _TextManager = UITextController::ofPlayer(world());
 }
 
-zz::Animation* DynamicObject::animation() const {
-    zz::GameObject* part = animPrefab.get();
-    return part ? part->getComponent<zz::Animation>() : nullptr;
-}
+zz::Animation* DynamicObject::animation() const { return _partAnimation.of(animPrefab.get()); }
 
 bool DynamicObject::moving() const {
     const zz::Animation* anim = animation();
@@ -111,8 +108,7 @@ bool DynamicObject::moving() const {
 void DynamicObject::update() {
     findReferences();
     if (!isDoor) return;
-    zz::GameObject* part = animPrefab.get();
-    if (zz::BoxCollider* box = part ? part->getComponent<zz::BoxCollider>() : nullptr) box->setEnabled(!moving());
+    if (zz::BoxCollider* box = _partCollider.of(animPrefab.get())) box->setEnabled(!moving());
     syncPortal();
 }
 

@@ -5,6 +5,7 @@
 // navigation obstacle keeps its doorway shut to the zombies exactly while it is closed, and
 // the doorway's portal shut to the renderer while it is closed and not swinging to.
 #include "engine/core/Behaviour.h"
+#include "game/core/CachedComponent.h"
 #include "game/interaction/HudLine.h"
 #include "game/core/InteractableObject.h"
 #include <memory>
@@ -13,6 +14,7 @@
 namespace zz {
 class Animation;
 class AudioClip;
+class BoxCollider;
 class NavMeshObstacle;
 class Portal;
 class AudioSource;
@@ -73,6 +75,9 @@ private:
     zz::Handle<UITextController> _TextManager;
     zz::Handle<zz::NavMeshObstacle> _obstacle;
     zz::Handle<zz::Portal> _portal;
+    // The moving part's clip player and collider, asked for every frame.
+    mutable CachedComponent<zz::Animation> _partAnimation;
+    CachedComponent<zz::BoxCollider> _partCollider;
 };
 
 }  // namespace game

@@ -9,8 +9,10 @@
 #include "engine/render/Light.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
+#include "game/core/NOX_UIFade.h"
 #include "game/interaction/UITextController.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -65,6 +67,25 @@ std::string number(float value) {
 }
 }  // namespace
 
+// Only the panel's fade is needed each frame, not the text a HudLine would also look for.
+void FlashlightManager::fadePanel(bool in) {
+    NOX_UIFade* fade = _panelFade.of(FlashlightUI.get());
+    if (!fade) return;
+    if (in) fade->FadeIn();
+    else fade->FadeOut();
+}
+
+const std::string& FlashlightManager::batteryCountText() {
+    // Compared bit for bit: the same bits print the same, while 0 and -0 (equal as numbers) do not.
+    const uint32_t bits = std::bit_cast<uint32_t>(battery_quantity);
+    if (!_batteryCountFormatted || bits != _batteryCountBits) {
+        _batteryCountText = number(battery_quantity) + " / 5";
+        _batteryCountBits = bits;
+        _batteryCountFormatted = true;
+    }
+    return _batteryCountText;
+}
+
 void FlashlightManager::start() {
     if (zz::Light* light = lightSource.get()) _baseIntensity = light->intensity();
     _TextManager = UITextController::ofPlayer(world());
@@ -85,11 +106,9 @@ void FlashlightManager::update() {
         showInteract(text(&UITextController::f_NegativeUse));
         startRoutine(FadeOutText(), "FadeOutText");
     }
-    HudLine panel(FlashlightUI.get());
-    if (hasFlashlight) panel.fadeIn();
-    else panel.fadeOut();
+    fadePanel(hasFlashlight);
     if (hasFlashlight) changeBattery();
-    if (zz::Text* counter = BatteryQuantity.get()) counter->setText(number(battery_quantity) + " / 5");
+    if (zz::Text* counter = BatteryQuantity.get()) counter->setText(batteryCountText());
     drainAndFlicker();
     if (zz::Graphic* icon = BatteryIcon.get())
         icon->setColor(health < 20.0f ? zz::Color(1.0f, 0.0f, 0.0f, 1.0f) : zz::Color::white());

@@ -4,9 +4,12 @@
 // HUD, and the short pick-up and refusal lines. The first-person controller switches the beam
 // and tells this component through `usingFlashlight`.
 #include "engine/core/Behaviour.h"
+#include "game/core/CachedComponent.h"
 #include "game/interaction/HudLine.h"
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace zz {
 class AudioClip;
@@ -66,6 +69,8 @@ private:
     void updateBatteryFlag();
     void changeBattery();
     void drainAndFlicker();
+    const std::string& batteryCountText();
+    void fadePanel(bool in);
     void showInteract(const std::string& text);
     void play(const std::shared_ptr<zz::AudioClip>& clip);
     zz::Routine FadeOutText();
@@ -74,6 +79,11 @@ private:
     const std::string& text(std::string UITextController::*field) const;
 
     float _duration = 0.2f;
+    // The battery count as last written out, so the counter is formatted only when it changes.
+    std::string _batteryCountText;
+    uint32_t _batteryCountBits = 0;
+    bool _batteryCountFormatted = false;
+    CachedComponent<NOX_UIFade> _panelFade;  // of FlashlightUI
     float _baseIntensity = 0.0f;
     float _alpha = 0.0f;
     bool _WasNotCharge = false;

@@ -19,7 +19,7 @@ void WeaponDamage::onEnable() { arm(); }
 void WeaponDamage::update() { arm(); }
 
 void WeaponDamage::arm() {
-    zz::Collider* volume = getComponent<zz::Collider>();
+    zz::Collider* volume = _volume.of(&gameObject());
     if (!volume) return;
     CharacterManager* character = CharacterManager::instance();
     volume->setEnabled(character && character->PlayerStatus() == PlayerActionStatus::Attack);

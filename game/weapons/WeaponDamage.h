@@ -2,6 +2,11 @@
 // The trigger volume of a melee weapon: armed while the player's character manager reports an
 // attack, it hurts the zombie body part it touches through that zombie's TakeDamage.
 #include "engine/core/Behaviour.h"
+#include "game/core/CachedComponent.h"
+
+namespace zz {
+class Collider;
+}
 
 namespace game {
 
@@ -12,6 +17,8 @@ class WeaponDamage : public zz::Behaviour {
 
 private:
     void arm();
+
+    CachedComponent<zz::Collider> _volume;  // armed and disarmed every frame
 
 protected:
     void onEnable() override;

@@ -275,6 +275,26 @@ TEST(AISensorEvents, AColliderStayingInsideGivesOneEnterAStayPerStepAndOneExit) 
     EXPECT_EQ(s->events, expected);
 }
 
+TEST(AIStateMachineTargetTrigger, EachRetargetGivesTheTriggerItsRadiusEvenWhenOnlyTheRadiusChanges) {
+    ZombieTestWorld w;
+    w.loadTestScene([](json& objects) { findEntry(objects, "Zombie")->at("components").push_back(state(1)); });
+    game::AIZombieStateMachine* z = w.zombie();
+    w.frame();
+    const zz::Vector3 p = z->transform().position() + zz::Vector3(0, 1.0f, 2.5f);
+    struct Step {
+        float radius;
+        bool reached;
+    };
+    // The same place each time, as a chasing zombie retargets every frame: the sphere must
+    // still grow and shrink in the physics world.
+    for (const Step& step : {Step{3.0f, true}, Step{3.0f, true}, Step{0.5f, false}, Step{3.0f, true}}) {
+        z->SetTarget(AITargetType::Audio, nullptr, p, 2.5f, step.radius);
+        w.frames(2);
+        EXPECT_FLOAT_EQ(z->targetTrigger()->radius(), step.radius);
+        EXPECT_EQ(z->isTargetReached(), step.reached) << "radius " << step.radius;
+    }
+}
+
 TEST(AIStateMachineTargetTrigger, TheZombieColliderTouchingTheTriggerReachesTheTarget) {
     ZombieTestWorld w;
     w.loadTestScene([](json& objects) { findEntry(objects, "Zombie")->at("components").push_back(state(1)); });

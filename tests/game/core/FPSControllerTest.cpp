@@ -294,6 +294,27 @@ TEST(FPSController, LookTurnsBodyAndCameraButNotWhilePaused) {
     EXPECT_TRUE(zz::Cursor::locked());
 }
 
+TEST(FPSController, WithoutLookInputTheBodyAndCameraKeepTheLookEvenWhenTurnedByOtherCode) {
+    PlayerRig rig;
+    zz::Transform& camera = rig.child("Main Camera")->transform();
+    rig.input().addMouseDelta("Mouse X", 10.0f);
+    rig.input().addMouseDelta("Mouse Y", 10.0f);
+    rig.frame();
+    rig.frame();  // no input: the look stays where it was
+    const zz::Quaternion body = rig.player->transform().localRotation();
+    const zz::Quaternion head = camera.localRotation();
+    rig.frames(3);
+    EXPECT_EQ(rig.player->transform().localRotation(), body);
+    EXPECT_EQ(camera.localRotation(), head);
+
+    // Something else turns them between two frames: the next frame puts the look back.
+    rig.player->transform().setLocalRotation(zz::math::euler(0.0f, 123.0f, 0.0f));
+    camera.setLocalRotation(zz::math::euler(30.0f, 0.0f, 0.0f));
+    rig.frame();
+    EXPECT_NEAR(std::abs(glm::dot(rig.player->transform().localRotation(), body)), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::abs(glm::dot(camera.localRotation(), head)), 1.0f, 1e-5f);
+}
+
 TEST(FPSController, PitchIsClampedToStraightUp) {
     PlayerRig rig;
     zz::Transform& camera = rig.child("Main Camera")->transform();

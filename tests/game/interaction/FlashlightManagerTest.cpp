@@ -144,6 +144,21 @@ TEST(Flashlight, CounterReadsTheCountOverFive) {
     EXPECT_EQ(rig.fl->BatteryQuantity->text(), "3 / 5");
 }
 
+TEST(Flashlight, TheCounterFollowsEveryChangeOfTheCountAndOfItsText) {
+    FlashlightRig rig;
+    rig.fl->battery_quantity = 2.0f;  // set straight on the field, as a designer or a save would
+    rig.frame();
+    EXPECT_EQ(rig.fl->BatteryQuantity->text(), "2 / 5");
+    rig.fl->BatteryQuantity->setText("overwritten");
+    rig.frame();
+    EXPECT_EQ(rig.fl->BatteryQuantity->text(), "2 / 5");
+    rig.fl->battery_quantity = 1.0f;
+    zz::Text* other = rig.world.createGameObject("Other Counter")->addComponent<zz::Text>();
+    rig.fl->BatteryQuantity = other;
+    rig.frame();
+    EXPECT_EQ(other->text(), "1 / 5");
+}
+
 TEST(Flashlight, ASixthBatteryIsRefusedAndFiveIsFlagged) {
     FlashlightRig rig;
     for (int i = 0; i < 5; ++i) rig.player->sendMessage("AddBattery");
