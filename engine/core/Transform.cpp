@@ -54,11 +54,31 @@ void Transform::setLocalScale(const Vector3& s) {
 Vector3 Transform::localEulerAngles() const { return math::eulerAngles(_localRotation); }
 void Transform::setLocalEulerAngles(const Vector3& d) { setLocalRotation(math::euler(d)); }
 
+namespace {
+
+// translate(p) * rotate(q) * scale(s), multiplied out: the rotation's columns scaled, the
+// position last. The products with the zeros of those matrices add nothing.
+Matrix4 localMatrix(const Vector3& p, const Quaternion& q, const Vector3& s) {
+    const glm::mat3 r = glm::mat3_cast(q);
+    return Matrix4(Vector4(r[0] * s.x, 0.0f), Vector4(r[1] * s.y, 0.0f), Vector4(r[2] * s.z, 0.0f), Vector4(p, 1.0f));
+}
+
+// parent * local for two matrices whose last rows are (0, 0, 0, 1), as every transform's are:
+// the terms a full product would add for that row are zeros.
+Matrix4 affineProduct(const Matrix4& parent, const Matrix4& local) {
+    Matrix4 m;
+    for (int c = 0; c < 3; ++c)
+        m[c] = parent[0] * local[c][0] + parent[1] * local[c][1] + parent[2] * local[c][2];
+    m[3] = parent[0] * local[3][0] + parent[1] * local[3][1] + parent[2] * local[3][2] + parent[3];
+    return m;
+}
+
+}  // namespace
+
 void Transform::compose() const {
-    const Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                          glm::scale(Matrix4(1.0f), _localScale);
+    const Matrix4 local = localMatrix(_localPosition, _localRotation, _localScale);
     if (_parent) {
-        _world = _parent->localToWorldMatrix() * local;
+        _world = affineProduct(_parent->localToWorldMatrix(), local);
         _worldRotation = glm::normalize(_parent->_worldRotation * _localRotation);
         _worldScale = _localScale * _parent->_worldScale;
     } else {

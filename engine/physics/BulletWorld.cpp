@@ -301,6 +301,13 @@ private:
     bool _sphereFirst;
 };
 
+// What BulletWorld::place leaves in an object's second user index while the object waits
+// for fresh(); Bullet itself never reads that index.
+constexpr int kDeferred = 0x5a5a0001;
+// The time step of the step in progress, from the moment kinematic velocities are taken
+// (zero outside a step).
+thread_local btScalar g_kinematicStep = 0;
+
 // Bullet refreshes the bounds of every awake object at each step. Ours that code moves
 // (kinematic bodies, moving colliders of their own: a zombie's animated bones, its capsule and
 // sensors) get theirs refreshed where they are moved, just before the step, so the step is
@@ -315,7 +322,29 @@ public:
             if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
         }
     }
+    // A kinematic body's velocity comes from its last two poses, which we always make the same
+    // place; it only matters to the solver, which meets a body through a contact pair or a
+    // joint. A body still waiting for its pose gets it there (BulletWorld::fresh), from the
+    // same two poses, so it is not worked out here for nothing.
+    void saveKinematicState(btScalar timeStep) override {
+        g_kinematicStep = timeStep;
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            btRigidBody* body = btRigidBody::upcast(o);
+            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject() &&
+                o->getUserIndex2() != kDeferred)
+                body->saveKinematicState(timeStep);
+        }
+    }
 };
+
+// The bounds Bullet gives an object at `pose` (its shape's box grown by the contact margin).
+void boundsAt(const btCollisionObject& o, const btTransform& pose, btVector3& lo, btVector3& hi) {
+    o.getCollisionShape()->getAabb(pose, lo, hi);
+    const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    lo -= margin;
+    hi += margin;
+}
 
 // Where the step in progress lists its quick trigger touches (null outside a step).
 thread_local std::vector<BulletWorld::Touch>* g_touches = nullptr;
@@ -378,6 +407,8 @@ bool quickTrigger(const btCollisionObject& a, const btCollisionObject& b, bool& 
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    BulletWorld::fresh(*a);
+    BulletWorld::fresh(*b);
     const bool solidPair = a->hasContactResponse() && b->hasContactResponse();
     // Two solids that no force moves (a zombie's animated bones against each other and its
     // capsule) neither push each other nor report a collision: their contact points would be
@@ -421,6 +452,7 @@ BulletWorld::BulletWorld()
                                                        _config.get())) {
     _world->setGravity(btVector3(0, -9.81f, 0));
     _world->getPairCache()->setOverlapFilterCallback(&_pairFilter);
+    _broadphase->setLookHook(&BulletWorld::fresh);
     _dispatcher->setNearCallback(nearCallback);
     auto sphereCapsule = std::make_unique<TriggerSphereCapsule::CreateFunc>();
     auto capsuleSphere = std::make_unique<TriggerSphereCapsule::CreateFunc>();
@@ -447,6 +479,7 @@ void BulletWorld::step(float seconds) {
     g_touches = &_touches;
     _world->stepSimulation(seconds, 0, seconds);
     g_touches = nullptr;
+    g_kinematicStep = 0;
 }
 
 void BulletWorld::add(BodyProxy& proxy) {
@@ -456,13 +489,104 @@ void BulletWorld::add(BodyProxy& proxy) {
     // filter can refuse most pairs without looking further.
     const int group = static_cast<int>(proxy.layerBits);
     const int mask = static_cast<int>(proxy.collidesWith);
+    proxy.object->setUserIndex2(0);
+    proxy.deferred = false;
     if (auto* body = btRigidBody::upcast(proxy.object))
         _world->addRigidBody(body, group, mask);
     else
         _world->addCollisionObject(proxy.object, group, mask);
+    noteBounds(proxy);
+    readFatBox(proxy);
+}
+
+void BulletWorld::noteBounds(BodyProxy& proxy) {
+    btVector3 lo, hi;
+    boundsAt(*proxy.object, btTransform::getIdentity(), lo, hi);
+    const btVector3 centre = (lo + hi) * btScalar(0.5), half = (hi - lo) * btScalar(0.5);
+    // Carried into the frame of what code moves: the box around the turned box.
+    const btTransform& f = proxy.frame ? *proxy.frame : btTransform::getIdentity();
+    const btMatrix3x3& b = f.getBasis();
+    proxy.reachCentre = f(centre);
+    proxy.reachHalf = btVector3(b[0].absolute().dot(half), b[1].absolute().dot(half), b[2].absolute().dot(half));
+}
+
+void BulletWorld::readFatBox(BodyProxy& proxy) {
+    const btBroadphaseProxy* handle = proxy.object->getBroadphaseHandle();
+    proxy.fatKnown = handle != nullptr;
+    if (handle) _broadphase->leafBox(handle, proxy.fatMin, proxy.fatMax);
+}
+
+namespace {
+
+// Whether the bounds of an object at the pose (position, rotation) surely lie inside its
+// broadphase box. A shape's box at any pose lies within its own-frame box turned by the pose
+// (a turned box's extent along an axis is at most the dot product of the absolute rotation
+// row with the half sizes), which is what this computes; the slack covers rounding, so a yes
+// is always right.
+bool fatBoxCovers(const BodyProxy& p, const btVector3& position, const btMatrix3x3& basis) {
+    const btVector3 centre = basis * p.reachCentre + position;
+    const btVector3 extent(basis[0].absolute().dot(p.reachHalf), basis[1].absolute().dot(p.reachHalf),
+                           basis[2].absolute().dot(p.reachHalf));
+    const btVector3 far = centre.absolute() + extent;
+    const btScalar slack = btScalar(1e-3) + btMax(far.x(), btMax(far.y(), far.z())) * btScalar(1e-5);
+    const btVector3 grow = extent + btVector3(slack, slack, slack);
+    const btVector3 lo = centre - grow, hi = centre + grow;
+    return lo.x() >= p.fatMin.x() && lo.y() >= p.fatMin.y() && lo.z() >= p.fatMin.z() && hi.x() <= p.fatMax.x() &&
+           hi.y() <= p.fatMax.y() && hi.z() <= p.fatMax.z();
+}
+
+// Where the object goes when what code moves is at (position, basis of the rotation).
+btTransform poseIn(const BodyProxy& p, const btVector3& position, const btMatrix3x3& basis) {
+    const btTransform pose(basis, position);
+    return p.frame ? pose * *p.frame : pose;
+}
+
+}  // namespace
+
+void BulletWorld::place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer) {
+    const btMatrix3x3 basis(rotation);
+    if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, position, basis)) {
+        // Placing it would only give its proxy a new exact box inside the tree's: fresh() does that.
+        proxy.pendingPosition = position;
+        proxy.pendingRotation = rotation;
+        if (!proxy.deferred) proxy.object->setUserIndex2(kDeferred);  // an object left waiting is not touched again
+        proxy.deferred = true;
+        return;
+    }
+    btCollisionObject& o = *proxy.object;
+    // The broadphase grows a moving box ahead along its last move, measured from the box of
+    // the last placing: give it that box first.
+    if (proxy.deferred) fresh(o);
+    o.setWorldTransform(poseIn(proxy, position, basis));
+    o.setInterpolationWorldTransform(o.getWorldTransform());
+    // The step refreshes only the bounds of what it simulates (see DynamicsWorld).
+    _world->updateSingleAabb(&o);
+    // Only what may wait next time needs to know its box.
+    if (mayDefer) readFatBox(proxy);
+    else proxy.fatKnown = false;
+}
+
+void BulletWorld::fresh(const btCollisionObject& object) {
+    if (object.getUserIndex2() != kDeferred) return;
+    // A deferred object is ours and in the world; its new place is as good as made already.
+    auto& o = const_cast<btCollisionObject&>(object);
+    BodyProxy& p = *static_cast<BodyProxy*>(o.getUserPointer());
+    o.setUserIndex2(0);
+    p.deferred = false;
+    o.setWorldTransform(poseIn(p, p.pendingPosition, btMatrix3x3(p.pendingRotation)));
+    o.setInterpolationWorldTransform(o.getWorldTransform());
+    btBroadphaseProxy* handle = o.getBroadphaseHandle();
+    if (handle) boundsAt(o, o.getWorldTransform(), handle->m_aabbMin, handle->m_aabbMax);
+    if (g_kinematicStep != 0) {
+        btRigidBody* body = btRigidBody::upcast(&o);
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(g_kinematicStep);
+    }
 }
 
 void BulletWorld::remove(BodyProxy& proxy) {
+    fresh(*proxy.object);
+    proxy.fatKnown = false;
     if (auto* body = btRigidBody::upcast(proxy.object))
         _world->removeRigidBody(body);
     else

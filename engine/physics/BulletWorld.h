@@ -30,12 +30,26 @@ struct ShapePart {
 
 // One Bullet collision object (a static shape, a trigger, a rigid body with its colliders).
 struct BodyProxy {
-    btCollisionObject* object = nullptr;
-    std::vector<ShapePart*> parts;  // by compound child index; a single entry for a plain shape
-    uint32_t layerBits = 0;         // union of the parts' layers
-    uint32_t collidesWith = 0;      // union of the layer-matrix rows of those layers
-    bool moving = false;            // has a rigid body, a character controller or a mover above it
+    // Where code last put the object (see BulletWorld::place). A moving object put where its
+    // broadphase box still covers it is left where Bullet had it until something looks at it
+    // or may touch it (BulletWorld::fresh); its place is then `frame` carried to the pending
+    // pose. These come first: they are what a step's moves read. The box is the tree's grown
+    // one, read back after each change; the reach is the shape's bounds (with Bullet's contact
+    // margin) in the frame of what code moves, which tells cheaply whether a pose stays inside.
+    btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
+    btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
+    btQuaternion pendingRotation = btQuaternion::getIdentity();
+    btVector3 pendingPosition{0, 0, 0};
+    const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
+    bool fatKnown = false;
+    bool deferred = false;  // waiting for fresh() (the object carries the mark too)
+
+    bool moving = false;  // has a rigid body, a character controller or a mover above it
     bool trigger = false;
+    btCollisionObject* object = nullptr;
+    uint32_t layerBits = 0;     // union of the parts' layers
+    uint32_t collidesWith = 0;  // union of the layer-matrix rows of those layers
+    std::vector<ShapePart*> parts;  // by compound child index; a single entry for a plain shape
     const void* rigidbody = nullptr;  // colliders of one body never pair with each other
 
     ShapePart* part(int childIndex) const {
@@ -88,6 +102,18 @@ public:
 
     void add(BodyProxy& proxy);     // rigid bodies go to the dynamics, others to collision only
     void remove(BodyProxy& proxy);
+    // Teleports a proxy's object that is in the world to its frame carried to the pose
+    // (position, rotation). With `mayDefer` (a kinematic object the solver never reads on its
+    // own, i.e. not jointed to a simulated body), a pose its broadphase box already covers is
+    // only noted: the broadphase is left exactly as placing it would leave it (a box that
+    // covers the new one is not touched), and the object is brought there by fresh() before
+    // anything reads it: a query's broadphase walk, the pair tests of a step, a component.
+    void place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer);
+    // Brings an object placed with deferral to its pose, with the exact box and, inside a step,
+    // the velocities a kinematic body gets at the step's start; nothing for any other object.
+    static void fresh(const btCollisionObject& object);
+    // On by default; off places every object at once (the results are the same, only slower).
+    void setDeferredPlacing(bool on) { _deferPlacing = on; }
     void setGravity(const btVector3& g) { _world->setGravity(g); }
     void step(float seconds);
     // Trigger pairs of spheres with spheres, capsules and boxes found touching in the last step. They are
@@ -119,6 +145,9 @@ public:
     static bool contains(const ShapePart& part, const btCollisionObject& object, const btVector3& worldPoint);
 
 private:
+    void noteBounds(BodyProxy& proxy);
+    void readFatBox(BodyProxy& proxy);
+
     struct PairFilter : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
     };
@@ -131,6 +160,7 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
     PairFilter _pairFilter;
     std::vector<Touch> _touches;
+    bool _deferPlacing = true;
     // Trigger pairs of a sphere and a capsule, answered without Bullet's general convex test.
     std::unique_ptr<btCollisionAlgorithmCreateFunc> _sphereCapsule, _capsuleSphere;
 };

@@ -50,6 +50,7 @@ bool Collider::raycast(const Vector3& origin, const Vector3& direction, RaycastH
     physics.synchronize();
     const BodyProxy* owner = _body->owner;
     if (!owner || !owner->object || !_body->part.shape) return false;
+    BulletWorld::fresh(*owner->object);
     const Vector3 dir = math::normalized(direction);
     if (dir == Vector3(0.0f) || !(maxDistance > 0.0f)) return false;
     const float length = std::min(maxDistance, 1e5f);

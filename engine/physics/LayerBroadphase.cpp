@@ -106,6 +106,12 @@ void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
     collideLeaf(*p);
 }
 
+void LayerBroadphase::leafBox(const btBroadphaseProxy* proxy, btVector3& lo, btVector3& hi) const {
+    const auto* p = static_cast<const Proxy*>(proxy);
+    lo = p->leaf->volume.Mins();
+    hi = p->leaf->volume.Maxs();
+}
+
 void LayerBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
     aabbMin = proxy->m_aabbMin;
     aabbMax = proxy->m_aabbMax;
@@ -125,8 +131,13 @@ struct PairAdder : btDbvt::ICollide {
 
 struct Visitor : btDbvt::ICollide {
     btBroadphaseAabbCallback& callback;
-    explicit Visitor(btBroadphaseAabbCallback& c) : callback(c) {}
-    void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
+    LayerBroadphase::LookHook look;
+    Visitor(btBroadphaseAabbCallback& c, LayerBroadphase::LookHook l) : callback(c), look(l) {}
+    void Process(const btDbvtNode* leaf) override {
+        auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+        if (look && proxy->m_clientObject) look(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        callback.process(proxy);
+    }
 };
 
 }  // namespace
@@ -146,7 +157,7 @@ bool LayerBroadphase::inScope(const Bucket& b) const {
 
 void LayerBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
-    Visitor visitor(callback);
+    Visitor visitor(callback, _lookHook);
     for (auto& b : _buckets)
         if (inScope(*b))
             b->tree.rayTestInternal(b->tree.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
@@ -154,7 +165,7 @@ void LayerBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
 }
 
 void LayerBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
-    Visitor visitor(callback);
+    Visitor visitor(callback, _lookHook);
     const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
     for (auto& b : _buckets)
         if (inScope(*b)) b->tree.collideTV(b->tree.m_root, bounds, visitor);

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class btCollisionObject;
+
 namespace zz {
 
 class LayerBroadphase final : public btBroadphaseInterface {
@@ -64,6 +66,12 @@ public:
     void printStats() override {}
 
     int treeCount() const { return static_cast<int>(_buckets.size()); }
+    // The grown box a proxy's leaf has in its tree (it changes only when the proxy's box leaves it).
+    void leafBox(const btBroadphaseProxy* proxy, btVector3& lo, btVector3& hi) const;
+    // Called with every object a query is about to hand to its callback, before the callback
+    // reads anything of it.
+    using LookHook = void (*)(const btCollisionObject& object);
+    void setLookHook(LookHook hook) { _lookHook = hook; }
 
 private:
     struct Proxy;
@@ -76,6 +84,7 @@ private:
     std::vector<std::unique_ptr<Bucket>> _buckets;
     btAlignedObjectArray<const btDbvtNode*> _rayStack;
     Scope _scope;
+    LookHook _lookHook = nullptr;
     int _nextId = 1;
     bool _needCleanup = false;
 };

@@ -16,6 +16,18 @@ class Rigidbody;
 class Transform;
 
 struct ColliderBody {
+    // What a step's moves read comes first.
+    BodyProxy proxy;            // for our own object
+    bool live = false;
+    bool inWorld = false;       // our own object is in the Bullet world
+    bool compounded = false;    // the part lives in the attached body's shape
+    bool dirty = true;          // shape or settings must be rebuilt
+    bool moving = false;
+    uint32_t version = ~0u;     // transform version last pushed or read
+    uint64_t seq = 0;           // when it went live: its place in the world's collider list
+    Vector3 scale{1.0f};
+    int layer = 0;
+    Transform* parent = nullptr;
     ShapePart part;
     // The object's behaviours that take trigger callbacks, valid while the object's component
     // list is unchanged: components are only ever appended, so its length and the identity of
@@ -27,37 +39,28 @@ struct ColliderBody {
     } triggerReceivers;
     BuiltShape built;
     std::unique_ptr<btCollisionObject> object;  // when the collider stands on its own
-    BodyProxy proxy;                            // for that object
     BodyProxy* owner = nullptr;                 // the proxy the part lives in: ours or a body's
     Rigidbody* attached = nullptr;              // resolved attachment
-    bool live = false;
-    bool inWorld = false;       // our own object is in the Bullet world
-    bool compounded = false;    // the part lives in the attached body's shape
-    bool dirty = true;          // shape or settings must be rebuilt
-    bool moving = false;
-    uint32_t version = ~0u;     // transform version last pushed or read
-    uint64_t seq = 0;           // when it went live: its place in the world's collider list
-    Vector3 scale{1.0f};
-    int layer = 0;
-    Transform* parent = nullptr;
 };
 
 struct RigidbodyBody {
-    std::unique_ptr<btRigidBody> body;
-    std::unique_ptr<btCompoundShape> compound;
-    btEmptyShape empty;
+    // What a step's moves read comes first.
     BodyProxy proxy;
-    btTransform frame = btTransform::getIdentity();  // the Bullet body's frame in the object's frame
-    std::vector<Collider*> colliders;                 // parts, by compound child index
     bool live = false;
     bool inWorld = false;
     bool parked = false;  // built but kept out of Bullet: nothing there needs it yet
+    bool pinned = false;  // kinematic, with a joint to a simulated body: the solver reads its pose
     bool dirty = true;
-    uint32_t generation = 1;  // bumped whenever joints must be rebuilt against it
     uint32_t version = ~0u;
     uint64_t seq = 0;  // when it went live: its place in the world's body list
     int layer = 0;
     int depth = 0;  // hierarchy depth: parents are written back before their children
+    uint32_t generation = 1;  // bumped whenever joints must be rebuilt against it
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    btEmptyShape empty;
+    btTransform frame = btTransform::getIdentity();  // the Bullet body's frame in the object's frame
+    std::vector<Collider*> colliders;                 // parts, by compound child index
     btVector3 velocityBeforeStep{0, 0, 0};
 };
 

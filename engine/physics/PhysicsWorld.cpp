@@ -85,7 +85,37 @@ struct PhysicsWorld::Impl {
     struct Watch {
         std::vector<Collider*> colliders;
         std::vector<Rigidbody*> bodies;
+        // Most colliders on a moving bone are parts of its body's shape, and a move concerns
+        // those only if it came with a change of layer or parent (see pushMoved). As of
+        // `epoch`, `loose` holds the colliders a move may concern in any case; the others
+        // were parts with the layer and parent noted here.
+        uint64_t epoch = ~uint64_t(0);
+        std::vector<Collider*> loose;
+        bool anyParts = false;
+        int layer = 0;
+        const Transform* parent = nullptr;
+
+        void split(const Transform& t, uint64_t now) {
+            epoch = now;
+            layer = t.gameObject().layer();
+            parent = t.parent();
+            loose.clear();
+            anyParts = false;
+            for (Collider* c : colliders) {
+                const ColliderBody& cb = *c->_body;
+                const bool quiet = cb.compounded && cb.layer == layer && cb.parent == parent;
+                if (quiet) anyParts = true;
+                else loose.push_back(c);
+            }
+        }
+        const std::vector<Collider*>& concerned(const Transform& t) const {
+            if (anyParts && (t.gameObject().layer() != layer || t.parent() != parent)) return colliders;
+            return loose;
+        }
     };
+    // Bumped whenever a collider may have become or stopped being a part of a body's shape,
+    // or its noted layer or parent may have changed.
+    uint64_t structureEpoch = 0;
     std::unordered_map<Transform*, std::unique_ptr<Watch>> watched;
     std::vector<Transform*> moved;
     std::vector<std::pair<uint64_t, Collider*>> movedColliders;
@@ -116,9 +146,10 @@ struct PhysicsWorld::Impl {
         movedBodies.clear();
         for (Transform* t : moved) {
             if (drain) t->clearListed();
-            const auto* w = static_cast<const Watch*>(t->changeTag());
+            auto* w = static_cast<Watch*>(t->changeTag());
             if (!w) continue;
-            for (Collider* c : w->colliders) movedColliders.emplace_back(c->_body->seq, c);
+            if (w->epoch != structureEpoch) w->split(*t, structureEpoch);
+            for (Collider* c : w->concerned(*t)) movedColliders.emplace_back(c->_body->seq, c);
             for (Rigidbody* b : w->bodies) movedBodies.emplace_back(b->_body->seq, b);
         }
         if (drain) moved.clear();
@@ -177,6 +208,8 @@ void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
     _structureDirty = true;
 }
 
+void PhysicsWorld::setDeferredPlacing(bool on) { _bullet->setDeferredPlacing(on); }
+
 bool PhysicsWorld::getIgnoreLayerCollision(int a, int b) const { return !_bullet->layers().collides(a, b); }
 
 void PhysicsWorld::addMover(GameObject& object) {
@@ -197,6 +230,7 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
     ColliderBody& cb = *c._body;
     if (live == cb.live) return;
     cb.live = live;
+    ++_impl->structureEpoch;
     _structureDirty = true;
     auto* controller = c.is<CharacterController>() ? &c : nullptr;
     if (live) {
@@ -223,6 +257,7 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
 void PhysicsWorld::colliderChanged(Collider& c) {
     ColliderBody& cb = *c._body;
     if (!cb.live) return;
+    ++_impl->structureEpoch;
     removeCollider(c);
     if (cb.compounded && cb.attached) {
         removeBody(*cb.attached);
@@ -236,6 +271,7 @@ void PhysicsWorld::bodyLive(Rigidbody& b, bool live) {
     RigidbodyBody& rb = *b._body;
     if (live == rb.live) return;
     rb.live = live;
+    ++_impl->structureEpoch;
     _structureDirty = true;
     _impl->writeOrderDirty = true;
     for (Joint* j : _joints) j->_dirty = true;
@@ -332,6 +368,7 @@ void PhysicsWorld::prepareQuery() {
 void PhysicsWorld::refreshStructure() {
     if (!_structureDirty) return;
     _structureDirty = false;
+    ++_impl->structureEpoch;
     for (Collider* c : _colliders) resolveAttachment(*c);
     // Shapes first: bodies assemble theirs from the colliders' shapes.
     for (Collider* c : _colliders) {
@@ -365,10 +402,27 @@ void PhysicsWorld::refreshStructure() {
                            (b && b->_body->generation != j->_builtGenerationB);
         if (j->_dirty || stale || !j->_constraint) rebuildJoint(*j);
     }
+    pinKinematicJointEnds();
+}
+
+// The solver reads the pose of a kinematic body jointed to a simulated one without asking
+// anybody: such a body is always placed at once. (Joints between two kinematic bodies are
+// not solved at all.)
+void PhysicsWorld::pinKinematicJointEnds() {
+    for (Rigidbody* b : _bodies) b->_body->pinned = false;
+    for (Joint* j : _joints) {
+        Rigidbody* a = j->_builtA;
+        Rigidbody* b = j->_builtB;
+        if (!j->_constraint || !a || !b || a->isKinematic() == b->isKinematic()) continue;
+        Rigidbody* kinematic = a->isKinematic() ? a : b;
+        kinematic->_body->pinned = true;
+        if (kinematic->_body->body) BulletWorld::fresh(*kinematic->_body->body);
+    }
 }
 
 void PhysicsWorld::rebuildBody(Rigidbody& b) {
     RigidbodyBody& rb = *b._body;
+    ++_impl->structureEpoch;
     removeBody(b);
     rb.colliders.clear();
     for (Collider* c : _colliders)
@@ -462,6 +516,7 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     if (!kinematic) body.activate(true);
 
     rb.proxy.object = &body;
+    rb.proxy.frame = &rb.frame;
     rb.proxy.moving = true;
     rb.proxy.trigger = false;
     rb.proxy.rigidbody = &b;
@@ -530,6 +585,7 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     o.setInterpolationWorldTransform(o.getWorldTransform());
 
     cb.proxy.object = &o;
+    cb.proxy.frame = &cb.built.offset;
     cb.proxy.parts.assign(1, &cb.part);
     cb.proxy.layerBits = cb.part.layerBit;
     cb.proxy.trigger = c.isTrigger();
@@ -600,6 +656,8 @@ void PhysicsWorld::rebuildJoint(Joint& j) {
     const btTransform frameA = a->_body->frame.inverse() * frameInObjectA;
     const btTransform frameB = b ? b->_body->frame.inverse() * connected : connected;
     btRigidBody& bodyB = b ? *b->_body->body : btTypedConstraint::getFixedBody();
+    BulletWorld::fresh(*a->_body->body);
+    BulletWorld::fresh(bodyB);
     j._constraint = j.makeConstraint(*a->_body->body, bodyB, frameA, frameB);
     if (!j._constraint) return;
     if (j.breakForce() < math::kMax)
@@ -621,15 +679,24 @@ void PhysicsWorld::synchronize() {
     refreshStructure();
 }
 
-void PhysicsWorld::placeStandalone(Collider& c) {
+void PhysicsWorld::placeStandalone(Collider& c, bool mayDefer) {
     ColliderBody& cb = *c._body;
     if (!cb.inWorld || !cb.object) return;
-    cb.object->setWorldTransform(poseOf(c.transform()) * cb.built.offset);
-    cb.object->setInterpolationWorldTransform(cb.object->getWorldTransform());
-    // The step refreshes only the bounds of what it simulates (see BulletWorld).
-    _bullet->dynamics().updateSingleAabb(cb.object.get());
+    const Transform& t = c.transform();
+    _bullet->place(cb.proxy, bt::toBt(t.position()), bt::toBt(t.rotation()), mayDefer);
     cb.version = c.transform().version();
 }
+
+namespace {
+
+// Solid colliders moved with their objects (on bones, under agents) may wait for their exact
+// place in Bullet. A character controller is looked at by its own moves at once, and a
+// trigger's broadphase box is grown by so little that its moves leave it nearly every time.
+bool mayDeferCollider(const Collider& c, bool moving) {
+    return moving && !c.isTrigger() && !c.is<CharacterController>();
+}
+
+}  // namespace
 
 void PhysicsWorld::pushMoved() {
     // Only colliders and bodies whose transform moved or whose layer changed since the last
@@ -655,7 +722,7 @@ void PhysicsWorld::pushMoved() {
             colliderChanged(*c);
             continue;
         }
-        placeStandalone(*c);
+        placeStandalone(*c, mayDeferCollider(*c, cb.moving));
     }
     for (auto [seq, b] : _impl->movedBodies) {
         RigidbodyBody& rb = *b->_body;
@@ -668,11 +735,9 @@ void PhysicsWorld::pushMoved() {
         const Transform& t = b->transform();
         if (t.version() == rb.version) continue;
         // Moved by code (or by the animator, for kinematic bodies): teleport.
-        btRigidBody& body = *rb.body;
-        body.setWorldTransform(poseOf(t) * rb.frame);
-        body.setInterpolationWorldTransform(body.getWorldTransform());
-        _bullet->dynamics().updateSingleAabb(&body);
-        if (!b->isKinematic()) body.activate(true);
+        const bool kinematic = b->isKinematic();
+        _bullet->place(rb.proxy, bt::toBt(t.position()), bt::toBt(t.rotation()), kinematic && !rb.pinned);
+        if (!kinematic) rb.body->activate(true);
         rb.version = t.version();
     }
 }
@@ -698,7 +763,8 @@ void PhysicsWorld::writeBack() {
     for (auto [seq, b] : _impl->movedBodies) b->_body->version = b->transform().version();
     for (auto [seq, c] : _impl->movedColliders) {
         ColliderBody& cb = *c->_body;
-        if (cb.inWorld && cb.attached && !cb.compounded && c->transform().version() != cb.version) placeStandalone(*c);
+        if (cb.inWorld && cb.attached && !cb.compounded && c->transform().version() != cb.version)
+            placeStandalone(*c, mayDeferCollider(*c, cb.moving));
     }
 }
 

@@ -28,7 +28,9 @@
 // contacts lag the body by one step. The solid colliders of a body keep the place relative
 // to it they had when the body was built; a change of a collider's settings, or a collider
 // or body coming or going, rebuilds it with the places of that moment. (Animated hit boxes
-// therefore each want a kinematic body of their own, as ragdoll bones have.)
+// therefore each want a kinematic body of their own, as ragdoll bones have.) A kinematic body
+// or solid collider moved where its broadphase box still covers it reaches Bullet only when
+// a query, a step's pair tests or the solver comes to it; nobody can tell the difference.
 // Queries see the world as of the last step, except character controllers, which are
 // always where their object is.
 //
@@ -109,6 +111,12 @@ public:
     void addMover(GameObject& object);
     void removeMover(GameObject& object);
 
+    // Kinematic bodies and moving colliders that code (an animator, an agent) moved where
+    // nothing can yet touch them are taken into Bullet only when a query, a step's contact
+    // tests or the solver reaches them; what anything sees is the same as when every move is
+    // taken in at once, which switching this off does (for comparing).
+    void setDeferredPlacing(bool on);
+
     // Number of simulated steps so far.
     int64_t stepCount() const { return _stepCount; }
 
@@ -123,7 +131,7 @@ public:
     // Brings Bullet up to date with the components (structure and moved transforms).
     void synchronize();
     // Puts a collider of its own where its transform is (after a character controller moved).
-    void placeStandalone(Collider& c);
+    void placeStandalone(Collider& c) { placeStandalone(c, false); }
     // Brings only the structure up to date (cheap when nothing changed).
     void ensureStructure() { refreshStructure(); }
     RaycastHit makeHit(const struct RawHit& raw, const Vector3& origin, float length) const;
@@ -145,6 +153,8 @@ private:
     bool jointTouches(const Rigidbody& b) const;
     bool enterBullet(Rigidbody& b);
     void pushMoved();
+    void placeStandalone(Collider& c, bool mayDefer);
+    void pinKinematicJointEnds();
     void writeBack();
     void breakJoints();
     void collectContacts();

@@ -75,7 +75,9 @@ namespace {
 btRigidBody* liveBody(const Rigidbody& r, RigidbodyBody& rb) {
     if (!rb.live) return nullptr;
     r.world().system<PhysicsWorld>().ensureStructure();
-    return rb.inWorld ? rb.body.get() : nullptr;
+    if (!rb.inWorld) return nullptr;
+    BulletWorld::fresh(*rb.body);
+    return rb.body.get();
 }
 
 }  // namespace

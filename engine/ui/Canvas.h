@@ -1,8 +1,19 @@
 #pragma once
 #include "engine/core/Behaviour.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace zz {
+
+class CanvasGroup;
+class Graphic;
+class RectTransform;
+class Selectable;
 
 enum class RenderMode : int32_t {
     ScreenSpace = 0,  // over the whole screen, in pixels divided by the scale factor
@@ -26,12 +37,47 @@ class Canvas : public Behaviour {
     static Canvas* of(const GameObject& object);
     bool isRoot() const;
 
+    // For a world-space canvas: `check` runs each frame the UI pass finds the canvas close
+    // enough to the view to be seen, before it lays the canvas out, and says whether it shows
+    // this frame. Work that only matters on screen (turning to face the camera, looking for a
+    // wall in front) can wait for it, and is then done for the panels the player can see
+    // only, yet never late. It stops with `owner`.
+    void setInViewCheck(Component& owner, std::function<bool()> check);
+
 protected:
     void awake() override;
     void onEnable() override;
     void onDisable() override;
 
 private:
+    friend class UiSystem;
+    // What the UI pass keeps of the tree under a root canvas between frames, in the order it
+    // visits the objects; an entry is looked up again only when its object or that object's
+    // list of components changed (components are only appended, or removed: the count and
+    // the id of the last tell).
+    struct Node {
+        const GameObject* object = nullptr;
+        size_t count = ~size_t(0);
+        int32_t lastId = 0;
+        const CanvasGroup* group = nullptr;
+        const RectTransform* rect = nullptr;
+        std::vector<std::pair<Graphic*, Selectable*>> graphics;  // each with itself as a control, if it is one
+    };
+    std::vector<Node> _nodes;
+    // isRoot() without searching the components of every object above each frame: the
+    // objects above as last seen, and whether any of them had a canvas.
+    struct Above {
+        const GameObject* object;
+        size_t count;
+        int32_t lastId;
+        bool canvas;
+    };
+    std::vector<Above> _above;
+    bool rootAsLastSeen();
+    Handle<Component> _inViewOwner;
+    std::function<bool()> _inView;
+    uint64_t _hiddenInLayout = 0;  // the UI pass' layout that last found it out of view
+
     RenderMode _renderMode = RenderMode::ScreenSpace;
     int _sortingOrder = 0;
     Vector2 _referenceResolution{0.0f, 0.0f};

@@ -27,8 +27,15 @@ Image::Vertex at(const UiRect& r, Vector2 uv) { return {r.min + uv * r.size(), u
 }  // namespace
 
 std::vector<Image::Vertex> Image::fillShape(const UiRect& r) const {
+    std::vector<Vertex> shape;
+    fillShape(r, shape);
+    return shape;
+}
+
+void Image::fillShape(const UiRect& r, std::vector<Vertex>& fan) const {
+    fan.clear();
     const float f = _type == ImageType::Filled ? _fillAmount : 1.0f;
-    if (f <= 0.0f || r.size().x <= 0.0f || r.size().y <= 0.0f) return {};
+    if (f <= 0.0f || r.size().x <= 0.0f || r.size().y <= 0.0f) return;
     if (_type == ImageType::Simple || f >= 1.0f || _fillMethod != FillMethod::Radial360) {
         Vector2 lo(0.0f), hi(1.0f);
         if (_type == ImageType::Filled && _fillMethod == FillMethod::Horizontal) {
@@ -38,14 +45,15 @@ std::vector<Image::Vertex> Image::fillShape(const UiRect& r) const {
             if (_fillOrigin == 1) lo.y = 1.0f - f;
             else hi.y = f;
         }
-        return {at(r, lo), at(r, {hi.x, lo.y}), at(r, hi), at(r, {lo.x, hi.y})};
+        fan.insert(fan.end(), {at(r, lo), at(r, {hi.x, lo.y}), at(r, hi), at(r, {lo.x, hi.y})});
+        return;
     }
     // Radial: a fan from the centre, starting at the origin side, sweeping f of a turn.
     // Angles are measured in the unit square, then clipped to its edge.
     const float startAngles[4] = {-90.0f, 0.0f, 90.0f, 180.0f};  // bottom, right, top, left
     const float start = glm::radians(startAngles[std::clamp(_fillOrigin, 0, 3)]);
     const float sweep = glm::radians(360.0f * f) * (_fillClockwise ? -1.0f : 1.0f);
-    std::vector<Vertex> fan{at(r, {0.5f, 0.5f})};
+    fan.push_back(at(r, {0.5f, 0.5f}));
     auto edgePoint = [&](float a) {
         Vector2 d(std::cos(a), std::sin(a));
         float s = 0.5f / std::max(std::fabs(d.x), std::fabs(d.y));
@@ -65,11 +73,11 @@ std::vector<Image::Vertex> Image::fillShape(const UiRect& r) const {
         fan.push_back(edgePoint(a));
         corner = a;
     }
-    return fan;
 }
 
 void Image::draw(UiPainter& painter, const UiRect& rect, float alpha) const {
-    auto shape = fillShape(rect);
+    thread_local std::vector<Vertex> shape;  // kept from draw to draw: no allocation a frame
+    fillShape(rect, shape);
     if (shape.empty()) return;
     painter.fan(shape, _sprite.get(), tinted(_color, alpha));
 }

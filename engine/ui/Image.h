@@ -39,6 +39,7 @@ class Image : public Graphic {
         Vector2 uv;
     };
     std::vector<Vertex> fillShape(const UiRect& rect) const;
+    void fillShape(const UiRect& rect, std::vector<Vertex>& into) const;  // replaces what `into` held
 
     void draw(UiPainter& painter, const UiRect& rect, float alpha) const override;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace zz {
 
@@ -18,40 +19,44 @@ uint32_t packColor(Color c) {
 UiPainter::UiPainter(ImDrawList* list, FontAtlas& fonts, bool gpu) : _list(list), _fonts(fonts), _gpu(gpu) {}
 
 void UiPainter::setScreenMapping(float scale, float screenHeight) {
-    _world = false;
-    _visible = true;
-    _scale = scale;
-    _screenHeight = screenHeight;
+    _m.world = false;
+    _m.visible = true;
+    _m.scale = scale;
+    _m.screenHeight = screenHeight;
 }
 
 void UiPainter::setWorldMapping(const glm::mat4& canvasToClip, Vector2 screen, const UiRect* bounds) {
-    _world = true;
-    _toClip = canvasToClip;
-    _screen = screen;
+    _m.world = true;
+    _m.toClip = canvasToClip;
+    _m.screen = screen;
     // A panel whose centre is behind the camera is not drawn at all.
-    glm::vec4 c = _toClip * glm::vec4(0, 0, 0, 1);
-    _visible = c.w > 1e-4f;
-    if (!_visible || !bounds) return;
-    // Nor is one whose bounds lie wholly beyond one edge of the view.
-    const glm::vec4 corners[4] = {_toClip * glm::vec4(bounds->min.x, bounds->min.y, 0, 1),
-                                  _toClip * glm::vec4(bounds->max.x, bounds->min.y, 0, 1),
-                                  _toClip * glm::vec4(bounds->min.x, bounds->max.y, 0, 1),
-                                  _toClip * glm::vec4(bounds->max.x, bounds->max.y, 0, 1)};
-    for (const glm::vec4& k : corners)
-        if (k.w <= 1e-4f) return;  // reaching behind the camera: kept
-    for (int axis = 0; axis < 2 && _visible; ++axis)
+    _m.visible = canvasToClip[3][3] > 1e-4f;  // the clip w of the panel's origin
+    if (!_m.visible || !bounds) return;
+    // Nor is one whose bounds lie wholly beyond one of the view's six planes (in clip space,
+    // before the divide, so corners behind the camera count right as well).
+    const glm::vec4 corners[4] = {canvasToClip * glm::vec4(bounds->min.x, bounds->min.y, 0, 1),
+                                  canvasToClip * glm::vec4(bounds->max.x, bounds->min.y, 0, 1),
+                                  canvasToClip * glm::vec4(bounds->min.x, bounds->max.y, 0, 1),
+                                  canvasToClip * glm::vec4(bounds->max.x, bounds->max.y, 0, 1)};
+    for (int axis = 0; axis < 3; ++axis)
         for (float side : {-1.0f, 1.0f}) {
             bool allBeyond = true;
             for (const glm::vec4& k : corners) allBeyond = allBeyond && k[axis] * side > k.w;
-            if (allBeyond) _visible = false;
+            if (allBeyond) {
+                _m.visible = false;
+                return;
+            }
         }
 }
 
 Vector2 UiPainter::map(Vector2 p) const {
-    if (!_world) return {p.x * _scale, _screenHeight - p.y * _scale};
-    glm::vec4 c = _toClip * glm::vec4(p.x, p.y, 0.0f, 1.0f);
-    const float w = std::max(c.w, 1e-4f);
-    return {(c.x / w * 0.5f + 0.5f) * _screen.x, (0.5f - c.y / w * 0.5f) * _screen.y};
+    if (!_m.world) return {p.x * _m.scale, _m.screenHeight - p.y * _m.scale};
+    // Only x, y and w of the clip point matter.
+    const glm::mat4& m = _m.toClip;
+    const float x = m[0][0] * p.x + m[1][0] * p.y + m[3][0];
+    const float y = m[0][1] * p.x + m[1][1] * p.y + m[3][1];
+    const float w = std::max(m[0][3] * p.x + m[1][3] * p.y + m[3][3], 1e-4f);
+    return {(x / w * 0.5f + 0.5f) * _m.screen.x, (0.5f - y / w * 0.5f) * _m.screen.y};
 }
 
 Rect UiPainter::screenRect(const UiRect& r) const {
@@ -65,20 +70,22 @@ Rect UiPainter::screenRect(const UiRect& r) const {
 }
 
 void UiPainter::fill(const UiRect& r, Color c) {
+    if (!_list || c.a <= 0.0f) return;
     // Through the fan, without ImGui's anti-aliased fringe, so edges land exactly on the layout.
-    fan({{r.min, {0, 0}}, {{r.max.x, r.min.y}, {1, 0}}, {r.max, {1, 1}}, {{r.min.x, r.max.y}, {0, 1}}}, nullptr, c);
+    const Image::Vertex quad[4] = {{r.min, {0, 0}}, {{r.max.x, r.min.y}, {1, 0}}, {r.max, {1, 1}}, {{r.min.x, r.max.y}, {0, 1}}};
+    fan(quad, 4, nullptr, c);
 }
 
-void UiPainter::fan(const std::vector<Image::Vertex>& shape, const Sprite* sprite, Color c) {
-    if (!_list || shape.size() < 3 || c.a <= 0.0f) return;
+void UiPainter::fan(const Image::Vertex* shape, size_t count, const Sprite* sprite, Color c) {
+    if (!_list || count < 3 || c.a <= 0.0f) return;
     const TextureRef tex = sprite ? sprite->texture(_gpu) : TextureRef{};
     const ImU32 col = packColor(c);
     if (tex) _list->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(tex.glName)));
     const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
-    const int n = static_cast<int>(shape.size());
+    const int n = static_cast<int>(count);
     _list->PrimReserve((n - 2) * 3, n);
     const ImDrawIdx base = static_cast<ImDrawIdx>(_list->_VtxCurrentIdx);
-    for (const Image::Vertex& v : shape) {
+    for (const Image::Vertex& v : std::span(shape, count)) {
         Vector2 p = map(v.position);
         // Sprites are stored top row first; canvas v grows upwards.
         ImVec2 uv = tex ? ImVec2(v.uv.x, 1.0f - v.uv.y) : white;
@@ -96,8 +103,8 @@ void UiPainter::text(const UiRect& r, std::string_view text, float size, FontSty
                      bool wrap, const std::string& face) {
     Rect px = screenRect(r);
     // On a world panel the text shrinks with the panel.
-    const float unitsToPixels = r.size().y > 0.0f ? px.height / r.size().y : _scale;
-    pixelText(px, text, size * (_world ? unitsToPixels : _scale), style, anchor, c, wrap, face);
+    const float unitsToPixels = r.size().y > 0.0f ? px.height / r.size().y : _m.scale;
+    pixelText(px, text, size * (_m.world ? unitsToPixels : _m.scale), style, anchor, c, wrap, face);
 }
 
 void UiPainter::pixelFill(const Rect& r, Color c, const Sprite* sprite, TextureRef texture) {
@@ -114,12 +121,12 @@ void UiPainter::pixelFill(const Rect& r, Color c, const Sprite* sprite, TextureR
 void UiPainter::pixelText(const Rect& r, std::string_view text, float size, FontStyle style, TextAnchor anchor,
                           Color c, bool wrap, const std::string& face) {
     if (text.empty() || c.a <= 0.0f || size < 1.0f) return;
-    const int pixels = FontAtlas::pixelsFor(size, _world);
+    const int pixels = FontAtlas::pixelsFor(size, _m.world);
     ImFont* font = _fonts.font(face, style, pixels);
     if (!font || !_list) return;  // without a list the pass only tells the atlas what it needs
     // Screen text is drawn at the whole pixel size its font was made for, so each glyph
     // texel is one screen pixel; world panels and outsized text scale smoothly instead.
-    const bool exact = !_world && size <= static_cast<float>(FontAtlas::kMaxPixels);
+    const bool exact = !_m.world && size <= static_cast<float>(FontAtlas::kMaxPixels);
     const float drawSize = exact ? static_cast<float>(pixels) : size;
     const char* begin = text.data();
     const char* end = begin + text.size();

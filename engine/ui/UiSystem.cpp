@@ -21,6 +21,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zz {
 namespace {
@@ -59,6 +60,7 @@ UiSystem::UiSystem(World& world) : WorldSystem(world) {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     _fonts = std::make_unique<FontAtlas>(*io.Fonts);  // built on the CPU; the GPU copy comes with enableGpu
+    for (auto* p : {&_layoutPainter, &_canvasPainter, &_guiPainter, &_overlayPainter}) p->emplace(nullptr, *_fonts, false);
     if (previous) ImGui::SetCurrentContext(previous);
 }
 
@@ -175,7 +177,6 @@ void UiSystem::beginGui() {
     // GUI's) join before the next frame. The atlas cannot change inside ImGui's frame.
     // One walk both tells the atlas its sizes and lays out what the pointer can hit (that
     // needs only the mapping to the screen, not ImGui's frame).
-    _canvasPainter = std::make_unique<UiPainter>(nullptr, *_fonts, false);
     visitCanvases(Pass::Layout);
     if (_fonts->update() && _gpuFramed) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -189,10 +190,10 @@ void UiSystem::beginGui() {
     _frameOpen = true;
     GUI::setColor(Color::white());  // every pass starts untinted
 
-    _canvasPainter = std::make_unique<UiPainter>(ImGui::GetBackgroundDrawList(), *_fonts, _gpu);
+    _canvasPainter->setList(ImGui::GetBackgroundDrawList(), _gpu);
     dispatchPointer();
-    _canvasPainter->setScreenMapping(1.0f, screen.y);
     visitCanvases(Pass::Draw);
+    _canvasPainter->setScreenMapping(1.0f, screen.y);
     for (ScreenOverlay* overlay : _overlays) overlay->draw(*_canvasPainter, screen);
 
     // The immediate GUI draws into one full-screen window over the canvases.
@@ -204,8 +205,8 @@ void UiSystem::beginGui() {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-    _guiPainter = std::make_unique<UiPainter>(ImGui::GetWindowDrawList(), *_fonts, _gpu);
-    _overlayPainter = std::make_unique<UiPainter>(ImGui::GetForegroundDrawList(), *_fonts, _gpu);
+    _guiPainter->setList(ImGui::GetWindowDrawList(), _gpu);
+    _overlayPainter->setList(ImGui::GetForegroundDrawList(), _gpu);
 }
 
 void UiSystem::endGui() {
@@ -230,74 +231,187 @@ void UiSystem::addOverlay(ScreenOverlay& overlay) {
 
 void UiSystem::removeOverlay(ScreenOverlay& overlay) { std::erase(_overlays, &overlay); }
 
-void UiSystem::visitCanvases(Pass pass) {
-    if (pass == Pass::Layout) _targets.clear();
-    // The draw pass draws the canvases the layout pass found, unless a pointer handler ran in
-    // between (it may have changed anything).
-    if (pass == Pass::Layout || _pointerActed) {
-        _rootCanvases.clear();
-        for (Canvas* c : _canvases)
-            if (c->isRoot()) _rootCanvases.push_back(c);
-        // World panels first (they belong to the 3D view), then screen canvases by sorting order.
-        std::stable_sort(_rootCanvases.begin(), _rootCanvases.end(), [](const Canvas* a, const Canvas* b) {
-            if (a->renderMode() != b->renderMode()) return a->renderMode() == RenderMode::WorldSpace;
-            return a->sortingOrder() < b->sortingOrder();
-        });
-    }
-    ++_passes;
-    const Vector2 screen = screenSize();
-    const MainView* view = world().findSystem<MainView>();
-    for (Canvas* canvas : _rootCanvases) {
-        UiFrame root;
-        if (canvas->renderMode() == RenderMode::WorldSpace) {
-            if (!view || !view->viewProjection()) continue;
-            const RectTransform* rt = nodeOf(canvas->gameObject()).rect;
-            const Vector2 size = rt ? rt->sizeDelta() : Vector2(100.0f);
-            const Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f);
-            root.local = {-pivot * size, (Vector2(1.0f) - pivot) * size};
-            // Panels out of view are passed over whole (the health bars of zombies behind or
-            // beside the player). Children may reach past their panel: up to a panel's size
-            // beyond each of its edges still counts as in view.
-            const UiRect bounds{root.local.min - size, root.local.max + size};
-            _canvasPainter->setWorldMapping(*view->viewProjection() * canvas->transform().localToWorldMatrix(), screen,
-                                            &bounds);
-            if (!_canvasPainter->visible()) continue;
-        } else {
-            const float scale = canvas->scaleFactor(screen);
-            root.local = {Vector2(0.0f), screen / scale};
-            _canvasPainter->setScreenMapping(scale, screen.y);
+// The root canvases in drawing order: world panels first (they belong to the 3D view), then
+// screen canvases by sorting order (stable, and without the buffer std::stable_sort takes).
+void UiSystem::gatherRootCanvases() {
+    _rootCanvases.clear();
+    _screenCanvases.clear();
+    for (Canvas* c : _canvases) {
+        if (!c->rootAsLastSeen()) continue;
+        if (c->renderMode() == RenderMode::WorldSpace) {
+            _rootCanvases.push_back(c);
+            continue;
         }
-        visit(canvas->gameObject(), root, 1.0f, true, true, pass, *_canvasPainter, nullptr);
+        auto at = _screenCanvases.end();
+        while (at != _screenCanvases.begin() && (*(at - 1))->sortingOrder() > c->sortingOrder()) --at;
+        _screenCanvases.insert(at, c);
     }
-    if (pass == Pass::Draw) forgetUnseenNodes();
+    _rootCanvases.insert(_rootCanvases.end(), _screenCanvases.begin(), _screenCanvases.end());
 }
 
-UiSystem::Node& UiSystem::nodeOf(const GameObject& object) {
-    Node& n = _nodes[&object];
-    n.seen = _passes;
+namespace {
+
+// The six planes of a GL view (x, y, z within -w..w), pointing inwards, normalised so that
+// a point's distance from them is in world units.
+std::array<glm::vec4, 6> viewPlanes(const glm::mat4& m) {
+    const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const glm::vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const glm::vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    std::array<glm::vec4, 6> planes = {row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
+    for (glm::vec4& p : planes) {
+        const float n = glm::length(glm::vec3(p));
+        if (n > 0.0f) p /= n;
+    }
+    return planes;
+}
+
+// A world panel's own rectangle (canvas units around its pivot), and `bounds`, what it may
+// show: children may reach past their panel, up to a panel's size beyond each of its edges.
+UiRect worldPanelRect(const RectTransform* rt, UiRect& bounds) {
+    const Vector2 size = rt ? rt->sizeDelta() : Vector2(100.0f);
+    const Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f);
+    const UiRect local{-pivot * size, (Vector2(1.0f) - pivot) * size};
+    bounds = {local.min - size, local.max + size};
+    return local;
+}
+
+// Whether the ball the panel's bounds stay within, turned any way about its origin, reaches
+// into the view (the ball of a panel scaled alike along its axes, as world panels are).
+bool ballInView(const Canvas& canvas, const UiRect& bounds, const std::array<glm::vec4, 6>& planes) {
+    const glm::mat4& toWorld = canvas.transform().localToWorldMatrix();
+    const float reach = glm::length(glm::max(glm::abs(bounds.min), glm::abs(bounds.max))) *
+                        std::max({glm::length(glm::vec3(toWorld[0])), glm::length(glm::vec3(toWorld[1])),
+                                  glm::length(glm::vec3(toWorld[2]))});
+    const glm::vec4 centre(glm::vec3(toWorld[3]), 1.0f);
+    for (const glm::vec4& plane : planes)
+        if (glm::dot(plane, centre) < -reach) return false;
+    return true;
+}
+
+}  // namespace
+
+bool UiSystem::mayBeSeen(const Canvas& canvas) const {
+    const MainView* view = world().findSystem<MainView>();
+    if (!view || !view->viewProjection()) return true;
+    if (canvas.renderMode() != RenderMode::WorldSpace) return true;
+    UiRect bounds;
+    worldPanelRect(canvas.gameObject().getComponent<RectTransform>(), bounds);
+    return ballInView(canvas, bounds, viewPlanes(*view->viewProjection()));
+}
+
+// Sets up `painter` for a root canvas and says whether it is to be visited at all: a world
+// panel out of view is not (nor its in-view check run, when the ball around everything it
+// may show is wholly out of view too).
+bool UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView) {
+    const Vector2 screen = _passScreen;
+    if (canvas.renderMode() != RenderMode::WorldSpace) {
+        const float scale = canvas.scaleFactor(screen);
+        root.local = {Vector2(0.0f), screen / scale};
+        painter.setScreenMapping(scale, screen.y);
+        return true;
+    }
+    const MainView* view = world().findSystem<MainView>();
+    if (!view || !view->viewProjection()) return false;
+    if (canvas._nodes.empty()) canvas._nodes.emplace_back();
+    Canvas::Node& node = canvas._nodes.front();
+    refreshNode(node, canvas.gameObject());
+    UiRect bounds;
+    root.local = worldPanelRect(node.rect, bounds);
+    if (canvas._inView && !canvas._inViewOwner) canvas._inView = nullptr;
+    if (canvas._inView) {
+        // Laid out again after a pointer handler, a panel stays as its check left it.
+        if (!checkInView && canvas._hiddenInLayout == _layouts) return false;
+        if (checkInView && (!ballInView(canvas, bounds, _planes) || !canvas._inView() || !canvas.isActiveAndEnabled())) {
+            canvas._hiddenInLayout = _layouts;
+            return false;
+        }
+    }
+    painter.setWorldMapping(*view->viewProjection() * canvas.transform().localToWorldMatrix(), screen, &bounds);
+    return painter.visible();
+}
+
+void UiSystem::visitCanvases(Pass pass) {
+    if (pass == Pass::Draw && !_pointerActed) {
+        drawLaidOut();
+        return;
+    }
+    // The draw pass lays out again only when a pointer handler ran after the layout (it may
+    // have changed anything); the canvases' in-view checks ran with the layout.
+    gatherRootCanvases();
+    _passScreen = screenSize();
+    const MainView* view = world().findSystem<MainView>();
+    if (pass == Pass::Layout) {
+        ++_layouts;
+        _targets.clear();
+        _items.clear();
+        _laid.clear();
+        if (view && view->viewProjection()) _planes = viewPlanes(*view->viewProjection());
+    }
+    const bool paint = pass == Pass::Draw && paintsCanvases();
+    UiPainter& painter = pass == Pass::Layout ? *_layoutPainter : *_canvasPainter;
+    for (Canvas* canvas : _rootCanvases) {
+        // An in-view check of an earlier canvas may have switched this one off.
+        if (!canvas->isActiveAndEnabled()) continue;
+        UiFrame root;
+        if (!mapCanvas(*canvas, root, painter, pass == Pass::Layout)) continue;
+        const auto firstItem = static_cast<uint32_t>(_items.size());
+        const auto firstTarget = static_cast<uint32_t>(_targets.size());
+        std::vector<Canvas::Node>& nodes = canvas->_nodes;
+        if (nodes.empty()) nodes.emplace_back();
+        refreshNode(nodes.front(), canvas->gameObject());
+        size_t next = 1;
+        visit(nodes, 0, next, root, 1.0f, true, true, pass, painter, nullptr);
+        nodes.resize(next);  // what was left of an earlier, larger tree
+        if (pass == Pass::Draw) {
+            if (paint) {
+                for (size_t i = firstItem; i < _items.size(); ++i)
+                    _items[i].graphic->draw(painter, _items[i].rect, _items[i].alpha);
+            }
+            _items.resize(firstItem);
+            continue;
+        }
+        Laid laid{canvas, painter.mapping(), firstItem, static_cast<uint32_t>(_items.size()), firstTarget,
+                  static_cast<uint32_t>(_targets.size()), {}, false, {}};
+        for (uint32_t t = firstTarget; t < laid.endTarget; ++t) {
+            _targets[t].canvas = static_cast<uint32_t>(_laid.size());
+            const UiRect& h = _targets[t].hit;
+            laid.hits = t == firstTarget ? h : UiRect{glm::min(laid.hits.min, h.min), glm::max(laid.hits.max, h.max)};
+        }
+        _laid.push_back(laid);
+    }
+}
+
+// What the layout pass noted, drawn with the mappings it was laid out with: nothing can
+// have changed in between.
+void UiSystem::drawLaidOut() {
+    if (!paintsCanvases()) return;
+    UiPainter& painter = *_canvasPainter;
+    for (const Laid& c : _laid) {
+        painter.setMapping(c.mapping);
+        for (uint32_t i = c.firstItem; i < c.endItem; ++i) _items[i].graphic->draw(painter, _items[i].rect, _items[i].alpha);
+    }
+}
+
+void UiSystem::refreshNode(Canvas::Node& n, const GameObject& object) {
     const auto& components = object.components();
     const int32_t lastId = components.empty() ? 0 : components.back()->instanceId();
-    if (n.count == components.size() && n.lastId == lastId) return n;
+    if (n.object == &object && n.count == components.size() && n.lastId == lastId) return;
+    n.object = &object;
     n.count = components.size();
     n.lastId = lastId;
     n.group = object.getComponent<CanvasGroup>();
     n.rect = object.getComponent<RectTransform>();
     n.graphics.clear();
     for (Graphic* g : object.getComponents<Graphic>()) n.graphics.emplace_back(g, dynamic_cast<Selectable*>(g));
-    return n;
 }
 
-// Objects no pass has visited for a while (gone, or out of view) leave the cache.
-void UiSystem::forgetUnseenNodes() {
-    constexpr uint64_t kKeep = 600;
-    if (_passes % kKeep != 0) return;
-    std::erase_if(_nodes, [this](const auto& e) { return e.second.seen + kKeep < _passes; });
-}
-
-void UiSystem::visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, Pass pass,
-                     UiPainter& painter, Selectable* control) {
-    if (!object.activeInHierarchy()) return;
-    const Node& node = nodeOf(object);
+// `nodes[index]` is the object's, up to date; its active children take the entries from
+// `next` on, in the order they are visited.
+void UiSystem::visit(std::vector<Canvas::Node>& nodes, size_t index, size_t& next, const UiFrame& frame, float alpha,
+                     bool interactable, bool blocks, Pass pass, UiPainter& painter, Selectable* control) {
+    const Canvas::Node& node = nodes[index];
+    const GameObject& object = *node.object;
     if (const CanvasGroup* g = node.group) {
         alpha = (g->ignoreParentGroups() ? 1.0f : alpha) * g->alpha();
         interactable = interactable && g->interactable();
@@ -307,25 +421,63 @@ void UiSystem::visit(GameObject& object, const UiFrame& frame, float alpha, bool
     for (auto [graphic, own] : node.graphics) {
         if (!graphic->isActiveAndEnabled()) continue;
         if (own && interactable && own->interactable()) control = own;
-        if (pass == Pass::Draw) {
-            if (alpha > 0.0f) graphic->draw(painter, rect, alpha);
-            continue;
-        }
+        if (alpha > 0.0f) _items.push_back({graphic, rect, alpha});
+        if (pass == Pass::Draw) continue;
         if (alpha > 0.0f && graphic->drawsText()) graphic->draw(painter, rect, alpha);
-        if (blocks && graphic->raycastTarget()) {
-            const UiRect hit = own ? own->hitRect(rect) : rect;
-            _targets.push_back({graphic, interactable ? control : nullptr, painter.screenRect(hit)});
-        }
+        if (blocks && graphic->raycastTarget())
+            _targets.push_back({graphic, interactable ? control : nullptr, own ? own->hitRect(rect) : rect, 0, false, {}});
     }
+    // Entries are taken before visiting further down, which may move them.
     for (Transform* child : object.transform().children()) {
-        GameObject& c = child->gameObject();
-        visit(c, RectTransform::place(frame, c, nodeOf(c).rect), alpha, interactable, blocks, pass, painter, control);
+        const GameObject& c = child->gameObject();
+        if (!c.activeInHierarchy()) continue;
+        const size_t at = next++;
+        if (at == nodes.size()) nodes.emplace_back();
+        refreshNode(nodes[at], c);
+        const UiFrame placed = RectTransform::place(frame, c, nodes[at].rect);
+        visit(nodes, at, next, placed, alpha, interactable, blocks, pass, painter, control);
     }
 }
 
+const Rect& UiSystem::screenOf(const Target& t) const {
+    if (!t.mapped) {
+        UiPainter mapper(nullptr, *_fonts, false);
+        mapper.setMapping(_laid[t.canvas].mapping);
+        t.screen = mapper.screenRect(t.hit);
+        t.mapped = true;
+    }
+    return t.screen;
+}
+
+// A box every target of the canvas lies within, in pixels: the image of the rectangle around
+// them holds theirs while it is wholly in front of the camera (beyond that, the whole plane).
+const Rect& UiSystem::boxOf(const Laid& c) const {
+    if (!c.boxKnown) {
+        c.boxKnown = true;
+        c.box = Rect(-1e30f, -1e30f, 2e30f, 2e30f);
+        const UiRect& h = c.hits;
+        if (c.mapping.world) {
+            const glm::mat4& m = c.mapping.toClip;
+            for (Vector2 p : {h.min, h.max, Vector2(h.min.x, h.max.y), Vector2(h.max.x, h.min.y)})
+                if (m[0][3] * p.x + m[1][3] * p.y + m[3][3] <= 1e-4f) return c.box;
+        }
+        UiPainter mapper(nullptr, *_fonts, false);
+        mapper.setMapping(c.mapping);
+        const Rect r = mapper.screenRect(h);
+        // A pixel and more, for rounding.
+        const float slack = 1.0f + 1e-3f * (std::fabs(r.x) + std::fabs(r.y) + r.width + r.height);
+        c.box = Rect(r.x - slack, r.y - slack, r.width + 2 * slack, r.height + 2 * slack);
+    }
+    return c.box;
+}
+
 Selectable* UiSystem::controlAt(Vector2 p) const {
-    for (auto it = _targets.rbegin(); it != _targets.rend(); ++it)
-        if (it->graphic && it->screen.contains(p)) return it->control.get();  // the topmost graphic decides
+    // The topmost graphic decides.
+    for (auto c = _laid.rbegin(); c != _laid.rend(); ++c) {
+        if (c->firstTarget == c->endTarget || !boxOf(*c).contains(p)) continue;
+        for (uint32_t t = c->endTarget; t-- > c->firstTarget;)
+            if (_targets[t].graphic && screenOf(_targets[t]).contains(p)) return _targets[t].control.get();
+    }
     return nullptr;
 }
 
@@ -333,7 +485,7 @@ PointerEvent UiSystem::eventFor(const Selectable* control) const {
     PointerEvent e;
     for (auto it = _targets.rbegin(); it != _targets.rend(); ++it) {
         if (it->graphic.get() != control) continue;
-        const Rect& r = it->screen;
+        const Rect& r = screenOf(*it);
         e.local = {r.width > 0 ? (_pointer.position.x - r.x) / r.width : 0.0f,
                    r.height > 0 ? 1.0f - (_pointer.position.y - r.y) / r.height : 0.0f};
         break;

@@ -1,15 +1,16 @@
 #pragma once
 #include "engine/core/Handle.h"
 #include "engine/core/WorldSystem.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiPainter.h"
 #include "engine/ui/UiRect.h"
 
 #include <glm/mat4x4.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 struct ImGuiContext;
@@ -18,7 +19,6 @@ struct ImDrawList;
 
 namespace zz {
 
-class Canvas;
 class CanvasGroup;
 class RectTransform;
 class FontAtlas;
@@ -55,6 +55,11 @@ public:
     bool gpu() const { return _gpu; }
     // Off: never draw on the GPU by itself (tests that want ImGui's lists only).
     void setAutoGpu(bool on) { _autoGpu = on; }
+    // Without a GPU to draw on nobody sees the canvases: they are laid out, hit-tested and
+    // send their events all the same, but not painted into ImGui's lists, unless this is on
+    // (tests that look at what the canvases would draw).
+    void setPaintWithoutGpu(bool on) { _paintWithoutGpu = on; }
+    bool paintsCanvases() const { return _gpu || _paintWithoutGpu; }
 
     // The camera for world-space canvases (world to GL clip space): the world's MainView,
     // which the renderer sets each frame; without it world-space canvases are not drawn.
@@ -62,6 +67,10 @@ public:
     void clearViewProjection();
 
     Vector2 screenSize() const;  // pixels, as the window reports it to input
+
+    // Whether a world-space canvas may be seen by the last frame's view, however it is turned
+    // (the ball around all it may show reaches into the view); true without a view.
+    bool mayBeSeen(const Canvas& canvas) const;
 
     // --- the pointer as the GUI sees it this frame (pixels, top-left origin) ---
     struct Pointer {
@@ -76,8 +85,8 @@ public:
 
     // Valid between beginGui and endGui only.
     bool inPass() const { return _frameOpen; }
-    UiPainter* guiPainter() { return _frameOpen ? _guiPainter.get() : nullptr; }
-    UiPainter* overlayPainter() { return _frameOpen ? _overlayPainter.get() : nullptr; }
+    UiPainter* guiPainter() { return _frameOpen ? &*_guiPainter : nullptr; }
+    UiPainter* overlayPainter() { return _frameOpen ? &*_overlayPainter : nullptr; }
     FontAtlas& fonts() { return *_fonts; }
     // What the last pass drew (for tests and screenshots of the UI alone).
     ImDrawData* drawData() const;
@@ -92,37 +101,52 @@ public:
     static UiSystem* current();
 
 private:
+    // A root canvas laid out this frame, with the mapping it was laid out with.
+    struct Laid {
+        Canvas* canvas;
+        UiPainter::Mapping mapping;
+        uint32_t firstItem, endItem;      // its graphics to draw, in _items
+        uint32_t firstTarget, endTarget;  // what the pointer can hit, in _targets
+        UiRect hits;                      // around all of its targets (canvas units)
+        mutable bool boxKnown;
+        mutable Rect box;                 // the pixels `hits` may cover (a little more)
+    };
+    // A graphic to draw, where and how opaque.
+    struct Item {
+        Graphic* graphic;
+        UiRect rect;
+        float alpha;
+    };
     struct Target {
         Handle<Graphic> graphic;
         Handle<Selectable> control;  // the control this graphic belongs to, if any
-        Rect screen;                 // the hit rectangle in pixels
+        UiRect hit;                  // the hit rectangle in canvas units
+        uint32_t canvas;             // in _laid
+        // The hit rectangle in pixels, found when a pointer first needs it.
+        mutable bool mapped;
+        mutable Rect screen;
     };
-    struct Layout;
+    const Rect& screenOf(const Target& t) const;
+    const Rect& boxOf(const Laid& c) const;
     void updatePointer();
-    // Layout: tells the font atlas the sizes it needs and finds what the pointer can hit.
+    // Layout: tells the font atlas the sizes it needs, finds what the pointer can hit and
+    // notes what to draw. Draw: draws that, or lays out and draws again when a pointer
+    // handler ran in between.
     enum class Pass { Layout, Draw };
     void visitCanvases(Pass pass);
-    void visit(GameObject& object, const UiFrame& frame, float alpha, bool interactable, bool blocks, Pass pass,
-               UiPainter& painter, Selectable* control);
+    void gatherRootCanvases();
+    bool mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView);
+    void visit(std::vector<Canvas::Node>& nodes, size_t index, size_t& next, const UiFrame& frame, float alpha,
+               bool interactable, bool blocks, Pass pass, UiPainter& painter, Selectable* control);
+    static void refreshNode(Canvas::Node& node, const GameObject& object);
+    void drawLaidOut();
     void dispatchPointer();
     PointerEvent eventFor(const Selectable* control) const;
 
-    // What visiting an object needs of its components, looked up again only when its list
-    // of components changes (components are only appended, or removed: its length and the
-    // id of its last component tell). A world-space panel is visited three times a frame,
-    // and most of that went on looking components up.
-    struct Node {
-        size_t count = ~size_t(0);
-        int32_t lastId = 0;
-        const CanvasGroup* group = nullptr;
-        const RectTransform* rect = nullptr;
-        std::vector<std::pair<Graphic*, Selectable*>> graphics;  // each with itself as a control, if it is one
-        uint64_t seen = 0;                                       // the last pass that used it
-    };
-    Node& nodeOf(const GameObject& object);
-    void forgetUnseenNodes();
-    std::unordered_map<const GameObject*, Node> _nodes;
-    uint64_t _passes = 0;
+    Vector2 _passScreen{0.0f};  // the screen size, read once a pass
+    uint64_t _layouts = 0;      // layout passes so far
+    // The view's six planes (world space, normalised), for the coarse look at world panels.
+    std::array<glm::vec4, 6> _planes{};
 
     ImGuiContext* _context = nullptr;
     std::unique_ptr<FontAtlas> _fonts;
@@ -133,11 +157,16 @@ private:
     void dropGpu();
     void followGlContext();
     bool _frameOpen = false;
-    std::unique_ptr<UiPainter> _canvasPainter, _guiPainter, _overlayPainter;
+    bool _paintWithoutGpu = false;
+    // The layout pass' painter draws nothing; the others draw into this frame's lists.
+    std::optional<UiPainter> _layoutPainter, _canvasPainter, _guiPainter, _overlayPainter;
     Pointer _pointer;
+    std::vector<Laid> _laid;
+    std::vector<Item> _items;
     std::vector<Target> _targets;
     std::vector<Canvas*> _canvases;
     std::vector<Canvas*> _rootCanvases;  // this frame's, in drawing order
+    std::vector<Canvas*> _screenCanvases;
     bool _pointerActed = false;          // a pointer handler ran in this frame's pass
     std::vector<ScreenOverlay*> _overlays;
     Handle<Selectable> _hovered, _pressed;

@@ -11,6 +11,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/core/MainView.h"
 #include "game/ai/AIZombieStateMachine.h"
 #include <cmath>
 #include <cstdio>
@@ -59,18 +61,59 @@ void UIZombieHealth::start() {
     if (zz::Text* counter = damageCounter.get()) counter->setText("");
 }
 
+zz::Canvas* UIZombieHealth::canvas() {
+    if (zz::Canvas* c = _canvas.get()) return c;
+    zz::Canvas* c = getComponent<zz::Canvas>();
+    _canvas = c;
+    if (c) c->setInViewCheck(*this, [this] { return showInView(); });
+    return c;
+}
+
 void UIZombieHealth::update() {
     AIZombieStateMachine* zombie = _stateMachine.get();
     if (!zombie || zombie->health() <= 0) {
         world().destroy(&gameObject());
         return;
     }
-    if (zz::Camera* main = zz::Camera::main()) {
-        const zz::Vector3 camera = main->transform().position();
-        transform().lookAt(camera, zz::math::kUp);
-        hideBehindWalls(camera);
+    zz::Canvas* panel = canvas();
+    // The world's systems stay as long as its objects, once there.
+    if (panel && !_ui) _ui = world().findSystem<zz::UiSystem>();
+    if (panel && !_view) _view = world().findSystem<zz::MainView>();
+    const zz::UiSystem* ui = panel ? _ui : nullptr;
+    const zz::MainView* view = ui ? _view : nullptr;
+    if (!view || !view->viewProjection()) {
+        // Nothing draws the bar in view to hand it the work: as it comes.
+        if (zz::Camera* main = zz::Camera::main()) {
+            const zz::Vector3 camera = main->transform().position();
+            transform().lookAt(camera, zz::math::kUp);
+            if (panel) hideBehindWalls(*panel, camera, false);
+            nearLastFrame();  // looked, as good as near
+        }
+    } else if (!panel->enabled() && ui->mayBeSeen(*panel)) {
+        // Hidden behind a wall, the UI pass passes it over: look again from here, at once
+        // when it has just come near the view.
+        if (zz::Camera* main = zz::Camera::main())
+            hideBehindWalls(*panel, main->transform().position(), !nearLastFrame());
     }
     if (zz::Slider* bar = healthSlider.get()) bar->setValue(static_cast<float>(zombie->health()));
+}
+
+bool UIZombieHealth::nearLastFrame() {
+    const int64_t now = zz::Time::frameCount();
+    const bool near = _nearFrame == now - 1 || _nearFrame == now;
+    _nearFrame = now;
+    return near;
+}
+
+bool UIZombieHealth::showInView() {
+    zz::Canvas* panel = _canvas.get();
+    zz::Camera* main = zz::Camera::main();
+    if (!panel || !main || !isActiveAndEnabled()) return true;
+    const zz::Vector3 camera = main->transform().position();
+    transform().lookAt(camera, zz::math::kUp);
+    // Back in view after a while out of it, the last look for walls is stale.
+    hideBehindWalls(*panel, camera, !nearLastFrame());
+    return panel->enabled();
 }
 
 namespace {
@@ -82,11 +125,9 @@ bool isWall(const zz::Collider& c) {
 
 }  // namespace
 
-void UIZombieHealth::hideBehindWalls(const zz::Vector3& camera) {
+void UIZombieHealth::hideBehindWalls(zz::Canvas& canvas, const zz::Vector3& camera, bool now) {
     const auto spread = static_cast<int64_t>(instanceId() & 0x7fffffff);
-    if (_lookedForWalls && (zz::Time::frameCount() + spread) % occlusionCheckFrames != 0) return;
-    zz::Canvas* canvas = getComponent<zz::Canvas>();
-    if (!canvas) return;
+    if (!now && _lookedForWalls && (zz::Time::frameCount() + spread) % occlusionCheckFrames != 0) return;
     _lookedForWalls = true;
     const zz::Vector3 toBar = transform().position() - camera;
     const float distance = glm::length(toBar);
@@ -99,7 +140,7 @@ void UIZombieHealth::hideBehindWalls(const zz::Vector3& camera) {
                 break;
             }
     }
-    if (canvas->enabled() == hidden) canvas->setEnabled(!hidden);
+    if (canvas.enabled() == hidden) canvas.setEnabled(!hidden);
 }
 
 void UIZombieHealth::Damage(float value) {

@@ -4,13 +4,17 @@
 // away when the zombie dies. It does not show through walls: every few frames a ray from the
 // camera to the bar looks for a wall on the occluders' layers in between (anything that is
 // not a body, a character or a zombie), and the bar's canvas is switched off while there is
-// one.
+// one. Turning and looking for walls are for the player's eyes only: a bar out of view does
+// neither, and catches up the moment it comes into view (its value is always kept).
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Layers.h"
 #include <string>
 
 namespace zz {
+class Canvas;
+class MainView;
+class UiSystem;
 class Slider;
 class Text;
 }  // namespace zz
@@ -45,10 +49,22 @@ protected:
     void update() override;
 
 private:
-    void hideBehindWalls(const zz::Vector3& camera);
+    // Looks for a wall on the spread-out schedule, or at once with `now`.
+    void hideBehindWalls(zz::Canvas& canvas, const zz::Vector3& camera, bool now);
+    zz::Canvas* canvas();
+    // The UI pass found the bar's canvas in view and is about to draw it: face the camera,
+    // and look for walls. Whether it shows.
+    bool showInView();
+    // Whether the bar was near the view in the frame before too (else its walls are looked
+    // for at once: the last look is stale); notes that it is near now.
+    bool nearLastFrame();
 
     zz::Handle<AIZombieStateMachine> _stateMachine;
+    zz::Handle<zz::Canvas> _canvas;
+    const zz::UiSystem* _ui = nullptr;
+    const zz::MainView* _view = nullptr;
     bool _lookedForWalls = false;
+    int64_t _nearFrame = -2;  // the last frame the bar was found near the view
 };
 
 }  // namespace game

@@ -14,11 +14,13 @@
 
 namespace zz::test {
 
-// A headless world with a screen-space canvas of 800 x 600 pixels.
+// A headless world with a screen-space canvas of 800 x 600 pixels, whose canvases paint
+// into ImGui's lists though no GPU shows them.
 class UiTestWorld {
 public:
     UiTestWorld() {
         world.system<Input>().state().setScreenSize(800, 600);
+        world.system<UiSystem>().setPaintWithoutGpu(true);
         canvasObject = world.createGameObject("Canvas");
         canvas = canvasObject->addComponent<Canvas>();
     }
