@@ -13,7 +13,7 @@
 //                         change what the zombies decide)
 //   ZZ_GAME_SECONDS=S     a shorter (or longer) run than 60 s (under callgrind, say)
 //   ZZ_ANIMATION_LOD=N    the added zombies pose their bones every N-th frame while out of
-//                         view (the animator's lodInterval; 1, the default, every frame)
+//                         view (the animator's lodInterval; without it, the prefab's own)
 #include "engine/audio/Audio.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"

@@ -1,6 +1,7 @@
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/AnimationFileError.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zz {
@@ -30,24 +31,62 @@ RootPose AnimationClip::rootAt(float clipTime) const {
     return start.inverse() * now;
 }
 
-RootPose AnimationClip::rootMotion(float fromPlayTime, float toPlayTime) const {
+RootPose AnimationClip::rootAt(float clipTime, RootMotionMemo& memo) const {
+    RootPose start{rootPosition.evaluate(0.0f), rootRotation.evaluate(0.0f)};
+    RootPose now{rootPosition.evaluate(clipTime, memo.position), rootRotation.evaluate(clipTime, memo.rotation)};
+    return start.inverse() * now;
+}
+
+// The pose at the time the memo holds is the one worked out then; the same time bit for bit
+// gives the same pose.
+RootPose AnimationClip::rootAtRemembered(float clipTime, RootMotionMemo& memo) const {
+    if (std::bit_cast<uint32_t>(clipTime) == memo.timeBits) return memo.pose;
+    return rootAt(clipTime, memo);
+}
+
+template <class From, class To>
+RootPose AnimationClip::rootMotionWith(float fromPlayTime, float toPlayTime, From&& rootAtFrom, To&& rootAtTo) const {
     if (!hasRootMotion() || length <= 0.0f || fromPlayTime == toPlayTime) return {};
+    // The start is looked up before the end: a memo handed to both is asked for the time the
+    // last motion ended before it learns this one's end.
     if (!loop) {
         float a = std::clamp(fromPlayTime, 0.0f, length), b = std::clamp(toPlayTime, 0.0f, length);
-        return rootAt(a).inverse() * rootAt(b);
+        const RootPose from = rootAtFrom(a);
+        return from.inverse() * rootAtTo(b);
     }
     double k0 = std::floor(fromPlayTime / length), k1 = std::floor(toPlayTime / length);
     float u0 = fromPlayTime - static_cast<float>(k0) * length;
     float u1 = toPlayTime - static_cast<float>(k1) * length;
-    RootPose cycle = rootAt(length);
     long loops = static_cast<long>(k1 - k0);
     loops = std::clamp(loops, -64L, 64L);
-    RootPose step = loops >= 0 ? cycle : cycle.inverse();
     RootPose whole;
-    for (long i = 0; i < std::labs(loops); ++i) whole = whole * step;
-    RootPose result = rootAt(u0).inverse() * whole * rootAt(u1);
+    if (loops != 0) {
+        RootPose cycle = rootAt(length);
+        RootPose step = loops >= 0 ? cycle : cycle.inverse();
+        for (long i = 0; i < std::labs(loops); ++i) whole = whole * step;
+    }
+    const RootPose from = rootAtFrom(u0);
+    const RootPose to = rootAtTo(u1);
+    RootPose result = from.inverse() * whole * to;
     result.rotation = glm::normalize(result.rotation);
     return result;
+}
+
+RootPose AnimationClip::rootMotion(float fromPlayTime, float toPlayTime) const {
+    auto at = [this](float t) { return rootAt(t); };
+    return rootMotionWith(fromPlayTime, toPlayTime, at, at);
+}
+
+RootPose AnimationClip::rootMotion(float fromPlayTime, float toPlayTime, RootMotionMemo& memo) const {
+    // Either lookup may run first; the memo always pairs a time with its own pose.
+    auto from = [&](float t) { return rootAtRemembered(t, memo); };
+    auto to = [&](float t) {
+        RootPose pose = rootAt(t, memo);
+        memo.timeBits = std::bit_cast<uint32_t>(t);
+        memo.pose = pose;
+        return pose;
+    };
+    return rootMotionWith(fromPlayTime, toPlayTime, from, to);
 }
 
 void AnimationClip::finish(const std::string& file) {
@@ -72,6 +111,8 @@ void AnimationClip::finish(const std::string& file) {
                                      "must lie within the clip's length");
     std::stable_sort(events.begin(), events.end(),
                      [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+    for (BoneTrack& t : tracks) t.rotation.prepare();
+    rootRotation.prepare();
 }
 
 }  // namespace zz

@@ -25,6 +25,14 @@ struct RootPose {
     }
 };
 
+// What a player of a clip keeps between two root-motion lookups: the root pose at the time
+// the last one ended (where the next one usually starts) and cursors into the root curves.
+struct RootMotionMemo {
+    uint32_t timeBits = 0x7fc00000u;  // a NaN: nothing kept yet
+    RootPose pose;
+    KeyCursor position = 0, rotation = 0;
+};
+
 struct BoneTrack {
     // Bone name, a '/' path below the animated object, or "." for the animated object itself.
     std::string bone;
@@ -66,6 +74,8 @@ public:
     // The root's movement between two play times (either may be beyond the length and the
     // second may be earlier, for backwards play), in the root's frame at the first time.
     RootPose rootMotion(float fromPlayTime, float toPlayTime) const;
+    // The same motion to the bit, sparing the lookups the memo already holds.
+    RootPose rootMotion(float fromPlayTime, float toPlayTime, RootMotionMemo& memo) const;
 
     // Calls f(event) for every event whose time lies in (from, to] of play time, or in
     // [to, from) when playing backwards, once per loop crossed when `looping`. A play that
@@ -78,6 +88,10 @@ public:
 
 private:
     RootPose rootAt(float clipTime) const;
+    RootPose rootAt(float clipTime, RootMotionMemo& memo) const;
+    RootPose rootAtRemembered(float clipTime, RootMotionMemo& memo) const;
+    template <class From, class To>
+    RootPose rootMotionWith(float fromPlayTime, float toPlayTime, From&& rootAtFrom, To&& rootAtTo) const;
 };
 
 using ClipPtr = std::shared_ptr<const AnimationClip>;

@@ -46,7 +46,10 @@ void Animator::setAvatar(std::shared_ptr<Skeleton> avatar) {
 
 void Animator::awake() { bind(); }
 
-void Animator::onEnable() { world().system<AnimationSystem>().add(this); }
+void Animator::onEnable() {
+    _holdingPose = false;  // whatever moved the bones while it was off, the first pass poses them
+    world().system<AnimationSystem>().add(this);
+}
 
 void Animator::onDisable() {
     // Leaving the states inside a pass would pull the layers from under the loop that is
@@ -112,6 +115,8 @@ Transform* Animator::findBone(std::string_view name) const {
 void Animator::rebind() {
     _bones.clear();
     _rest.clear();
+    _holdingPose = false;
+    _blender.forget();
     if (_controller) {
         for (const std::string& name : _controller->bones) {
             Transform* t = findBone(name);
@@ -301,13 +306,27 @@ void Animator::evaluate(float dt) {
     if (!_bound || !_controller) return;
     const AnimatorController& c = *_controller;
     _evaluating = true;
-    for (auto& [bone, rotation] : _lookAtRestore)
-        if (Transform* t = bone.get()) t->setLocalRotation(rotation);
-    _lookAtRestore.clear();
+    // A pass that leaves the bones as they are leaves the look-at turn of the last posed pass
+    // on them too: turning them again would build the turn up.
+    auto undoLookAt = [&] {
+        for (auto& [bone, rotation] : _lookAtRestore)
+            if (Transform* t = bone.get()) t->setLocalRotation(rotation);
+        _lookAtRestore.clear();
+    };
+    const LodPass lod = lodPass();
+    bool poses = lod != LodPass::Hold;
+    if (poses) undoLookAt();
     for (size_t l = 0; l < _layers.size() && !_stopAfterPass; ++l)
         _layers[l].advance(c, static_cast<int>(l), _parameters, dt, _speed, *this);
+    // Holding the last pose is only right while the bones still hold it: something else that
+    // wrote them since (a blend out of a ragdoll, a state behaviour) expects this pass's pose
+    // over its change, as it would get every frame.
+    if (!poses && !holdsLastPose()) {
+        poses = true;
+        undoLookAt();
+    }
     if (!_stopAfterPass) {
-        _posedLastPass = posesThisPass();
+        _posedLastPass = poses;
         _blender.begin(c, _rest, _posedLastPass);
         for (size_t l = 0; l < _layers.size(); ++l) {
             _layers[l].collectClips(c, static_cast<int>(l), _parameters, _layerClips[l]);
@@ -318,6 +337,12 @@ void Animator::evaluate(float dt) {
         fireEvents();
         deliverRootMotion(dt);
         runInverseKinematics();
+        // Only a pose that the next passes may hold is worth remembering: one in view is
+        // posed again next frame unless it leaves the view, and then it is posed once more.
+        if (_posedLastPass) {
+            if (lod == LodPass::Pose) _holdingPose = false;
+            else rememberPose();
+        }
     }
     _evaluating = false;
     if (_stopAfterPass) {
@@ -330,19 +355,52 @@ void Animator::evaluate(float dt) {
     }
 }
 
-bool Animator::posesThisPass() const {
-    if (_lodInterval <= 1) return true;
-    const MainView* view = world().findSystem<MainView>();
-    if (!view || !view->viewProjection()) return true;  // no camera to be out of
+Animator::LodPass Animator::lodPass() const {
+    if (_lodInterval <= 1) return LodPass::Pose;
+    if (!_view) _view = world().findSystem<MainView>();  // a world keeps its systems for good
+    const glm::mat4* viewProjection = _view ? _view->viewProjectionNow() : nullptr;
+    if (!viewProjection) return LodPass::Pose;  // no camera to be out of
+    if (inView(*viewProjection)) return LodPass::Pose;
     const auto spread = static_cast<int64_t>(gameObject().instanceId() & 0x7fffffff);
-    if ((Time::frameCount() + spread) % _lodInterval == 0) return true;
-    // In view: the object's place, with a body's height and width of room around it.
-    const glm::vec4 clip = *view->viewProjection() * glm::vec4(transform().position() + Vector3(0.0f, 1.0f, 0.0f), 1.0f);
+    return (Time::frameCount() + spread) % _lodInterval == 0 ? LodPass::PoseToHold : LodPass::Hold;
+}
+
+// The object's place, with a body's height and width of room around it. The view is the
+// camera's as it stands now, turned by this frame's callbacks, so an animator that comes into
+// view is posed on the frame it is first drawn.
+bool Animator::inView(const glm::mat4& viewProjection) const {
+    const glm::vec4 clip = viewProjection * glm::vec4(transform().position() + Vector3(0.0f, 1.0f, 0.0f), 1.0f);
     constexpr float kRoom = 1.5f;  // metres
     if (clip.w <= -kRoom) return false;  // behind the camera
     if (clip.w > _lodDistance) return false;
     const float reach = std::max(clip.w, 0.0f) + kRoom * 2.0f;
     return std::fabs(clip.x) <= reach && std::fabs(clip.y) <= reach;
+}
+
+void Animator::rememberPose() {
+    _heldPose.resize(_bones.size() + _lookAtRestore.size());
+    auto keep = [&](HeldBone& h, const Handle<Transform>& bone) {
+        h.bone = bone;
+        if (const Transform* t = bone.get()) {
+            h.position = t->localPosition();
+            h.rotation = t->localRotation();
+            h.scale = t->localScale();
+        }
+    };
+    for (size_t b = 0; b < _bones.size(); ++b) keep(_heldPose[b], _bones[b]);
+    for (size_t r = 0; r < _lookAtRestore.size(); ++r) keep(_heldPose[_bones.size() + r], _lookAtRestore[r].first);
+    _holdingPose = true;
+}
+
+bool Animator::holdsLastPose() const {
+    if (!_holdingPose) return false;
+    for (const HeldBone& h : _heldPose) {
+        const Transform* t = h.bone.get();
+        if (!t) continue;
+        if (t->localPosition() != h.position || t->localRotation() != h.rotation || t->localScale() != h.scale)
+            return false;
+    }
+    return true;
 }
 
 void Animator::writePose() {
@@ -386,7 +444,8 @@ void Animator::deliverRootMotion(float dt) {
     _deltaRotation = glm::normalize(objectRotation * _localMotion.rotation * glm::conjugate(objectRotation));
     _velocity = dt > 0.0f ? _deltaPosition / dt : Vector3(0.0f);
 
-    static thread_local std::vector<Handle<Behaviour>> movers;
+    // The callbacks may add or remove components: call the ones found first, through handles.
+    std::vector<Handle<Behaviour>>& movers = _callees;
     movers.clear();
     for (const auto& c : gameObject().components())
         if (c->type().hasPhase(PhaseAnimatorMove) && c->enabled()) movers.emplace_back(static_cast<Behaviour*>(c.get()));
@@ -395,9 +454,8 @@ void Animator::deliverRootMotion(float dt) {
             transform().setPositionAndRotation(rootPosition(), rootRotation());
         return;
     }
-    std::vector<Handle<Behaviour>> calls(movers.begin(), movers.end());
-    for (const Handle<Behaviour>& m : calls)
-        if (Behaviour* b = m.get()) b->onAnimatorMove();
+    for (size_t i = 0; i < movers.size(); ++i)
+        if (Behaviour* b = movers[i].get()) b->onAnimatorMove();
 }
 
 Vector3 Animator::rootPosition() const { return transform().position() + _deltaPosition; }
@@ -421,15 +479,16 @@ void Animator::setLookAtWeight(float weight, float bodyWeight, float headWeight,
 void Animator::runInverseKinematics() {
     for (size_t l = 0; l < _controller->layers.size(); ++l) {
         if (!_controller->layers[l].ikPass) continue;
-        std::vector<Handle<Behaviour>> calls;
+        std::vector<Handle<Behaviour>>& calls = _callees;
+        calls.clear();
         for (const auto& c : gameObject().components())
             if (c->type().hasPhase(PhaseAnimatorIK) && c->enabled()) calls.emplace_back(static_cast<Behaviour*>(c.get()));
         _lookAt.valid = true;
         _lookAt.weight = 0.0f;  // the callbacks set it afresh every pass
-        for (const Handle<Behaviour>& h : calls)
-            if (Behaviour* b = h.get()) b->onAnimatorIK(static_cast<int>(l));
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (Behaviour* b = calls[i].get()) b->onAnimatorIK(static_cast<int>(l));
         _lookAt.valid = false;
-        applyLookAt();
+        if (_posedLastPass) applyLookAt();
     }
 }
 

@@ -33,6 +33,7 @@
 
 namespace zz {
 
+class MainView;
 class Transform;
 
 class Animator final : public Behaviour, private StateListener {
@@ -98,8 +99,12 @@ class Animator final : public Behaviour, private StateListener {
 
     // Level of detail: an animator off screen, or farther from the main camera than
     // lodDistance (metres along its view), poses its bones only every lodInterval-th frame
-    // (spread over the frames by object). Its states, clip events, curves and root motion
-    // still run every frame. 1 (the default) poses every frame; the default distance keeps
+    // (spread over the frames by object). Its states, clip events, curves, root motion and
+    // look-at callbacks still run every frame; between poses the bones hold the last pose,
+    // look-at turn included. "Off screen" is judged with the camera where it stands at the
+    // animation pass, so an animator is posed on the very frame it comes into view; and one
+    // whose bones something else has moved since its last pose (a blend out of a ragdoll)
+    // poses at once too. 1 (the default) poses every frame; the default distance keeps
     // everything in view posed every frame. The bones that carry colliders move with the
     // pose, so a lower rate changes what rays and triggers meet between poses.
     int lodInterval() const { return _lodInterval; }
@@ -167,7 +172,13 @@ private:
     template <class F>
     void forBehaviours(int layer, int state, F&& f);
 
-    bool posesThisPass() const;
+    // Level of detail of one pass: pose (in view, or not lowered), pose and keep the pose to
+    // hold (out of view, on its frame), or hold the last pose.
+    enum class LodPass { Pose, PoseToHold, Hold };
+    LodPass lodPass() const;
+    bool inView(const glm::mat4& viewProjection) const;
+    void rememberPose();
+    bool holdsLastPose() const;
     void writePose();
     void writeCurves();
     void fireEvents();
@@ -207,6 +218,18 @@ private:
     // Local rotations of look-at bones before they were turned, for bones no clip writes
     // back: put back at the next pass so the turn does not build up.
     std::vector<std::pair<Handle<Transform>, Quaternion>> _lookAtRestore;
+    // The local pose the bones were left in by the latest posed pass (level of detail only).
+    struct HeldBone {
+        Handle<Transform> bone;
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    std::vector<HeldBone> _heldPose;
+    mutable const MainView* _view = nullptr;
+    // The root-motion or look-at callbacks of the pass, kept to spare an allocation per pass.
+    std::vector<Handle<Behaviour>> _callees;
+    bool _holdingPose = false;
     bool _evaluating = false;
     bool _stopAfterPass = false;
     bool _swapAfterPass = false;

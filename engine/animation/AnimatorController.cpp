@@ -72,10 +72,10 @@ void AnimatorController::finish() {
             clipTrackBones[c].push_back(bone);
         }
     }
-    boneScaled.assign(bones.size(), false);
+    boneScaled.assign(bones.size(), 0);
     for (size_t c = 0; c < clips.size(); ++c)
         for (size_t i = 0; i < clips[c]->tracks.size(); ++i)
-            if (!clips[c]->tracks[i].scale.empty()) boneScaled[static_cast<size_t>(clipTrackBones[c][i])] = true;
+            if (!clips[c]->tracks[i].scale.empty()) boneScaled[static_cast<size_t>(clipTrackBones[c][i])] = 1;
 
     drivenParameters.clear();
     clipCurveSlots.assign(clips.size(), {});
@@ -94,10 +94,10 @@ void AnimatorController::finish() {
 
     for (size_t l = 0; l < layers.size(); ++l) {
         AnimatorControllerLayer& layer = layers[l];
-        layer.boneInMask.assign(bones.size(), layer.mask.empty());
+        layer.boneInMask.assign(bones.size(), layer.mask.empty() ? 1 : 0);
         for (size_t m = 0; m < layer.mask.size(); ++m) {
             auto it = std::find(bones.begin(), bones.end(), layer.mask[m]);
-            if (it != bones.end()) layer.boneInMask[static_cast<size_t>(it - bones.begin())] = true;
+            if (it != bones.end()) layer.boneInMask[static_cast<size_t>(it - bones.begin())] = 1;
         }
     }
 }

@@ -85,7 +85,7 @@ struct AnimatorControllerLayer {
     int defaultState = 0;
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> anyStateTransitions;
-    std::vector<bool> boneInMask;  // per controller bone, filled when the controller is finished
+    std::vector<uint8_t> boneInMask;  // per controller bone (0 or 1), filled when the controller is finished
 
     int findState(int32_t nameHash) const;
 };
@@ -102,7 +102,7 @@ public:
     std::vector<ClipPtr> clips;
     std::vector<std::string> bones;
     std::vector<std::vector<int>> clipTrackBones;
-    std::vector<bool> boneScaled;  // some clip has a scale track for it
+    std::vector<uint8_t> boneScaled;  // 1: some clip has a scale track for it
     std::vector<int> drivenParameters;
     std::vector<std::vector<int>> clipCurveSlots;
 

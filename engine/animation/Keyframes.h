@@ -1,7 +1,13 @@
 #pragma once
 // Keyframed curves: linear for positions and floats, shortest-arc slerp for rotations.
 // Times are seconds in clip time; outside the keys a curve holds its first or last value.
+//
+// A KeyCursor remembers where the last lookup of a curve landed. Clips are mostly sampled a
+// little later in each pass, so a lookup that is handed the cursor tries that segment and the
+// next before it searches; it finds the very segment the search would, so the value is the
+// same to the bit.
 #include "engine/core/Math.h"
+#include <cstdint>
 #include <vector>
 
 namespace zz {
@@ -12,12 +18,15 @@ struct Keyframe {
     T value{};
 };
 
+using KeyCursor = uint32_t;
+
 class FloatCurve {
 public:
     std::vector<Keyframe<float>> keys;
 
     bool empty() const { return keys.empty(); }
     float evaluate(float time) const;
+    float evaluate(float time, KeyCursor& cursor) const;
 };
 
 class Vector3Curve {
@@ -26,6 +35,7 @@ public:
 
     bool empty() const { return keys.empty(); }
     Vector3 evaluate(float time) const;
+    Vector3 evaluate(float time, KeyCursor& cursor) const;
 };
 
 class RotationCurve {
@@ -34,6 +44,25 @@ public:
 
     bool empty() const { return keys.empty(); }
     Quaternion evaluate(float time) const;
+    Quaternion evaluate(float time, KeyCursor& cursor) const;
+
+    // Works out once what each segment's slerp needs of its two keys alone (the far key on
+    // the near side of the sphere, the angle between them and its sine), so that a lookup
+    // computes only what depends on the time: the same operations on the same values, so
+    // the same result to the bit. Call it when the keys are final; keys changed afterwards
+    // (in number) are looked up the long way.
+    void prepare();
+
+private:
+    struct Segment {
+        Quaternion to;  // the second key, or its negation when that is the shorter arc
+        float angle = 0.0f;
+        float sinAngle = 0.0f;
+        bool linear = false;  // the keys are so close that the slerp blends them linearly
+    };
+    std::vector<Segment> _segments;
+
+    Quaternion blend(size_t i, float t) const;
 };
 
 namespace detail {
@@ -55,6 +84,41 @@ inline size_t findSegment(const std::vector<Keyframe<T>>& keys, float time, floa
         if (keys[mid].time <= time) lo = mid;
         else hi = mid;
     }
+    float span = keys[hi].time - keys[lo].time;
+    t = span > 0.0f ? (time - keys[lo].time) / span : 0.0f;
+    return lo;
+}
+
+// The same segment as findSegment, found by stepping on from the cursor when time lies a few
+// keys after it (a pass later, or a few when the bones were not posed in between). Inside
+// the keys that segment is the one key i with keys[i].time <= time < keys[i + 1].time,
+// whichever way it is found.
+template <class T>
+inline size_t findSegment(const std::vector<Keyframe<T>>& keys, float time, float& t, KeyCursor& cursor) {
+    const size_t n = keys.size();
+    if (time <= keys.front().time) {
+        t = 0.0f;
+        return 0;
+    }
+    if (time >= keys.back().time) {
+        t = 0.0f;
+        return n - 1;
+    }
+    constexpr size_t kSteps = 8;
+    size_t lo = cursor;
+    if (lo + 1 < n && keys[lo].time <= time) {
+        // time < keys.back().time, so the walk ends inside the keys.
+        size_t steps = 0;
+        while (!(time < keys[lo + 1].time) && steps < kSteps) {
+            ++lo;
+            ++steps;
+        }
+        if (!(time < keys[lo + 1].time)) lo = findSegment(keys, time, t);
+    } else {
+        lo = findSegment(keys, time, t);
+    }
+    cursor = static_cast<KeyCursor>(lo);
+    const size_t hi = lo + 1;
     float span = keys[hi].time - keys[lo].time;
     t = span > 0.0f ? (time - keys[lo].time) / span : 0.0f;
     return lo;

@@ -23,7 +23,20 @@ Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
 Quaternion scaled(const Quaternion& q, float w) { return math::slerp(math::identity(), q, w); }
 }  // namespace
 
+void PoseBlender::prepareCursors(const AnimatorController& controller) {
+    _clipCursors.clear();
+    size_t count = 0;
+    for (const ClipPtr& clip : controller.clips) {
+        _clipCursors.push_back(count);
+        count += clip->tracks.size() * 3 + clip->curves.size();
+    }
+    _cursors.assign(count, 0);
+    _rootMemos.assign(controller.clips.size(), {});
+    _cursorsFor = &controller;
+}
+
 void PoseBlender::begin(const AnimatorController& controller, const std::vector<BonePose>& rest, bool bones) {
+    if (_cursorsFor != &controller) prepareCursors(controller);
     _bones = bones;
     if (bones) _pose = rest;
     _root = {};
@@ -36,12 +49,7 @@ void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex,
                            const std::vector<WeightedClip>& clips) {
     if (layerWeight <= 0.0f || clips.empty()) return;
     const size_t n = _bones ? _pose.size() : 0;
-    _position.assign(n, Vector3(0.0f));
-    _scale.assign(n, Vector3(0.0f));
-    _rotation.assign(n, glm::vec4(0.0f));
-    _positionWeight.assign(n, 0.0f);
-    _rotationWeight.assign(n, 0.0f);
-    _scaleWeight.assign(n, 0.0f);
+    _sums.assign(n, BoneSum{});
     _curveSum.assign(_curves.size(), 0.0f);
     _curveWeight.assign(_curves.size(), 0.0f);
     const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
@@ -58,44 +66,48 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
         const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
         const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
+        KeyCursor* cursor = cursorsOf(wc.clipIndex);
         for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
             auto b = static_cast<size_t>(bones[i]);
             if (!layer.boneInMask[b]) continue;
             const BoneTrack& track = clip.tracks[i];
+            KeyCursor* c = cursor + 3 * i;
             if (!track.position.empty()) {
-                _position[b] += track.position.evaluate(t) * wc.weight;
-                _positionWeight[b] += wc.weight;
+                _sums[b].position += track.position.evaluate(t, c[0]) * wc.weight;
+                _sums[b].positionWeight += wc.weight;
             }
             if (!track.rotation.empty()) {
-                accumulate(_rotation[b], track.rotation.evaluate(t), _pose[b].rotation, wc.weight);
-                _rotationWeight[b] += wc.weight;
+                accumulate(_sums[b].rotation, track.rotation.evaluate(t, c[1]), _pose[b].rotation, wc.weight);
+                _sums[b].rotationWeight += wc.weight;
             }
             if (!track.scale.empty()) {
-                _scale[b] += track.scale.evaluate(t) * wc.weight;
-                _scaleWeight[b] += wc.weight;
+                _sums[b].scale += track.scale.evaluate(t, c[2]) * wc.weight;
+                _sums[b].scaleWeight += wc.weight;
             }
         }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
+        KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
         for (size_t i = 0; i < clip.curves.size(); ++i) {
             if (slots[i] < 0) continue;
-            _curveSum[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t) * wc.weight;
+            _curveSum[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * wc.weight;
             _curveWeight[static_cast<size_t>(slots[i])] += wc.weight;
         }
         if (layer.mask.empty()) {
-            RootPose m = clip.rootMotion(wc.previousTime, wc.time);
+            RootPose m = clip.rootMotion(wc.previousTime, wc.time, _rootMemos[static_cast<size_t>(wc.clipIndex)]);
             rootPosition += m.position * wc.weight;
             accumulate(rootRotation, m.rotation, math::identity(), wc.weight);
             clipWeight += wc.weight;
         }
     }
     for (size_t b = 0; _bones && b < _pose.size(); ++b) {
-        if (_positionWeight[b] > 0.0f) {
-            Vector3 mean = _position[b] / _positionWeight[b];
-            _pose[b].position = math::lerp(_pose[b].position, mean, layerWeight * _positionWeight[b]);
+        const BoneSum& sum = _sums[b];
+        if (sum.positionWeight > 0.0f) {
+            Vector3 mean = sum.position / sum.positionWeight;
+            _pose[b].position = math::lerp(_pose[b].position, mean, layerWeight * sum.positionWeight);
         }
-        if (_rotationWeight[b] > 0.0f) {
-            Quaternion mean = meanOf(_rotation[b], _pose[b].rotation);
-            const float influence = layerWeight * _rotationWeight[b];
+        if (sum.rotationWeight > 0.0f) {
+            Quaternion mean = meanOf(sum.rotation, _pose[b].rotation);
+            const float influence = layerWeight * sum.rotationWeight;
             // The whole way (a full-weight layer over its clips, the usual case) needs no
             // trigonometry: the mean itself, on the side of the sphere the slerp would take.
             if (influence >= 1.0f)
@@ -103,8 +115,8 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
             else
                 _pose[b].rotation = math::slerp(_pose[b].rotation, mean, influence);
         }
-        if (_scaleWeight[b] > 0.0f)
-            _pose[b].scale = math::lerp(_pose[b].scale, _scale[b] / _scaleWeight[b], layerWeight * _scaleWeight[b]);
+        if (sum.scaleWeight > 0.0f)
+            _pose[b].scale = math::lerp(_pose[b].scale, sum.scale / sum.scaleWeight, layerWeight * sum.scaleWeight);
     }
     for (size_t c = 0; c < _curves.size(); ++c)
         if (_curveWeight[c] > 0.0f)
@@ -128,25 +140,29 @@ void PoseBlender::addAdditive(const AnimatorController& controller, const Animat
         const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
         const float w = wc.weight * layerWeight;
+        KeyCursor* cursor = cursorsOf(wc.clipIndex);
         for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
             auto b = static_cast<size_t>(bones[i]);
             if (!layer.boneInMask[b]) continue;
             const BoneTrack& track = clip.tracks[i];
+            KeyCursor* c = cursor + 3 * i;
             if (!track.position.empty())
-                _pose[b].position += (track.position.evaluate(t) - track.position.keys.front().value) * w;
+                _pose[b].position += (track.position.evaluate(t, c[0]) - track.position.keys.front().value) * w;
             if (!track.scale.empty())
-                _pose[b].scale += (track.scale.evaluate(t) - track.scale.keys.front().value) * w;
+                _pose[b].scale += (track.scale.evaluate(t, c[2]) - track.scale.keys.front().value) * w;
             if (!track.rotation.empty()) {
                 Quaternion reference = track.rotation.keys.front().value;
-                Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t);
+                Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t, c[1]);
                 _pose[b].rotation = glm::normalize(_pose[b].rotation * scaled(delta, w));
             }
         }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
+        KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
         for (size_t i = 0; i < clip.curves.size(); ++i)
-            if (slots[i] >= 0) _curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t) * w;
+            if (slots[i] >= 0)
+                _curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * w;
         if (layer.mask.empty()) {
-            RootPose m = clip.rootMotion(wc.previousTime, wc.time);
+            RootPose m = clip.rootMotion(wc.previousTime, wc.time, _rootMemos[static_cast<size_t>(wc.clipIndex)]);
             rootPosition += m.position * w;
             rootRotation = rootRotation * scaled(m.rotation, w);
         }

@@ -35,7 +35,13 @@ public:
     // Per entry of controller.drivenParameters.
     const std::vector<float>& curveValues() const { return _curves; }
 
+    // Forgets the key cursors, for another controller (the animator calls it when it binds).
+    void forget() { _cursorsFor = nullptr; }
+
 private:
+    void prepareCursors(const AnimatorController& controller);
+    KeyCursor* cursorsOf(int clipIndex) { return _cursors.data() + _clipCursors[static_cast<size_t>(clipIndex)]; }
+
     void addOverride(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
                      const std::vector<WeightedClip>& clips);
     void addAdditive(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
@@ -46,10 +52,20 @@ private:
     RootPose _root;
     std::vector<float> _curves;
     // Per-layer accumulators, kept to avoid allocating every pass.
-    std::vector<Vector3> _position, _scale;
-    std::vector<glm::vec4> _rotation;
-    std::vector<float> _positionWeight, _rotationWeight, _scaleWeight;
+    struct BoneSum {
+        Vector3 position{0.0f};
+        Vector3 scale{0.0f};
+        glm::vec4 rotation{0.0f};
+        float positionWeight = 0.0f, rotationWeight = 0.0f, scaleWeight = 0.0f;
+    };
+    std::vector<BoneSum> _sums;
     std::vector<float> _curveSum, _curveWeight;
+    // Per clip of the controller, from _clipCursors[clip]: three cursors per track (position,
+    // rotation, scale), then one per curve.
+    const AnimatorController* _cursorsFor = nullptr;
+    std::vector<size_t> _clipCursors;
+    std::vector<KeyCursor> _cursors;
+    std::vector<RootMotionMemo> _rootMemos;  // per clip
 };
 
 }  // namespace zz

@@ -135,7 +135,8 @@ void RenderSystem::shareViewWithUi() {
         return;
     }
     ViewSettings view = main->viewSettings();
-    shared.setViewProjection(projectionMatrix(view, main->aspect()) * viewMatrix(view));
+    const Matrix4 projection = projectionMatrix(view, main->aspect());
+    shared.setCameraView(projection * viewMatrix(view), projection, main->transform());
 }
 
 void RenderSystem::sceneUnloaded() {

@@ -24,6 +24,8 @@ ANIM = "animation/zombie/"
 MODELS = "models/"
 VARIANTS = ["a", "b", "c"]
 CLIP_SOURCE = MODELS + "zombie_a.glb"  # every variant shares this skeleton's clips
+# Frames between two poses of the bones of a zombie out of view (1: every frame).
+ANIMATION_LOD_INTERVAL = 4
 
 # name, parent, local position, ragdoll: (tag, mass, collider, joint limits) or None
 BONES = [
@@ -708,7 +710,11 @@ def zombie_group(rig, ref="", position=None, machine=None, group="Zombie Group",
             *(behaviour_states(rig, ref) if states else []),
             {"type": "NavMeshAgent", "fields": {"radius": 0.4, "height": 1.8, "speed": 1.0, "acceleration": 8,
                                                   "angularSpeed": 120, "stoppingDistance": 0.5}},
-            {"type": "Animator", "fields": {"controller": ANIM + "zombie.controller.json"}},
+            # Out of the camera's view the bones are posed every fourth frame only (states,
+            # events, curves and root motion still run every frame): the AI decides the same,
+            # and a zombie that comes into view is posed on that very frame.
+            {"type": "Animator", "fields": {"controller": ANIM + "zombie.controller.json",
+                                            "lodInterval": ANIMATION_LOD_INTERVAL}},
             {"type": "CapsuleCollider", "fields": {"radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]}},
             {"type": "AudioSource", "fields": {"playOnAwake": False, "spatialBlend": 1, "maxDistance": 30}},
         ],

@@ -431,6 +431,8 @@ TEST(LevelOfDetail, BonesArePosedLessOftenOnlyOutOfViewOrFar) {
         rig.object->transform().setPosition(c.position);
         rig.animator->setLodInterval(c.interval);
         if (c.distance > 0) rig.animator->setLodDistance(c.distance);
+        rig.frames(1, 0.05f);
+        EXPECT_TRUE(rig.animator->posedLastPass()) << "bones never posed are posed at once";
         int posed = 0;
         for (int i = 0; i < 12; ++i) {
             const Quaternion before = rig.bone("LeftUpperLeg")->localRotation();
@@ -450,9 +452,17 @@ TEST(LevelOfDetail, StatesEventsAndRootMotionStillRunEveryFrame) {
         std::vector<std::string> events;
         std::vector<Vector3> motion;
         std::vector<float> stateTimes;
+        std::vector<std::string> states;  // the state behaviours' callbacks
     };
     auto run = [](int interval) {
-        Rig rig(oneState("animation/test/walk.clip.json"));
+        stateLog().clear();
+        Rig rig(controllerFrom(R"({"layers": [{"name": "Base Layer", "states": [
+            {"name": "Walk", "clip": "animation/test/walk.clip.json",
+             "behaviours": [{"type": "RecordingBehaviour", "fields": {"label": "Walk"}}],
+             "transitions": [{"to": "Run", "exitTime": 0.9, "duration": 0.2}]},
+            {"name": "Run", "clip": "animation/test/run.clip.json",
+             "behaviours": [{"type": "RecordingBehaviour", "fields": {"label": "Run"}}],
+             "transitions": [{"to": "Walk", "exitTime": 2.5, "duration": 0.1}]}]}]})"));
         watchFromOrigin(rig.world);
         rig.object->transform().setPosition({0, 0, 10});  // behind the camera
         rig.animator->setLodInterval(interval);
@@ -465,14 +475,138 @@ TEST(LevelOfDetail, StatesEventsAndRootMotionStillRunEveryFrame) {
         }
         r.events = recorder->received;
         for (const auto& d : taker->deliveries) r.motion.push_back(d.deltaPosition);
+        r.states = stateLog();
         return r;
     };
     const Run every = run(1);
     const Run lowered = run(5);
     EXPECT_FALSE(every.events.empty());
     EXPECT_EQ(lowered.events, every.events);
+    EXPECT_NE(std::count(every.states.begin(), every.states.end(), "enter Run"), 0);
+    EXPECT_EQ(lowered.states, every.states);
     EXPECT_EQ(lowered.motion, every.motion);
     EXPECT_EQ(lowered.stateTimes, every.stateTimes);
+}
+
+// A camera at the origin looking along +z, as the renderer leaves it for the passes before
+// the next rendering; the returned object is the camera, to be turned by the test.
+zz::Transform& cameraAtOrigin(zz::World& world) {
+    zz::GameObject* camera = world.createGameObject("Camera");
+    const glm::mat4 projection = glm::perspective(glm::radians(60.0f), 1.0f, 0.1f, 500.0f);
+    const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) * glm::inverse(glm::mat4(1.0f));
+    world.system<zz::MainView>().setCameraView(projection * view, projection, camera->transform());
+    return camera->transform();
+}
+
+std::vector<zz::Transform*> bonesOf(const Rig& rig) {
+    std::vector<zz::Transform*> all{&rig.object->transform()};
+    for (size_t i = 0; i < all.size(); ++i)
+        for (zz::Transform* c : all[i]->children()) all.push_back(c);
+    return all;
+}
+
+struct LocalPose {
+    Vector3 position;
+    Quaternion rotation;
+    bool operator==(const LocalPose&) const = default;
+};
+
+std::vector<LocalPose> poseOf(const Rig& rig) {
+    std::vector<LocalPose> pose;
+    for (const zz::Transform* t : bonesOf(rig)) pose.push_back({t->localPosition(), t->localRotation()});
+    return pose;
+}
+
+// Two walkers on the same clip with the head aimed at a point, one posed every frame: the
+// other, behind the camera and posed every fourth frame, must match it bit for bit whenever
+// it poses, and hold its last pose (look-at turn included) in between.
+struct Twins {
+    Rig every{oneState("animation/test/walk.clip.json")};
+    Rig lowered{oneState("animation/test/walk.clip.json")};
+    zz::Transform* camera = nullptr;
+
+    Twins() {
+        for (Rig* r : {&every, &lowered}) {
+            auto* aimer = r->object->addComponent<HeadAimer>();
+            aimer->target = Vector3(3, 1.5f, 2);
+            aimer->clampWeight = 0.0f;
+            aimer->bodyWeight = 0.5f;
+        }
+        cameraAtOrigin(every.world);
+        camera = &cameraAtOrigin(lowered.world);
+        lowered.object->transform().setPosition({0, 0, -10});  // behind the camera
+        lowered.animator->setLodInterval(4);
+        every.object->transform().setPosition({0, 0, -10});
+    }
+    void frame() {
+        every.frames(1, 0.05f);
+        lowered.frames(1, 0.05f);
+    }
+    // Runs frames until the lowered twin has just held its pose.
+    void untilAHeldFrame() {
+        for (int i = 0; i < 8; ++i) {
+            frame();
+            if (!lowered.animator->posedLastPass()) return;
+        }
+        ADD_FAILURE() << "the lowered twin never held its pose";
+    }
+};
+
+TEST(LevelOfDetail, BetweenPosesTheBonesHoldTheLastPoseLookAtIncluded) {
+    Twins t;
+    std::vector<LocalPose> last;
+    int held = 0;
+    for (int i = 0; i < 16; ++i) {
+        t.frame();
+        if (t.lowered.animator->posedLastPass()) {
+            EXPECT_EQ(poseOf(t.lowered), poseOf(t.every)) << "frame " << i;
+            last = poseOf(t.lowered);
+        } else {
+            ++held;
+            EXPECT_EQ(poseOf(t.lowered), last) << "frame " << i << ": the held pose drifted";
+        }
+    }
+    EXPECT_GE(held, 11) << "three poses in four frames held (the first pass always poses)";
+}
+
+TEST(LevelOfDetail, AnAnimatorTurnedIntoViewIsPosedOnThatFrame) {
+    Twins t;
+    t.untilAHeldFrame();
+    // The player turns round in this frame's callbacks, before the renderer has drawn (and
+    // shared) the new view: the animator must judge by where the camera looks now.
+    t.camera->setRotation(zz::math::euler({0, 180, 0}));
+    t.frame();
+    EXPECT_TRUE(t.lowered.animator->posedLastPass());
+    EXPECT_EQ(poseOf(t.lowered), poseOf(t.every));
+    for (int i = 0; i < 6; ++i) {
+        t.frame();
+        EXPECT_TRUE(t.lowered.animator->posedLastPass()) << "in view, every frame";
+    }
+}
+
+TEST(LevelOfDetail, BonesMovedBySomethingElseArePosedAgainAtOnce) {
+    Twins t;
+    t.untilAHeldFrame();
+    // What a blend out of a ragdoll does after the pass: it writes the bones itself.
+    t.lowered.bone("LeftUpperLeg")->setLocalRotation(zz::math::euler({40, 0, 0}));
+    t.frame();
+    EXPECT_TRUE(t.lowered.animator->posedLastPass());
+    EXPECT_EQ(poseOf(t.lowered), poseOf(t.every));
+}
+
+TEST(LevelOfDetail, SwitchedOnAgainOutOfViewItPosesAtOnce) {
+    Twins t;
+    t.untilAHeldFrame();
+    t.lowered.animator->setEnabled(false);
+    t.every.animator->setEnabled(false);
+    t.lowered.bone("LeftUpperLeg")->setLocalRotation(zz::math::euler({0, 30, 0}));  // a ragdoll moved it
+    t.every.bone("LeftUpperLeg")->setLocalRotation(zz::math::euler({0, 30, 0}));
+    t.frame();
+    t.lowered.animator->setEnabled(true);
+    t.every.animator->setEnabled(true);
+    t.frame();
+    EXPECT_TRUE(t.lowered.animator->posedLastPass());
+    EXPECT_EQ(poseOf(t.lowered), poseOf(t.every));
 }
 
 TEST(LevelOfDetail, SettingsLoadFromTheSceneFileAndTheIntervalStaysPositive) {
