@@ -9,11 +9,13 @@ ZZ_DEFINE_COMPONENT(BoxCollider) {
 }
 
 void BoxCollider::setCenter(const Vector3& c) {
+    if (c == _center) return;  // the same shape: nothing to rebuild
     _center = c;
     shapeChanged();
 }
 
 void BoxCollider::setSize(const Vector3& s) {
+    if (s == _size) return;  // the same shape: nothing to rebuild
     _size = s;
     shapeChanged();
 }

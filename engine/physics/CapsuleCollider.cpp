@@ -12,22 +12,27 @@ ZZ_DEFINE_COMPONENT(CapsuleCollider) {
 }
 
 void CapsuleCollider::setCenter(const Vector3& c) {
+    if (c == _center) return;  // the same shape: nothing to rebuild
     _center = c;
     shapeChanged();
 }
 
 void CapsuleCollider::setRadius(float r) {
+    if (r == _radius) return;  // the same shape: nothing to rebuild
     _radius = r;
     shapeChanged();
 }
 
 void CapsuleCollider::setHeight(float h) {
+    if (h == _height) return;  // the same shape: nothing to rebuild
     _height = h;
     shapeChanged();
 }
 
 void CapsuleCollider::setDirection(int axis) {
-    _direction = std::clamp(axis, 0, 2);
+    const int clamped = std::clamp(axis, 0, 2);
+    if (clamped == _direction) return;
+    _direction = clamped;
     shapeChanged();
 }
 

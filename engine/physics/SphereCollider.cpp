@@ -11,11 +11,13 @@ ZZ_DEFINE_COMPONENT(SphereCollider) {
 }
 
 void SphereCollider::setCenter(const Vector3& c) {
+    if (c == _center) return;  // the same shape: nothing to rebuild
     _center = c;
     shapeChanged();
 }
 
 void SphereCollider::setRadius(float r) {
+    if (r == _radius) return;  // the same shape: nothing to rebuild
     _radius = r;
     shapeChanged();
 }

@@ -90,6 +90,20 @@ TEST_F(TriggerScene, DisablingEitherColliderEndsTheContactAndEnablingStartsItAga
     EXPECT_EQ(moverLog->events.back(), "exit:zone");
 }
 
+TEST_F(TriggerScene, ResizingToTheSameSizeKeepsTheContactAndAnotherSizeIsSeenAtOnce) {
+    place(mover, {0.8f, 1, 0});
+    steps(2);
+    for (int i = 0; i < 3; ++i) {  // as game code does when it sets a radius every frame
+        mover->setRadius(0.25f);
+        zone->setSize({2, 2, 2});
+        steps(1);
+    }
+    EXPECT_EQ(zoneLog->events, (Events{"enter:mover", "stay:mover", "stay:mover", "stay:mover", "stay:mover"}));
+    zone->setSize({1, 2, 2});  // the zone now ends at x = 0.5, short of the sphere at 0.55
+    steps(1);
+    EXPECT_EQ(zoneLog->events.back(), "exit:mover");
+}
+
 TEST_F(TriggerScene, DeactivatedObjectGetsNothingButTheOtherSideSeesItLeave) {
     place(mover, {0, 1, 0});
     steps(1);
