@@ -16,22 +16,8 @@ using namespace zz;
 
 namespace {
 
-struct Level {
-    std::string name;
-    NavBuildInput input;
-    int tileSize;  // cells; small tiles put tile borders (partial portals) across the paths
-};
-
-// A 40 x 40 m floor with a grid of pillars and two long walls, so paths turn often.
-NavBuildInput pillars() {
-    NavBuildInput in;
-    in.addBox({0, -0.5f, 0}, {20, 0.5f, 20});
-    for (int i = 0; i < 16; ++i)
-        in.addBox({-15.0f + float(i % 4) * 10.0f, 1.5f, -15.0f + float(i / 4) * 10.0f}, {1, 1.5f, 1});
-    in.addBox({-5, 1.5f, 5}, {8, 1.5f, 0.3f});
-    in.addBox({6, 1.5f, -6}, {0.3f, 1.5f, 7});
-    return in;
-}
+using navtest::Level;
+using navtest::pillars;
 
 // Turned walls and a ramp across tile borders.
 NavBuildInput turned() {
@@ -46,8 +32,6 @@ NavBuildInput turned() {
     in.addBox(ramp, {0, 0, 0}, {3, 0.3f, 5});
     return in;
 }
-
-void PrintTo(const Level& level, std::ostream* os) { *os << level.name; }
 
 std::vector<Level> levels() {
     return {{"FloorWithBoxOneTile", navtest::floorWithBox(), 128},
@@ -68,26 +52,15 @@ protected:
         corridor.init(NavMesh::kMaxPathPolys);
     }
 
-    glm::vec3 randomPoint() {
-        std::uniform_real_distribution<float> u(-19.0f, 19.0f);
-        for (;;) {
-            glm::vec3 p;
-            if (mesh->nearestPoly({u(random), 0, u(random)}, {2, 2, 2}, &p)) return p;
-        }
-    }
+    glm::vec3 randomPoint() { return navtest::randomPointOn(*mesh, random); }
 
     // Puts the corridor on a fresh path; false when there is none.
     bool newPath(const glm::vec3& from, const glm::vec3& to) {
-        glm::vec3 start, end;
-        const dtPolyRef startRef = mesh->nearestPoly(from, {2, 2, 2}, &start);
-        const dtPolyRef endRef = mesh->nearestPoly(to, {2, 2, 2}, &end);
-        if (!startRef || !endRef) return false;
         dtPolyRef polys[NavMesh::kMaxPathPolys];
-        int n = 0;
-        mesh->query()->findPath(startRef, endRef, &start.x, &end.x, mesh->filter(), polys, &n, NavMesh::kMaxPathPolys);
-        if (n == 0) return false;
-        corridor.reset(startRef, &start.x);
-        corridor.setCorridor(&end.x, polys, n);
+        navtest::FoundPath found;
+        if (!navtest::findPolys(*mesh, from, to, polys, NavMesh::kMaxPathPolys, found)) return false;
+        corridor.reset(found.startRef, &found.start.x);
+        corridor.setCorridor(&found.end.x, polys, found.count);
         return true;
     }
 

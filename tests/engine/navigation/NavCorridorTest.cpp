@@ -20,22 +20,8 @@ using namespace zz;
 
 namespace {
 
-struct Level {
-    std::string name;
-    NavBuildInput input;
-    int tileSize;  // cells; small tiles put tile borders across the paths
-};
-
-// Pillars and walls on a level floor: most polygons are level, paths turn often.
-NavBuildInput pillars() {
-    NavBuildInput in;
-    in.addBox({0, -0.5f, 0}, {20, 0.5f, 20});
-    for (int i = 0; i < 16; ++i)
-        in.addBox({-15.0f + float(i % 4) * 10.0f, 1.5f, -15.0f + float(i / 4) * 10.0f}, {1, 1.5f, 1});
-    in.addBox({-5, 1.5f, 5}, {8, 1.5f, 0.3f});
-    in.addBox({6, 1.5f, -6}, {0.3f, 1.5f, 7});
-    return in;
-}
+using navtest::Level;
+using navtest::pillars;
 
 // Ramps and a tilted floor: polygons whose surface is not level.
 NavBuildInput slopes() {
@@ -50,8 +36,6 @@ NavBuildInput slopes() {
     in.addBox({4, 1.5f, 2}, {0.4f, 1.5f, 6});
     return in;
 }
-
-void PrintTo(const Level& level, std::ostream* os) { *os << level.name; }
 
 std::vector<Level> levels() {
     return {{"FloorWithBoxOneTile", navtest::floorWithBox(), 128},
@@ -87,28 +71,17 @@ protected:
         theirs.init(NavCorridor::kMaxPath);
     }
 
-    glm::vec3 randomPoint() {
-        std::uniform_real_distribution<float> u(-19.0f, 19.0f);
-        for (;;) {
-            glm::vec3 p;
-            if (mesh->nearestPoly({u(random), 0, u(random)}, {2, 2, 2}, &p)) return p;
-        }
-    }
+    glm::vec3 randomPoint() { return navtest::randomPointOn(*mesh, random); }
 
     // Puts both on a fresh path; false when there is none.
     bool newPath(const glm::vec3& from, const glm::vec3& to) {
-        glm::vec3 start, end;
-        const dtPolyRef startRef = mesh->nearestPoly(from, {2, 2, 2}, &start);
-        const dtPolyRef endRef = mesh->nearestPoly(to, {2, 2, 2}, &end);
-        if (!startRef || !endRef) return false;
         dtPolyRef polys[NavCorridor::kMaxPath];
-        int n = 0;
-        mesh->query()->findPath(startRef, endRef, &start.x, &end.x, mesh->filter(), polys, &n, NavCorridor::kMaxPath);
-        if (n == 0) return false;
-        theirs.reset(startRef, &start.x);
-        mine.reset(startRef, &start.x);
-        theirs.setCorridor(&end.x, polys, n);
-        mine.setCorridor(&end.x, polys, n);
+        navtest::FoundPath found;
+        if (!navtest::findPolys(*mesh, from, to, polys, NavCorridor::kMaxPath, found)) return false;
+        theirs.reset(found.startRef, &found.start.x);
+        mine.reset(found.startRef, &found.start.x);
+        theirs.setCorridor(&found.end.x, polys, found.count);
+        mine.setCorridor(&found.end.x, polys, found.count);
         return true;
     }
 
