@@ -14,16 +14,13 @@
 #include "game/core/CharacterManager.h"
 #include "game/core/NOX_UIFade.h"
 #include "game/core/WaveTrigger.h"
+#include "tests/TempDir.h"
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
 using game::WaveTrigger;
 
 // The first wave wakes in the corridor as the player leaves the lobby; its checkpoint is on the
@@ -35,20 +32,6 @@ const char* const kWave1Zombies[] = {"Corridor Wave Zombie 1 Group", "Corridor W
                                      "Corridor Wave Zombie 3 Group"};
 
 constexpr float kDt = 1.0f / 60.0f;
-
-struct Folder {
-    fs::path dir = fs::temp_directory_path() / ("zz_wave_run_" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(dir); }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir / name) << text;
-        return (dir / name).string();
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-};
 
 WaveTrigger* waveOf(zz::World& w, const char* group) {
     zz::GameObject* g = w.find(group);
@@ -70,8 +53,8 @@ void frames(zz::app::Runner& runner, float seconds) {
 
 TEST(WaveRun, ClearAWaveEndTheRunAndContinueFromTheMenuAtItsCheckpoint) {
     zz::Application::clearQuit();
-    Folder folder;
-    const std::string prefs = folder.path("prefs.json");
+    zztest::TempDir folder;
+    const std::string prefs = folder.file("prefs.json");
 
     // Run 1: the level itself. The player runs from the lobby into the first wave's volume.
     {
