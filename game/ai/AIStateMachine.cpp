@@ -14,7 +14,6 @@
 #include "game/ai/AIStateMachineLink.h"
 #include "game/ai/AIWaypointNetwork.h"
 #include "game/core/GameSceneManager.h"
-#include <bit>
 #include <cstdint>
 
 namespace game {
@@ -254,9 +253,7 @@ void AIStateMachine::SetTarget(const AITarget& t) {
 void AIStateMachine::placeTargetTrigger(const zz::Vector3& p, float radius) {
     zz::SphereCollider* trigger = _targetTrigger.get();
     if (!trigger) return;
-    // A new radius rebuilds the sphere in the physics world, and a chasing zombie retargets every
-    // frame: the radius is set only when it is another (bit for bit, so -0 and NaN still are).
-    if (std::bit_cast<uint32_t>(trigger->radius()) != std::bit_cast<uint32_t>(radius)) trigger->setRadius(radius);
+    trigger->setRadius(radius);  // a chasing zombie retargets every frame; the same radius costs nothing
     trigger->transform().setPosition(p);
     trigger->setEnabled(true);
 }
