@@ -2,6 +2,7 @@
 #include "engine/physics/CollisionShapes.h"
 #include "engine/physics/LayerBroadphase.h"
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <algorithm>
@@ -308,6 +309,74 @@ constexpr int kDeferred = 0x5a5a0001;
 // (zero outside a step).
 thread_local btScalar g_kinematicStep = 0;
 
+// The island a joint is solved with, as Bullet's solving pass reads it: that of its first
+// body, or of the second when the first is in none (static, kinematic or the world).
+int islandOf(const btTypedConstraint& c) {
+    const int a = c.getRigidBodyA().getIslandTag();
+    return a >= 0 ? a : c.getRigidBodyB().getIslandTag();
+}
+
+struct KeyedJoint {
+    int island;
+    int index;  // in the world's joint list
+};
+
+// Bullet's array quicksort, step for step, on the island numbers alone. It is not stable, so
+// joints of one island come out in an order that depends on the whole list; doing the same
+// moves on the same numbers puts every joint exactly where Bullet's sort puts it.
+void sortLikeBullet(KeyedJoint* a, int lo, int hi) {
+    int i = lo, j = hi;
+    const int x = a[(lo + hi) / 2].island;
+    do {
+        while (a[i].island < x) ++i;
+        while (x < a[j].island) --j;
+        if (i <= j) {
+            std::swap(a[i], a[j]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (lo < j) sortLikeBullet(a, lo, j);
+    if (i < hi) sortLikeBullet(a, i, hi);
+}
+
+// Hands each island Bullet's solver is given its bodies, contacts and joints in batches, as
+// Bullet's own pass does; the joints come from a list of only those in some island.
+struct IslandSolver final : btSimulationIslandManager::IslandCallback {
+    btConstraintSolver* solver = nullptr;
+    btContactSolverInfo* info = nullptr;
+    btIDebugDraw* drawer = nullptr;
+    btDispatcher* dispatcher = nullptr;
+    std::vector<btTypedConstraint*> joints;  // sorted by island, none without one
+    std::vector<int> islands;                // the island of each of those
+    btAlignedObjectArray<btCollisionObject*> bodies;
+    btAlignedObjectArray<btPersistentManifold*> manifolds;
+    btAlignedObjectArray<btTypedConstraint*> batch;
+
+    void processIsland(btCollisionObject** islandBodies, int bodyCount, btPersistentManifold** islandManifolds,
+                       int manifoldCount, int island) override {
+        const auto [lo, hi] = std::equal_range(islands.begin(), islands.end(), island);
+        const int count = static_cast<int>(hi - lo);
+        btTypedConstraint** first = count ? &joints[static_cast<size_t>(lo - islands.begin())] : nullptr;
+        if (info->m_minimumSolverBatchSize <= 1) {
+            solver->solveGroup(islandBodies, bodyCount, islandManifolds, manifoldCount, first, count, *info, drawer,
+                               dispatcher);
+            return;
+        }
+        for (int i = 0; i < bodyCount; ++i) bodies.push_back(islandBodies[i]);
+        for (int i = 0; i < manifoldCount; ++i) manifolds.push_back(islandManifolds[i]);
+        for (int i = 0; i < count; ++i) batch.push_back(first[i]);
+        if (batch.size() + manifolds.size() > info->m_minimumSolverBatchSize) solveBatch();
+    }
+    void solveBatch() {
+        solver->solveGroup(bodies.size() ? &bodies[0] : nullptr, bodies.size(), manifolds.size() ? &manifolds[0] : nullptr,
+                           manifolds.size(), batch.size() ? &batch[0] : nullptr, batch.size(), *info, drawer, dispatcher);
+        bodies.resize(0);
+        manifolds.resize(0);
+        batch.resize(0);
+    }
+};
+
 // Bullet refreshes the bounds of every awake object at each step. Ours that code moves
 // (kinematic bodies, moving colliders of their own: a zombie's animated bones, its capsule and
 // sensors) get theirs refreshed where they are moved, just before the step, so the step is
@@ -336,6 +405,66 @@ public:
                 body->saveKinematicState(timeStep);
         }
     }
+    // Bullet sorts all joints by island at every step and, for each island it solves, walks the
+    // whole sorted list for that island's joints. Most of ours join two bodies no force moves
+    // (an animated character's bones): they are in no island and never solved. This pass gives
+    // the solver the very same groups in the same order, but sorts only while some joint is in
+    // an island, sorts again only when the islands change, and finds an island's joints by
+    // a binary search among those in one.
+    void solveConstraints(btContactSolverInfo& solverInfo) override {
+        if (!_shortcuts || !m_islandManager->getSplitIslands()) {
+            btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+            return;
+        }
+        sortJoints();
+        _islands.solver = m_constraintSolver;
+        _islands.info = &solverInfo;
+        _islands.drawer = getDebugDrawer();
+        _islands.dispatcher = m_dispatcher1;
+        m_constraintSolver->prepareSolve(getNumCollisionObjects(), m_dispatcher1->getNumManifolds());
+        m_islandManager->buildAndProcessIslands(m_dispatcher1, this, &_islands);
+        _islands.solveBatch();
+        m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+    }
+    void setShortcuts(bool on) { _shortcuts = on; }
+
+private:
+    void sortJoints() {
+        const int n = m_constraints.size();
+        bool same = _orderKnown && static_cast<int>(_keys.size()) == n;
+        bool anyIsland = false;
+        _keys.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const int island = islandOf(*m_constraints[i]);
+            same = same && _keys[static_cast<size_t>(i)] == island;
+            _keys[static_cast<size_t>(i)] = island;
+            anyIsland = anyIsland || island >= 0;
+        }
+        _islands.joints.clear();
+        _islands.islands.clear();
+        if (!anyIsland) {
+            _orderKnown = false;
+            return;
+        }
+        if (!same) {
+            // The order depends on the islands alone: it holds for as long as they do.
+            _order.resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) _order[static_cast<size_t>(i)] = {_keys[static_cast<size_t>(i)], i};
+            if (n > 1) sortLikeBullet(_order.data(), 0, n - 1);
+            _orderKnown = true;
+        }
+        const auto first = std::partition_point(_order.begin(), _order.end(), [](const KeyedJoint& k) { return k.island < 0; });
+        for (auto k = first; k != _order.end(); ++k) {
+            _islands.joints.push_back(m_constraints[k->index]);
+            _islands.islands.push_back(k->island);
+        }
+    }
+
+    bool _shortcuts = true;
+    IslandSolver _islands;
+    std::vector<int> _keys;          // each joint's island at the last step, in the world's order
+    std::vector<KeyedJoint> _order;  // those sorted as Bullet sorts them
+    bool _orderKnown = false;        // whether _order is the sort of _keys
 };
 
 // The bounds Bullet gives an object at `pose` (its shape's box grown by the contact margin).
@@ -481,6 +610,8 @@ void BulletWorld::step(float seconds) {
     g_touches = nullptr;
     g_kinematicStep = 0;
 }
+
+void BulletWorld::setStepShortcuts(bool on) { static_cast<DynamicsWorld&>(*_world).setShortcuts(on); }
 
 void BulletWorld::add(BodyProxy& proxy) {
     proxy.collidesWith = _layers.rowsOf(proxy.layerBits);

@@ -116,6 +116,9 @@ public:
     void setDeferredPlacing(bool on) { _deferPlacing = on; }
     void setGravity(const btVector3& g) { _world->setGravity(g); }
     void step(float seconds);
+    // On by default: the step skips what Bullet's own passes would do for joints and bodies
+    // that no force moves; off runs those passes (the results are the same, only slower).
+    void setStepShortcuts(bool on);
     // Trigger pairs of spheres with spheres, capsules and boxes found touching in the last step. They are
     // answered by the distance between the shapes alone, without a contact manifold, and
     // are listed here instead of among the dispatcher's manifolds.
