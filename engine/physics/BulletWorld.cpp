@@ -428,6 +428,76 @@ public:
     }
     void setShortcuts(bool on) { _shortcuts = on; }
 
+    // Bodies no force moves that never fall asleep (animated bones) take part in none of the
+    // step's passes over bodies: those run over the others alone, in the world's order.
+    void internalSingleStepSimulation(btScalar timeStep) override {
+        // A tick callback may add or remove bodies in the middle of the step.
+        _movingKnown = _shortcuts && !m_internalTickCallback && !m_internalPreTickCallback;
+        if (_movingKnown) {
+            _moving.clear();
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+                btRigidBody* b = m_nonStaticRigidBodies[i];
+                if (b && (!b->isStaticOrKinematicObject() || b->getActivationState() != DISABLE_DEACTIVATION))
+                    _moving.push_back(b);
+            }
+        }
+        btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+        _movingKnown = false;
+    }
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        if (!_movingKnown) return btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
+        for (btRigidBody* body : _moving)
+            if (!body->isStaticOrKinematicObject()) {
+                body->applyDamping(timeStep);
+                body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+            }
+    }
+    void createPredictiveContacts(btScalar timeStep) override {
+        if (!_movingKnown) return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        releasePredictiveContacts();
+        if (!_moving.empty()) createPredictiveContactsInternal(_moving.data(), static_cast<int>(_moving.size()), timeStep);
+    }
+    void integrateTransforms(btScalar timeStep) override {
+        if (!_movingKnown || m_applySpeculativeContactRestitution)
+            return btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        if (!_moving.empty()) integrateTransformsInternal(_moving.data(), static_cast<int>(_moving.size()), timeStep);
+    }
+    void updateActivationState(btScalar timeStep) override {
+        if (!_movingKnown) return btDiscreteDynamicsWorld::updateActivationState(timeStep);
+        for (btRigidBody* body : _moving) {
+            body->updateDeactivation(timeStep);
+            if (body->wantsSleeping()) {
+                if (body->isStaticOrKinematicObject()) {
+                    body->setActivationState(ISLAND_SLEEPING);
+                } else {
+                    if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+                    if (body->getActivationState() == ISLAND_SLEEPING) {
+                        body->setAngularVelocity(btVector3(0, 0, 0));
+                        body->setLinearVelocity(btVector3(0, 0, 0));
+                    }
+                }
+            } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+                body->setActivationState(ACTIVE_TAG);
+            }
+        }
+    }
+    // Bullet's own loops call out for every body, to find nothing to do for most.
+    void applyGravity() override {
+        if (!_shortcuts) return btDiscreteDynamicsWorld::applyGravity();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isActive() && !body->isStaticOrKinematicObject()) body->applyGravity();
+        }
+    }
+    void synchronizeMotionStates() override {
+        if (!_shortcuts || m_synchronizeAllMotionStates) return btDiscreteDynamicsWorld::synchronizeMotionStates();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isActive() && body->getMotionState() && !body->isStaticOrKinematicObject())
+                synchronizeSingleMotionState(body);
+        }
+    }
+
 private:
     void sortJoints() {
         const int n = m_constraints.size();
@@ -461,6 +531,8 @@ private:
     }
 
     bool _shortcuts = true;
+    std::vector<btRigidBody*> _moving;  // the step's bodies with something to do, while it runs
+    bool _movingKnown = false;
     IslandSolver _islands;
     std::vector<int> _keys;          // each joint's island at the last step, in the world's order
     std::vector<KeyedJoint> _order;  // those sorted as Bullet sorts them
