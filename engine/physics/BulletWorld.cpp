@@ -395,15 +395,37 @@ public:
     // place; it only matters to the solver, which meets a body through a contact pair or a
     // joint. A body still waiting for its pose gets it there (BulletWorld::fresh), from the
     // same two poses, so it is not worked out here for nothing.
+    //
+    // This is the first thing a step does; it also lists the bodies the step has work for.
+    // Bodies no force moves that never fall asleep (animated bones) take part in none of the
+    // step's passes over bodies: those run over the others alone, in the world's order.
     void saveKinematicState(btScalar timeStep) override {
         g_kinematicStep = timeStep;
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
-            btRigidBody* body = btRigidBody::upcast(o);
-            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject() &&
-                o->getUserIndex2() != kDeferred)
-                body->saveKinematicState(timeStep);
+        if (!_shortcuts) {
+            for (int i = 0; i < m_collisionObjects.size(); ++i) {
+                btCollisionObject* o = m_collisionObjects[i];
+                btRigidBody* body = btRigidBody::upcast(o);
+                if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject() &&
+                    o->getUserIndex2() != kDeferred)
+                    body->saveKinematicState(timeStep);
+            }
+            return;
         }
+        // Every body that is not static is on this list (Bullet takes a body's kind when it is
+        // added, which is why changing it means adding the body again).
+        _moving.clear();
+        _anySimulated = false;
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body) continue;
+            const int state = body->getActivationState();
+            if (state != ISLAND_SLEEPING && body->isKinematicObject() && body->getUserIndex2() != kDeferred)
+                body->saveKinematicState(timeStep);
+            const bool still = body->isStaticOrKinematicObject();
+            _anySimulated = _anySimulated || !still;
+            if (!still || state != DISABLE_DEACTIVATION) _moving.push_back(body);
+        }
+        _movingKnown = true;
     }
     // Bullet sorts all joints by island at every step and, for each island it solves, walks the
     // whole sorted list for that island's joints. Most of ours join two bodies no force moves
@@ -416,7 +438,14 @@ public:
             btDiscreteDynamicsWorld::solveConstraints(solverInfo);
             return;
         }
-        sortJoints();
+        if (_movingKnown && !_anySimulated) {
+            // No body is in an island, so no joint is.
+            _islands.joints.clear();
+            _islands.islands.clear();
+            _orderKnown = false;
+        } else {
+            sortJoints();
+        }
         _islands.solver = m_constraintSolver;
         _islands.info = &solverInfo;
         _islands.drawer = getDebugDrawer();
@@ -428,21 +457,34 @@ public:
     }
     void setShortcuts(bool on) { _shortcuts = on; }
 
-    // Bodies no force moves that never fall asleep (animated bones) take part in none of the
-    // step's passes over bodies: those run over the others alone, in the world's order.
     void internalSingleStepSimulation(btScalar timeStep) override {
         // A tick callback may add or remove bodies in the middle of the step.
-        _movingKnown = _shortcuts && !m_internalTickCallback && !m_internalPreTickCallback;
-        if (_movingKnown) {
-            _moving.clear();
-            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-                btRigidBody* b = m_nonStaticRigidBodies[i];
-                if (b && (!b->isStaticOrKinematicObject() || b->getActivationState() != DISABLE_DEACTIVATION))
-                    _moving.push_back(b);
+        if (m_internalTickCallback || m_internalPreTickCallback) _movingKnown = false;
+        btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+    }
+    // Bodies join islands through contacts and joints between two simulated bodies; with none
+    // in the world there is nothing to join.
+    void calculateSimulationIslands() override {
+        if (!_movingKnown) return btDiscreteDynamicsWorld::calculateSimulationIslands();
+        m_islandManager->updateActivationState(this, m_dispatcher1);
+        if (_anySimulated) {
+            btUnionFind& islands = m_islandManager->getUnionFind();
+            for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+                const btCollisionObject* a = m_predictiveManifolds[i]->getBody0();
+                const btCollisionObject* b = m_predictiveManifolds[i]->getBody1();
+                if (a && !a->isStaticOrKinematicObject() && b && !b->isStaticOrKinematicObject())
+                    islands.unite(a->getIslandTag(), b->getIslandTag());
+            }
+            for (int i = 0; i < m_constraints.size(); ++i) {
+                const btTypedConstraint* c = m_constraints[i];
+                if (!c->isEnabled()) continue;
+                const btRigidBody* a = &c->getRigidBodyA();
+                const btRigidBody* b = &c->getRigidBodyB();
+                if (!a->isStaticOrKinematicObject() && !b->isStaticOrKinematicObject())
+                    islands.unite(a->getIslandTag(), b->getIslandTag());
             }
         }
-        btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
-        _movingKnown = false;
+        m_islandManager->storeIslandActivationState(this);
     }
     void predictUnconstraintMotion(btScalar timeStep) override {
         if (!_movingKnown) return btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
@@ -483,19 +525,18 @@ public:
     }
     // Bullet's own loops call out for every body, to find nothing to do for most.
     void applyGravity() override {
-        if (!_shortcuts) return btDiscreteDynamicsWorld::applyGravity();
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!_movingKnown) return btDiscreteDynamicsWorld::applyGravity();
+        for (btRigidBody* body : _moving)
             if (body->isActive() && !body->isStaticOrKinematicObject()) body->applyGravity();
-        }
     }
+    // The last thing a step does.
     void synchronizeMotionStates() override {
-        if (!_shortcuts || m_synchronizeAllMotionStates) return btDiscreteDynamicsWorld::synchronizeMotionStates();
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* body = m_nonStaticRigidBodies[i];
+        const bool known = _movingKnown && !m_synchronizeAllMotionStates;
+        _movingKnown = false;
+        if (!known) return btDiscreteDynamicsWorld::synchronizeMotionStates();
+        for (btRigidBody* body : _moving)
             if (body->isActive() && body->getMotionState() && !body->isStaticOrKinematicObject())
                 synchronizeSingleMotionState(body);
-        }
     }
 
 private:
@@ -533,6 +574,7 @@ private:
     bool _shortcuts = true;
     std::vector<btRigidBody*> _moving;  // the step's bodies with something to do, while it runs
     bool _movingKnown = false;
+    bool _anySimulated = false;  // whether some body on that list is simulated
     IslandSolver _islands;
     std::vector<int> _keys;          // each joint's island at the last step, in the world's order
     std::vector<KeyedJoint> _order;  // those sorted as Bullet sorts them
