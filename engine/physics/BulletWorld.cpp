@@ -385,11 +385,14 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void updateAabbs() override {
+        bool loose = false;
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
             if (o->isStaticOrKinematicObject()) continue;
+            loose = true;
             if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
         }
+        _anyLoose = loose;
     }
     // A kinematic body's velocity comes from its last two poses, which we always make the same
     // place; it only matters to the solver, which meets a body through a contact pair or a
@@ -414,17 +417,20 @@ public:
         // Every body that is not static is on this list (Bullet takes a body's kind when it is
         // added, which is why changing it means adding the body again).
         _moving.clear();
-        _anySimulated = false;
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* body = m_nonStaticRigidBodies[i];
+        bool anySimulated = false;
+        const int count = m_nonStaticRigidBodies.size();
+        btRigidBody* const* bodies = count ? &m_nonStaticRigidBodies[0] : nullptr;
+        for (int i = 0; i < count; ++i) {
+            btRigidBody* body = bodies[i];
             if (!body) continue;
             const int state = body->getActivationState();
             if (state != ISLAND_SLEEPING && body->isKinematicObject() && body->getUserIndex2() != kDeferred)
                 body->saveKinematicState(timeStep);
             const bool still = body->isStaticOrKinematicObject();
-            _anySimulated = _anySimulated || !still;
+            anySimulated = anySimulated || !still;
             if (!still || state != DISABLE_DEACTIVATION) _moving.push_back(body);
         }
+        _anySimulated = anySimulated;
         _movingKnown = true;
     }
     // Bullet sorts all joints by island at every step and, for each island it solves, walks the
@@ -456,6 +462,18 @@ public:
         m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
     }
     void setShortcuts(bool on) { _shortcuts = on; }
+    void addCollisionObject(btCollisionObject* object, int group, int mask) override {
+        _islandsIdle = false;
+        btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+    }
+    void addRigidBody(btRigidBody* body) override {
+        _islandsIdle = false;
+        btDiscreteDynamicsWorld::addRigidBody(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        _islandsIdle = false;
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    }
 
     void internalSingleStepSimulation(btScalar timeStep) override {
         // A tick callback may add or remove bodies in the middle of the step.
@@ -464,8 +482,19 @@ public:
     }
     // Bodies join islands through contacts and joints between two simulated bodies; with none
     // in the world there is nothing to join.
+    //
+    // The pass also marks every object as in no island yet, then every object that cannot be
+    // in one as in none (its island number, solver number and time of impact). While no object
+    // is simulated, one pass leaves those marks on all of them and nothing else writes them (the
+    // solver and continuous collision only touch what is simulated), so the next pass would
+    // change nothing until an object comes in or one is simulated.
     void calculateSimulationIslands() override {
-        if (!_movingKnown) return btDiscreteDynamicsWorld::calculateSimulationIslands();
+        if (!_movingKnown) {
+            _islandsIdle = false;
+            return btDiscreteDynamicsWorld::calculateSimulationIslands();
+        }
+        if (_islandsIdle && !_anyLoose) return;
+        _islandsIdle = !_anyLoose;
         m_islandManager->updateActivationState(this, m_dispatcher1);
         if (_anySimulated) {
             btUnionFind& islands = m_islandManager->getUnionFind();
@@ -575,6 +604,8 @@ private:
     std::vector<btRigidBody*> _moving;  // the step's bodies with something to do, while it runs
     bool _movingKnown = false;
     bool _anySimulated = false;  // whether some body on that list is simulated
+    bool _anyLoose = false;      // whether some object of the step is neither static nor kinematic
+    bool _islandsIdle = false;   // the last island pass found nothing simulated, and nothing came in since
     IslandSolver _islands;
     std::vector<int> _keys;          // each joint's island at the last step, in the world's order
     std::vector<KeyedJoint> _order;  // those sorted as Bullet sorts them

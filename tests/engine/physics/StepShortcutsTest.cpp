@@ -41,11 +41,16 @@ struct Script {
 };
 
 // Figures close enough to fall onto each other (one island of two ragdolls), some that never
-// fall, one that gets up again and one that falls late, among the still animated ones.
+// fall, one that falls first and gets up again before anything else is let go, and one that
+// falls late, among the still animated ones.
 const Script kCrowd[] = {
-    {0.0f, 0.0f, 0.0f, 20, -1},   {0.5f, 0.3f, 80.0f, 25, -1}, {3.0f, 0.0f, 10.0f, -1, -1},
-    {-3.0f, 1.0f, 30.0f, 10, 90}, {6.0f, -2.0f, 0.0f, -1, -1}, {-6.0f, 2.0f, 200.0f, 120, -1},
+    {0.0f, 0.0f, 0.0f, 20, -1},  {0.5f, 0.3f, 80.0f, 25, -1}, {3.0f, 0.0f, 10.0f, -1, -1},
+    {-3.0f, 1.0f, 30.0f, 5, 12}, {6.0f, -2.0f, 0.0f, -1, -1}, {-6.0f, 2.0f, 200.0f, 120, -1},
 };
+// The weight and the lamp hang still (kinematic) until then.
+constexpr int kLetGo = 30;
+// While nothing is simulated a crate comes in.
+constexpr int kCrateAt = 16;
 
 struct Crowd {
     World world;
@@ -69,6 +74,7 @@ struct Crowd {
         weight->addComponent<SphereCollider>()->setRadius(0.1f);
         auto* w = weight->addComponent<Rigidbody>();
         w->setMass(2.0f);
+        w->setIsKinematic(true);
         auto* rope = weight->addComponent<CharacterJoint>();
         rope->setAnchor({0, 0.6f, -0.3f});
         rope->setAxis({0, 1, 0});
@@ -78,6 +84,7 @@ struct Crowd {
         lamp->transform().setPosition({-2, 2.5f, -3});
         lamp->addComponent<BoxCollider>()->setSize({0.6f, 0.1f, 0.1f});
         auto* l = lamp->addComponent<Rigidbody>();
+        l->setIsKinematic(true);
         auto* hinge = lamp->addComponent<HingeJoint>();
         hinge->setAnchor({-0.3f, 0, 0});
         hinge->setAxis({0, 0, 1});
@@ -123,6 +130,15 @@ struct Crowd {
             limbs[3]->transform().setLocalRotation(math::angleAxis(30.0f * std::sin(phase * 1.3f), Vector3(1, 0, 0)));
             limbs[4]->transform().setLocalRotation(math::angleAxis(-30.0f * std::sin(phase * 1.3f), Vector3(1, 0, 0)));
         }
+        if (frame == kLetGo)
+            for (Rigidbody* rb : loose) rb->setIsKinematic(false);
+        if (frame == kCrateAt) {
+            GameObject* crate = world.createGameObject("crate");
+            crate->transform().setPosition({-3.2f, 0.3f, 1.2f});
+            crate->addComponent<BoxCollider>()->setSize({0.6f, 0.6f, 0.6f});
+            crate->addComponent<Rigidbody>()->setIsKinematic(true);
+            loose.push_back(crate->getComponent<Rigidbody>());
+        }
         ++frame;
         world.runFrame(kStep);
     }
@@ -165,7 +181,7 @@ TEST_P(StepShortcuts, ACrowdFallingAndGettingUpMovesTheSameAsThroughBulletsOwnPa
         quick.step();
         ASSERT_EQ(own.state(), quick.state()) << "frame " << i;
     }
-    // It did what it says: the first two fell onto each other, the fourth is up again.
+    // It did what it says: the first two fell, the fourth is up again, the last is down.
     const float pelvisHeight = quick.figures[0][0]->transform().position().y;
     EXPECT_LT(pelvisHeight, 0.6f);
     EXPECT_TRUE(quick.figures[3][0]->isKinematic());
