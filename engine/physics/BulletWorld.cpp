@@ -431,6 +431,7 @@ public:
             if (!still || state != DISABLE_DEACTIVATION) _moving.push_back(body);
         }
         _anySimulated = anySimulated;
+        _stepSimulated = anySimulated;
         _movingKnown = true;
     }
     // Bullet sorts all joints by island at every step and, for each island it solves, walks the
@@ -441,6 +442,7 @@ public:
     // a binary search among those in one.
     void solveConstraints(btContactSolverInfo& solverInfo) override {
         if (!_shortcuts || !m_islandManager->getSplitIslands()) {
+            _stepSolvedJoints = true;
             btDiscreteDynamicsWorld::solveConstraints(solverInfo);
             return;
         }
@@ -460,8 +462,13 @@ public:
         m_islandManager->buildAndProcessIslands(m_dispatcher1, this, &_islands);
         _islands.solveBatch();
         m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+        _stepSolvedJoints = !_islands.joints.empty();
     }
     void setShortcuts(bool on) { _shortcuts = on; }
+    // Until a step tells otherwise, it may have done anything.
+    void beginStep() { _stepSimulated = _stepSolvedJoints = true; }
+    bool stepSimulated() const { return _stepSimulated; }
+    bool stepSolvedJoints() const { return _stepSolvedJoints; }
     void addCollisionObject(btCollisionObject* object, int group, int mask) override {
         _islandsIdle = false;
         btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
@@ -477,7 +484,7 @@ public:
 
     void internalSingleStepSimulation(btScalar timeStep) override {
         // A tick callback may add or remove bodies in the middle of the step.
-        if (m_internalTickCallback || m_internalPreTickCallback) _movingKnown = false;
+        if (m_internalTickCallback || m_internalPreTickCallback) _movingKnown = false, _stepSimulated = true;
         btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
     }
     // Bodies join islands through contacts and joints between two simulated bodies; with none
@@ -606,6 +613,7 @@ private:
     bool _anySimulated = false;  // whether some body on that list is simulated
     bool _anyLoose = false;      // whether some object of the step is neither static nor kinematic
     bool _islandsIdle = false;   // the last island pass found nothing simulated, and nothing came in since
+    bool _stepSimulated = true, _stepSolvedJoints = true;  // see BulletWorld::lastStepSimulated
     IslandSolver _islands;
     std::vector<int> _keys;          // each joint's island at the last step, in the world's order
     std::vector<KeyedJoint> _order;  // those sorted as Bullet sorts them
@@ -620,8 +628,11 @@ void boundsAt(const btCollisionObject& o, const btTransform& pose, btVector3& lo
     hi += margin;
 }
 
-// Where the step in progress lists its quick trigger touches (null outside a step).
-thread_local std::vector<BulletWorld::Touch>* g_touches = nullptr;
+// Our world's dispatcher; the step in progress lists its quick trigger touches through it.
+struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    std::vector<BulletWorld::Touch>* touches = nullptr;  // null outside a step
+};
 
 // A trigger pair of two plain spheres, a sphere and a capsule or a sphere and a box, answered
 // by the distance between the surfaces as Bullet's own tests for these shapes measure it
@@ -681,8 +692,8 @@ bool quickTrigger(const btCollisionObject& a, const btCollisionObject& b, bool& 
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    BulletWorld::fresh(*a);
-    BulletWorld::fresh(*b);
+    if (a->getUserIndex2() == kDeferred) BulletWorld::fresh(*a);
+    if (b->getUserIndex2() == kDeferred) BulletWorld::fresh(*b);
     const bool solidPair = a->hasContactResponse() && b->hasContactResponse();
     // Two solids that no force moves (a zombie's animated bones against each other and its
     // capsule) neither push each other nor report a collision: their contact points would be
@@ -703,12 +714,13 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
                               pair.m_pProxy1->m_aabbMax))
         return;
     // Most trigger pairs (sensor spheres around capsules) need no contact manifold at all.
-    if (g_touches && !pair.m_algorithm) {
+    std::vector<BulletWorld::Touch>* touches = static_cast<Dispatcher&>(dispatcher).touches;
+    if (touches && !pair.m_algorithm) {
         const BodyProxy* pa = BodyProxy::of(a);
         const BodyProxy* pb = BodyProxy::of(b);
         bool touching = false;
         if (pa && pb && pa->parts.size() == 1 && pb->parts.size() == 1 && quickTrigger(*a, *b, touching)) {
-            if (touching && dispatcher.needsCollision(a, b)) g_touches->push_back({pa->parts[0], pb->parts[0]});
+            if (touching && dispatcher.needsCollision(a, b)) touches->push_back({pa->parts[0], pb->parts[0]});
             return;
         }
     }
@@ -719,7 +731,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 
 BulletWorld::BulletWorld()
     : _config(std::make_unique<btDefaultCollisionConfiguration>()),
-      _dispatcher(std::make_unique<btCollisionDispatcher>(_config.get())),
+      _dispatcher(std::make_unique<Dispatcher>(_config.get())),
       _broadphase(std::make_unique<LayerBroadphase>()),
       _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       _world(std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
@@ -750,13 +762,21 @@ BulletWorld::~BulletWorld() {
 
 void BulletWorld::step(float seconds) {
     _touches.clear();
-    g_touches = &_touches;
+    static_cast<DynamicsWorld&>(*_world).beginStep();
+    auto& dispatcher = static_cast<Dispatcher&>(*_dispatcher);
+    dispatcher.touches = &_touches;
     _world->stepSimulation(seconds, 0, seconds);
-    g_touches = nullptr;
+    dispatcher.touches = nullptr;
     g_kinematicStep = 0;
 }
 
 void BulletWorld::setStepShortcuts(bool on) { static_cast<DynamicsWorld&>(*_world).setShortcuts(on); }
+
+bool BulletWorld::lastStepSimulated() const { return static_cast<const DynamicsWorld&>(*_world).stepSimulated(); }
+
+bool BulletWorld::lastStepSolvedJoints() const {
+    return static_cast<const DynamicsWorld&>(*_world).stepSolvedJoints();
+}
 
 void BulletWorld::add(BodyProxy& proxy) {
     proxy.collidesWith = _layers.rowsOf(proxy.layerBits);

@@ -119,6 +119,10 @@ public:
     // On by default: the step skips what Bullet's own passes would do for joints and bodies
     // that no force moves; off runs those passes (the results are the same, only slower).
     void setStepShortcuts(bool on);
+    // What the last step may have done: simulated some body that forces move, given the solver
+    // some joint (only the solver breaks joints). Each is true when it cannot be told.
+    bool lastStepSimulated() const;
+    bool lastStepSolvedJoints() const;
     // Trigger pairs of spheres with spheres, capsules and boxes found touching in the last step. They are
     // answered by the distance between the shapes alone, without a contact manifold, and
     // are listed here instead of among the dispatcher's manifolds.

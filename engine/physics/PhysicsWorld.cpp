@@ -749,12 +749,14 @@ void PhysicsWorld::writeBack() {
                          [](const Rigidbody* x, const Rigidbody* y) { return x->_body->depth < y->_body->depth; });
         _impl->writeOrderDirty = false;
     }
-    for (Rigidbody* b : _impl->writeOrder) {
-        RigidbodyBody& rb = *b->_body;
-        if (!rb.inWorld || b->isKinematic() || !rb.body->isActive()) continue;
-        const btTransform pose = rb.body->getWorldTransform() * rb.frame.inverse();
-        b->transform().setPositionAndRotation(bt::toGlm(pose.getOrigin()), bt::toGlm(pose.getRotation()));
-    }
+    // Only bodies that forces move are written back, and a step may have moved none.
+    if (_bullet->lastStepSimulated())
+        for (Rigidbody* b : _impl->writeOrder) {
+            RigidbodyBody& rb = *b->_body;
+            if (!rb.inWorld || b->isKinematic() || !rb.body->isActive()) continue;
+            const btTransform pose = rb.body->getWorldTransform() * rb.frame.inverse();
+            b->transform().setPositionAndRotation(bt::toGlm(pose.getOrigin()), bt::toGlm(pose.getRotation()));
+        }
     // What was written is known to be where Bullet has it; colliders that ride on a body
     // without being part of its shape (triggers on bones, meshes on bodies) follow it now.
     // Anything moved since the last pass is on the list (left there for the next pass).
@@ -769,6 +771,7 @@ void PhysicsWorld::writeBack() {
 }
 
 void PhysicsWorld::breakJoints() {
+    if (!_bullet->lastStepSolvedJoints()) return;
     for (Joint* j : std::vector<Joint*>(_joints)) {
         if (!j->_constraint || j->_constraint->isEnabled()) continue;
         removeJoint(*j);
