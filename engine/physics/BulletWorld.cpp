@@ -424,6 +424,10 @@ public:
             btRigidBody* body = bodies[i];
             if (!body) continue;
             const int state = body->getActivationState();
+            if (state == DISABLE_DEACTIVATION && body->isKinematicObject()) {  // an animated bone
+                if (body->getUserIndex2() != kDeferred) body->saveKinematicState(timeStep);
+                continue;
+            }
             if (state != ISLAND_SLEEPING && body->isKinematicObject() && body->getUserIndex2() != kDeferred)
                 body->saveKinematicState(timeStep);
             const bool still = body->isStaticOrKinematicObject();

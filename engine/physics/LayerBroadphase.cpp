@@ -98,6 +98,8 @@ void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
     p->m_aabbMin = aabbMin;
     p->m_aabbMax = aabbMax;
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    // Most moves stay inside the leaf's box, which the tree's update would only find out.
+    if (p->leaf->volume.Contain(volume)) return;
     const bool moved = p->bucket->fixed ? p->bucket->tree.update(p->leaf, volume, btScalar(0))
                                         : p->bucket->tree.update(p->leaf, volume, ahead,
                                                                  p->bucket->unpushed ? kUnpushedMargin : kMargin);
