@@ -385,6 +385,23 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void updateAabbs() override {
+        // Objects of ours that are not rigid bodies are static or kinematic, so the only others
+        // are the simulated bodies, all on the step's list; they are refreshed in the world's
+        // order, as the loop below would (a refresh may find new pairs).
+        if (_movingKnown && !_plainLoose) {
+            _loose.clear();
+            for (btRigidBody* body : _moving)
+                if (!body->isStaticOrKinematicObject()) _loose.push_back(body);
+            if (_loose.size() * 16 < static_cast<size_t>(m_collisionObjects.size())) {
+                std::sort(_loose.begin(), _loose.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+                    return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+                });
+                for (btCollisionObject* o : _loose)
+                    if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+                _anyLoose = !_loose.empty();
+                return;
+            }
+        }
         bool loose = false;
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
@@ -475,6 +492,7 @@ public:
     bool stepSolvedJoints() const { return _stepSolvedJoints; }
     void addCollisionObject(btCollisionObject* object, int group, int mask) override {
         _islandsIdle = false;
+        if (!btRigidBody::upcast(object) && !object->isStaticOrKinematicObject()) _plainLoose = true;
         btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
     }
     void addRigidBody(btRigidBody* body) override {
@@ -616,6 +634,8 @@ private:
     bool _movingKnown = false;
     bool _anySimulated = false;  // whether some body on that list is simulated
     bool _anyLoose = false;      // whether some object of the step is neither static nor kinematic
+    bool _plainLoose = false;    // whether such an object that is no rigid body ever came in
+    std::vector<btCollisionObject*> _loose;  // the step's simulated bodies in the world's order
     bool _islandsIdle = false;   // the last island pass found nothing simulated, and nothing came in since
     bool _stepSimulated = true, _stepSolvedJoints = true;  // see BulletWorld::lastStepSimulated
     IslandSolver _islands;
