@@ -51,6 +51,8 @@ const Script kCrowd[] = {
 constexpr int kLetGo = 30;
 // While nothing is simulated a crate comes in.
 constexpr int kCrateAt = 16;
+// The lamp's hinge gives way as the lamp swings through.
+constexpr float kHingeHolds = 12.0f;  // newtons: more than the lamp's weight
 
 struct Crowd {
     World world;
@@ -88,6 +90,7 @@ struct Crowd {
         auto* hinge = lamp->addComponent<HingeJoint>();
         hinge->setAnchor({-0.3f, 0, 0});
         hinge->setAxis({0, 0, 1});
+        hinge->setBreakForce(kHingeHolds);
         loose.push_back(l);
     }
 
@@ -172,7 +175,8 @@ class StepShortcuts : public ::testing::TestWithParam<Batching> {};
 }  // namespace
 
 // Ragdolls falling alone and onto each other, getting up, among animated figures whose joints
-// Bullet never solves; a body hanging from an animated bone and one hinged to the world.
+// Bullet never solves; a body hanging from an animated bone and one hinged to the world that
+// breaks its hinge.
 TEST_P(StepShortcuts, ACrowdFallingAndGettingUpMovesTheSameAsThroughBulletsOwnPasses) {
     Crowd own(false, GetParam().size);
     Crowd quick(true, GetParam().size);
@@ -186,7 +190,9 @@ TEST_P(StepShortcuts, ACrowdFallingAndGettingUpMovesTheSameAsThroughBulletsOwnPa
     EXPECT_LT(pelvisHeight, 0.6f);
     EXPECT_TRUE(quick.figures[3][0]->isKinematic());
     EXPECT_FALSE(quick.figures[5][0]->isKinematic());
-    EXPECT_LT(quick.loose[1]->transform().position().y, 2.4f);  // the lamp swung down on its hinge
+    EXPECT_LT(quick.loose[1]->transform().position().y, 1.5f);  // the lamp swung down and tore off
+    EXPECT_EQ(quick.world.find("lamp")->getComponent<HingeJoint>(), nullptr);
+    EXPECT_EQ(own.world.find("lamp")->getComponent<HingeJoint>(), nullptr);
     const Vector3 arm = quick.figures[2][3]->transform().position();
     EXPECT_LT(glm::length(quick.loose[0]->transform().position() - arm), 1.0f);  // the weight still hangs there
 }
