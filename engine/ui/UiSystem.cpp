@@ -276,17 +276,48 @@ UiRect worldPanelRect(const RectTransform* rt, UiRect& bounds) {
     return local;
 }
 
-// Whether the ball the panel's bounds stay within, turned any way about its origin, reaches
-// into the view (the ball of a panel scaled alike along its axes, as world panels are).
-bool ballInView(const Canvas& canvas, const UiRect& bounds, const std::array<glm::vec4, 6>& planes) {
+// The ball the panel's bounds stay within, turned any way about its origin (the ball of a
+// panel scaled alike along its axes, as world panels are).
+struct Ball {
+    glm::vec4 centre;
+    float reach;
+};
+
+Ball ballOf(const Canvas& canvas, const UiRect& bounds) {
     const glm::mat4& toWorld = canvas.transform().localToWorldMatrix();
     const float reach = glm::length(glm::max(glm::abs(bounds.min), glm::abs(bounds.max))) *
                         std::max({glm::length(glm::vec3(toWorld[0])), glm::length(glm::vec3(toWorld[1])),
                                   glm::length(glm::vec3(toWorld[2]))});
-    const glm::vec4 centre(glm::vec3(toWorld[3]), 1.0f);
+    return {glm::vec4(glm::vec3(toWorld[3]), 1.0f), reach};
+}
+
+// Whether that ball reaches into the view.
+bool ballInView(const Canvas& canvas, const UiRect& bounds, const std::array<glm::vec4, 6>& planes) {
+    const Ball ball = ballOf(canvas, bounds);
     for (const glm::vec4& plane : planes)
-        if (glm::dot(plane, centre) < -reach) return false;
+        if (glm::dot(plane, ball.centre) < -ball.reach) return false;
     return true;
+}
+
+// Around the pixels within a little of `p` on a `screen` seen through the view `m`: the four
+// planes through the camera bounding them (pointing inwards, normalised), the camera's own
+// plane (w = 0, facing ahead) and the far plane.
+std::array<glm::vec4, 6> pickPlanes(const glm::mat4& m, Vector2 p, Vector2 screen) {
+    const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const glm::vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const glm::vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    // Two pixels each way: far more than the rounding of the hit rectangles.
+    constexpr float kSlack = 2.0f;
+    const float left = (p.x - kSlack) / screen.x * 2.0f - 1.0f, right = (p.x + kSlack) / screen.x * 2.0f - 1.0f;
+    const float bottom = 1.0f - (p.y + kSlack) / screen.y * 2.0f, top = 1.0f - (p.y - kSlack) / screen.y * 2.0f;
+    std::array<glm::vec4, 6> planes = {row0 - left * row3, right * row3 - row0, row1 - bottom * row3,
+                                       top * row3 - row1,  row3,                row3 - row2};
+    for (glm::vec4& plane : planes) {
+        const float n = glm::length(glm::vec3(plane));
+        if (n > 0.0f) plane /= n;
+    }
+    return planes;
 }
 
 }  // namespace
@@ -302,17 +333,18 @@ bool UiSystem::mayBeSeen(const Canvas& canvas) const {
 
 // Sets up `painter` for a root canvas and says whether it is to be visited at all: a world
 // panel out of view is not (nor its in-view check run, when the ball around everything it
-// may show is wholly out of view too).
-bool UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView) {
+// may show is wholly out of view too); one nothing paints may be passed over.
+UiSystem::Mapped UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView,
+                                     bool mayPassOver) {
     const Vector2 screen = _passScreen;
     if (canvas.renderMode() != RenderMode::WorldSpace) {
         const float scale = canvas.scaleFactor(screen);
         root.local = {Vector2(0.0f), screen / scale};
         painter.setScreenMapping(scale, screen.y);
-        return true;
+        return Mapped::Visit;
     }
     const MainView* view = world().findSystem<MainView>();
-    if (!view || !view->viewProjection()) return false;
+    if (!view || !view->viewProjection()) return Mapped::Skip;
     if (canvas._nodes.empty()) canvas._nodes.emplace_back();
     Canvas::Node& node = canvas._nodes.front();
     refreshNode(node, canvas.gameObject());
@@ -321,14 +353,15 @@ bool UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool
     if (canvas._inView && !canvas._inViewOwner) canvas._inView = nullptr;
     if (canvas._inView) {
         // Laid out again after a pointer handler, a panel stays as its check left it.
-        if (!checkInView && canvas._hiddenInLayout == _layouts) return false;
+        if (!checkInView && canvas._hiddenInLayout == _layouts) return Mapped::Skip;
         if (checkInView && (!ballInView(canvas, bounds, _planes) || !canvas._inView() || !canvas.isActiveAndEnabled())) {
             canvas._hiddenInLayout = _layouts;
-            return false;
+            return Mapped::Skip;
         }
     }
+    if (mayPassOver && passOver(canvas, bounds)) return Mapped::PassOver;
     painter.setWorldMapping(*view->viewProjection() * canvas.transform().localToWorldMatrix(), screen, &bounds);
-    return painter.visible();
+    return painter.visible() ? Mapped::Visit : Mapped::Skip;
 }
 
 void UiSystem::visitCanvases(Pass pass) {
@@ -346,40 +379,124 @@ void UiSystem::visitCanvases(Pass pass) {
         _targets.clear();
         _items.clear();
         _laid.clear();
-        if (view && view->viewProjection()) _planes = viewPlanes(*view->viewProjection());
+        _passedOver = false;
+        if (view && view->viewProjection()) {
+            _layoutView = *view->viewProjection();
+            _planes = viewPlanes(_layoutView);
+            _pointerPlanes = pickPlanes(_layoutView, _pointer.position, _passScreen);
+        }
     }
-    const bool paint = pass == Pass::Draw && paintsCanvases();
     UiPainter& painter = pass == Pass::Layout ? *_layoutPainter : *_canvasPainter;
     for (Canvas* canvas : _rootCanvases) {
         // An in-view check of an earlier canvas may have switched this one off.
         if (!canvas->isActiveAndEnabled()) continue;
-        UiFrame root;
-        if (!mapCanvas(*canvas, root, painter, pass == Pass::Layout)) continue;
-        const auto firstItem = static_cast<uint32_t>(_items.size());
-        const auto firstTarget = static_cast<uint32_t>(_targets.size());
-        std::vector<Canvas::Node>& nodes = canvas->_nodes;
-        if (nodes.empty()) nodes.emplace_back();
-        refreshNode(nodes.front(), canvas->gameObject());
-        size_t next = 1;
-        visit(nodes, 0, next, root, 1.0f, true, true, pass, painter, nullptr);
-        nodes.resize(next);  // what was left of an earlier, larger tree
-        if (pass == Pass::Draw) {
-            if (paint) {
-                for (size_t i = firstItem; i < _items.size(); ++i)
-                    _items[i].graphic->draw(painter, _items[i].rect, _items[i].alpha);
-            }
-            _items.resize(firstItem);
+        if (pass == Pass::Draw && canvas->_passedOverIn == _layouts) continue;
+        Laid laid{};
+        visitRoot(*canvas, pass, painter, laid, static_cast<uint32_t>(_laid.size()), false);
+        if (pass == Pass::Layout && laid.canvas) _laid.push_back(laid);
+    }
+}
+
+// `laid` is left as it is when the canvas is not to be visited (out of view). `again`: the
+// layout has been, with its in-view checks.
+void UiSystem::visitRoot(Canvas& canvas, Pass pass, UiPainter& painter, Laid& laid, uint32_t index, bool again) {
+    UiFrame root;
+    const bool layout = pass == Pass::Layout && !again;
+    const Mapped mapped = mapCanvas(canvas, root, painter, layout, layout);
+    if (mapped == Mapped::Skip) return;
+    if (mapped == Mapped::PassOver) {
+        canvas._passedOverIn = _layouts;
+        _passedOver = true;
+        laid = Laid{};
+        laid.canvas = &canvas;
+        laid.firstItem = laid.endItem = static_cast<uint32_t>(_items.size());
+        laid.firstTarget = laid.endTarget = static_cast<uint32_t>(_targets.size());
+        laid.passedOver = true;
+        return;
+    }
+    const auto firstItem = static_cast<uint32_t>(_items.size());
+    const auto firstTarget = static_cast<uint32_t>(_targets.size());
+    std::vector<Canvas::Node>& nodes = canvas._nodes;
+    if (nodes.empty()) nodes.emplace_back();
+    refreshNode(nodes.front(), canvas.gameObject());
+    size_t next = 1;
+    visit(nodes, 0, next, root, 1.0f, true, true, pass, painter, nullptr);
+    nodes.resize(next);  // what was left of an earlier, larger tree
+    if (pass == Pass::Draw) {
+        if (paintsCanvases()) {
+            for (size_t i = firstItem; i < _items.size(); ++i)
+                _items[i].graphic->draw(painter, _items[i].rect, _items[i].alpha);
+        }
+        _items.resize(firstItem);
+        return;
+    }
+    laid = Laid{&canvas, painter.mapping(), firstItem, static_cast<uint32_t>(_items.size()), firstTarget,
+                static_cast<uint32_t>(_targets.size()), {}, false, {}, false};
+    for (uint32_t t = firstTarget; t < laid.endTarget; ++t) {
+        _targets[t].canvas = index;
+        const UiRect& h = _targets[t].hit;
+        laid.hits = t == firstTarget ? h : UiRect{glm::min(laid.hits.min, h.min), glm::max(laid.hits.max, h.max)};
+    }
+}
+
+namespace {
+
+// Whether a point of the ball may land within the pixels the planes of pickPlanes() bound.
+bool ballMayBeAt(const Ball& ball, const std::array<glm::vec4, 6>& pick) {
+    const float ahead = glm::dot(pick[4], ball.centre);
+    if (ahead < -ball.reach) return false;  // wholly behind the camera: never laid out
+    // Reaching round the camera, its points may land anywhere.
+    if (ahead < ball.reach + 1e-3f) return true;
+    for (int i : {0, 1, 2, 3, 5})
+        if (glm::dot(pick[i], ball.centre) < -ball.reach) return false;
+    return true;
+}
+
+}  // namespace
+
+// Nobody sees a world canvas that nothing paints: it is laid out only for the pointer, which
+// cannot be on it unless it is near the pixels the ball around all it may show covers, and
+// for a control in use (pressed now or before), which the events need laid out. Its in-view
+// check has run all the same: what that does (turning it to the camera, say) is the world's
+// state, which must not hang on whether a window shows it.
+bool UiSystem::passOver(const Canvas& canvas, const UiRect& bounds) const {
+    if (paintsCanvases() || _pointer.pressed || _pressed.get() || _passScreen.x <= 0.0f || _passScreen.y <= 0.0f)
+        return false;
+    return !ballMayBeAt(ballOf(canvas, bounds), _pointerPlanes);
+}
+
+bool UiSystem::mayBeAt(Canvas& canvas, const std::array<glm::vec4, 6>& pick) const {
+    if (canvas._nodes.empty()) canvas._nodes.emplace_back();
+    Canvas::Node& node = canvas._nodes.front();
+    refreshNode(node, canvas.gameObject());
+    UiRect bounds;
+    worldPanelRect(node.rect, bounds);
+    return ballMayBeAt(ballOf(canvas, bounds), pick);
+}
+
+void UiSystem::layOutPassedOver(Vector2 p, bool all) const {
+    if (!_passedOver) return;
+    // What is laid out now is what the layout passed over: the answers to the caller's
+    // questions are those the layout would have given, so this is a query still.
+    auto& self = const_cast<UiSystem&>(*this);
+    const bool pickable = _passScreen.x > 0.0f && _passScreen.y > 0.0f;
+    const std::array<glm::vec4, 6> pick = pickPlanes(_layoutView, p, pickable ? _passScreen : Vector2(1.0f));
+    bool left = false;
+    for (size_t i = 0; i < _laid.size(); ++i) {
+        Laid& laid = self._laid[i];
+        if (!laid.passedOver) continue;
+        Canvas* canvas = laid.canvas.get();
+        const bool live = canvas && canvas->isActiveAndEnabled();
+        if (live && !all && pickable && !mayBeAt(*canvas, pick)) {
+            left = true;
             continue;
         }
-        Laid laid{canvas, painter.mapping(), firstItem, static_cast<uint32_t>(_items.size()), firstTarget,
-                  static_cast<uint32_t>(_targets.size()), {}, false, {}};
-        for (uint32_t t = firstTarget; t < laid.endTarget; ++t) {
-            _targets[t].canvas = static_cast<uint32_t>(_laid.size());
-            const UiRect& h = _targets[t].hit;
-            laid.hits = t == firstTarget ? h : UiRect{glm::min(laid.hits.min, h.min), glm::max(laid.hits.max, h.max)};
-        }
-        _laid.push_back(laid);
+        laid.passedOver = false;
+        if (!live) continue;
+        canvas->_passedOverIn = 0;
+        self.visitRoot(*canvas, Pass::Layout, *self._layoutPainter, laid, static_cast<uint32_t>(i), true);
     }
+    self._passedOver = left;
 }
 
 // What the layout pass noted, drawn with the mappings it was laid out with: nothing can
@@ -472,6 +589,7 @@ const Rect& UiSystem::boxOf(const Laid& c) const {
 }
 
 Selectable* UiSystem::controlAt(Vector2 p) const {
+    if (_passedOver && p != _pointer.position) layOutPassedOver(p, false);
     // The topmost graphic decides.
     for (auto c = _laid.rbegin(); c != _laid.rend(); ++c) {
         if (c->firstTarget == c->endTarget || !boxOf(*c).contains(p)) continue;
@@ -483,12 +601,20 @@ Selectable* UiSystem::controlAt(Vector2 p) const {
 
 PointerEvent UiSystem::eventFor(const Selectable* control) const {
     PointerEvent e;
-    for (auto it = _targets.rbegin(); it != _targets.rend(); ++it) {
-        if (it->graphic.get() != control) continue;
-        const Rect& r = screenOf(*it);
+    auto target = [&] {
+        for (auto it = _targets.rbegin(); it != _targets.rend(); ++it)
+            if (it->graphic.get() == control) return &*it;
+        return static_cast<const Target*>(nullptr);
+    };
+    const Target* t = target();
+    if (!t && _passedOver) {
+        layOutPassedOver(_pointer.position, true);
+        t = target();
+    }
+    if (t) {
+        const Rect& r = screenOf(*t);
         e.local = {r.width > 0 ? (_pointer.position.x - r.x) / r.width : 0.0f,
                    r.height > 0 ? 1.0f - (_pointer.position.y - r.y) / r.height : 0.0f};
-        break;
     }
     e.inside = controlAt(_pointer.position) == control;
     return e;
