@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zz {
 namespace {
@@ -292,11 +293,40 @@ Ball ballOf(const Canvas& canvas, const UiRect& bounds) {
 }
 
 // Whether that ball reaches into the view.
-bool ballInView(const Canvas& canvas, const UiRect& bounds, const std::array<glm::vec4, 6>& planes) {
-    const Ball ball = ballOf(canvas, bounds);
+bool ballInView(const Ball& ball, const std::array<glm::vec4, 6>& planes) {
     for (const glm::vec4& plane : planes)
         if (glm::dot(plane, ball.centre) < -ball.reach) return false;
     return true;
+}
+
+bool ballInView(const Canvas& canvas, const UiRect& bounds, const std::array<glm::vec4, 6>& planes) {
+    return ballInView(ballOf(canvas, bounds), planes);
+}
+
+// Whether a point of the ball may land within the pixels the planes of pickPlanes() bound.
+bool ballMayBeAt(const Ball& ball, const std::array<glm::vec4, 6>& pick) {
+    const float ahead = glm::dot(pick[4], ball.centre);
+    if (ahead < -ball.reach) return false;  // wholly behind the camera: never laid out
+    // Reaching round the camera, its points may land anywhere.
+    if (ahead < ball.reach + 1e-3f) return true;
+    for (int i : {0, 1, 2, 3, 5})
+        if (glm::dot(pick[i], ball.centre) < -ball.reach) return false;
+    return true;
+}
+
+// What a panel's ball hangs on but its own turn, which leaves the ball as it is. The
+// ancestors are up to date once the ball has been worked out, so any later change to one of
+// them bumps the parent's version.
+struct Placing {
+    Vector3 position, scale;
+    const Transform* parent;
+    uint32_t parentVersion;
+    bool operator==(const Placing&) const = default;
+};
+
+Placing placingOf(const Transform& t) {
+    const Transform* parent = t.parent();
+    return {t.localPosition(), t.localScale(), parent, parent ? parent->version() : 0u};
 }
 
 // Around the pixels within a little of `p` on a `screen` seen through the view `m`: the four
@@ -351,15 +381,26 @@ UiSystem::Mapped UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& p
     UiRect bounds;
     root.local = worldPanelRect(node.rect, bounds);
     if (canvas._inView && !canvas._inViewOwner) canvas._inView = nullptr;
+    std::optional<Ball> ball;  // still the panel's after its in-view check
     if (canvas._inView) {
         // Laid out again after a pointer handler, a panel stays as its check left it.
         if (!checkInView && canvas._hiddenInLayout == _layouts) return Mapped::Skip;
-        if (checkInView && (!ballInView(canvas, bounds, _planes) || !canvas._inView() || !canvas.isActiveAndEnabled())) {
-            canvas._hiddenInLayout = _layouts;
-            return Mapped::Skip;
+        if (checkInView) {
+            ball = ballOf(canvas, bounds);
+            const Placing before = placingOf(canvas.transform());
+            if (!ballInView(*ball, _planes) || !canvas._inView() || !canvas.isActiveAndEnabled()) {
+                canvas._hiddenInLayout = _layouts;
+                return Mapped::Skip;
+            }
+            // The check may have moved it (turning it about its origin, as a health bar
+            // facing the camera does, moves nothing the ball hangs on).
+            if (placingOf(canvas.transform()) != before) ball.reset();
         }
     }
-    if (mayPassOver && passOver(canvas, bounds)) return Mapped::PassOver;
+    if (mayPassOver && mayPassOverWorldCanvases()) {
+        if (!ball) ball = ballOf(canvas, bounds);
+        if (!ballMayBeAt(*ball, _pointerPlanes)) return Mapped::PassOver;
+    }
     painter.setWorldMapping(*view->viewProjection() * canvas.transform().localToWorldMatrix(), screen, &bounds);
     return painter.visible() ? Mapped::Visit : Mapped::Skip;
 }
@@ -439,30 +480,14 @@ void UiSystem::visitRoot(Canvas& canvas, Pass pass, UiPainter& painter, Laid& la
     }
 }
 
-namespace {
-
-// Whether a point of the ball may land within the pixels the planes of pickPlanes() bound.
-bool ballMayBeAt(const Ball& ball, const std::array<glm::vec4, 6>& pick) {
-    const float ahead = glm::dot(pick[4], ball.centre);
-    if (ahead < -ball.reach) return false;  // wholly behind the camera: never laid out
-    // Reaching round the camera, its points may land anywhere.
-    if (ahead < ball.reach + 1e-3f) return true;
-    for (int i : {0, 1, 2, 3, 5})
-        if (glm::dot(pick[i], ball.centre) < -ball.reach) return false;
-    return true;
-}
-
-}  // namespace
 
 // Nobody sees a world canvas that nothing paints: it is laid out only for the pointer, which
 // cannot be on it unless it is near the pixels the ball around all it may show covers, and
 // for a control in use (pressed now or before), which the events need laid out. Its in-view
 // check has run all the same: what that does (turning it to the camera, say) is the world's
 // state, which must not hang on whether a window shows it.
-bool UiSystem::passOver(const Canvas& canvas, const UiRect& bounds) const {
-    if (paintsCanvases() || _pointer.pressed || _pressed.get() || _passScreen.x <= 0.0f || _passScreen.y <= 0.0f)
-        return false;
-    return !ballMayBeAt(ballOf(canvas, bounds), _pointerPlanes);
+bool UiSystem::mayPassOverWorldCanvases() const {
+    return !paintsCanvases() && !_pointer.pressed && !_pressed.get() && _passScreen.x > 0.0f && _passScreen.y > 0.0f;
 }
 
 bool UiSystem::mayBeAt(Canvas& canvas, const std::array<glm::vec4, 6>& pick) const {

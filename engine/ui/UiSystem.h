@@ -146,9 +146,9 @@ private:
     void gatherRootCanvases();
     enum class Mapped { Skip, PassOver, Visit };
     Mapped mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView, bool mayPassOver);
-    // Whether the layout may pass over a world canvas nothing paints: the pointer cannot be on
-    // it and no control is in use.
-    bool passOver(const Canvas& canvas, const UiRect& bounds) const;
+    // Whether the layout may pass over world canvases the pointer cannot be on: nothing
+    // paints them and no control is in use.
+    bool mayPassOverWorldCanvases() const;
     // Whether a pointer within the planes `pick` (around a pixel, by the view of the last
     // layout) may be on what a world canvas shows.
     bool mayBeAt(Canvas& canvas, const std::array<glm::vec4, 6>& pick) const;

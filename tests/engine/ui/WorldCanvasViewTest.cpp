@@ -457,6 +457,39 @@ TEST(WorldCanvasViewHeadless, AnUnpaintedWorldPanelWaitsForThePointerYetAnswersA
     EXPECT_EQ(checks[0], checks[1]) << "the in-view check runs as when painted: what it does is the world's state";
 }
 
+// An in-view check that moves an unpainted panel under the pointer, or its parent, has it
+// laid out and hovered that very frame; one that only turns it leaves it where it was.
+TEST(WorldCanvasViewHeadless, AnUnpaintedPanelMovedUnderThePointerByItsCheckIsHoveredAtOnce) {
+    struct Case {
+        const char* what;
+        bool moveParent;
+        bool turnOnly;
+        bool hovered;
+    };
+    for (const Case& c : {Case{"moved", false, false, true}, Case{"its parent moved", true, false, true},
+                          Case{"turned only", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        UiTestWorld ui;
+        ui.world.system<UiSystem>().setPaintWithoutGpu(false);
+        GameObject* holder = ui.world.createGameObject("Holder");
+        WorldPanel panel(ui);
+        ui.canvasObject->transform().setParent(&holder->transform());
+        auto* button = panel.fill->addComponent<Button>();
+        const Vector3 near(4.9f, 0, -5);  // in view by its margin, the pointer far from it
+        panel.at(near);
+        ui.canvas->setInViewCheck(*ui.canvas, [&] {
+            if (c.turnOnly) ui.canvasObject->transform().setRotation(math::euler(0.0f, 10.0f, 0.0f));
+            else if (c.moveParent) holder->transform().setPosition(Vector3(0, 0, -5) - near);
+            else panel.at({0, 0, -5});
+            return true;
+        });
+        const Vector2 centre = onScreen(cameraView(), {0, 0, -5});
+        ui.pointerAt(centre.x, centre.y);
+        ui.frame();
+        EXPECT_EQ(button->hovered(), c.hovered);
+    }
+}
+
 // A grid of pointer places over panels in several poses (turned, partly off the screen,
 // reaching round the camera, one in front of another): headless and unpainted the pointer
 // finds the very control it finds on painted panels, and so does a question about another
