@@ -173,8 +173,8 @@ void UiSystem::beginGui() {
     io.MousePos = ImVec2(_pointer.position.x, _pointer.position.y);
     io.MouseDown[0] = _pointer.held || _pointer.pressed;
     followGlContext();
-    // The canvases' text tells the atlas its sizes first, so a window that changed size shows
-    // crisp text in its very first frame; sizes asked for later in the pass (the immediate
+    // The canvases' text tells the atlas its sizes first (when they are painted), so a window
+    // that changed size shows crisp text in its very first frame; sizes asked for later in the pass (the immediate
     // GUI's) join before the next frame. The atlas cannot change inside ImGui's frame.
     // One walk both tells the atlas its sizes and lays out what the pointer can hit (that
     // needs only the mapping to the screen, not ImGui's frame).
@@ -421,6 +421,7 @@ void UiSystem::visitCanvases(Pass pass) {
         _items.clear();
         _laid.clear();
         _passedOver = false;
+        _layoutPaints = paintsCanvases();
         if (view && view->viewProjection()) {
             _layoutView = *view->viewProjection();
             _planes = viewPlanes(_layoutView);
@@ -527,7 +528,7 @@ void UiSystem::layOutPassedOver(Vector2 p, bool all) const {
 // What the layout pass noted, drawn with the mappings it was laid out with: nothing can
 // have changed in between.
 void UiSystem::drawLaidOut() {
-    if (!paintsCanvases()) return;
+    if (!_layoutPaints) return;
     UiPainter& painter = *_canvasPainter;
     for (const Laid& c : _laid) {
         painter.setMapping(c.mapping);
@@ -563,9 +564,11 @@ void UiSystem::visit(std::vector<Canvas::Node>& nodes, size_t index, size_t& nex
     for (auto [graphic, own] : node.graphics) {
         if (!graphic->isActiveAndEnabled()) continue;
         if (own && interactable && own->interactable()) control = own;
-        if (alpha > 0.0f) _items.push_back({graphic, rect, alpha});
+        // Unpainted, the layout has nothing to draw later, nor text sizes to ask for.
+        const bool drawn = alpha > 0.0f && (pass == Pass::Draw || _layoutPaints);
+        if (drawn) _items.push_back({graphic, rect, alpha});
         if (pass == Pass::Draw) continue;
-        if (alpha > 0.0f && graphic->drawsText()) graphic->draw(painter, rect, alpha);
+        if (drawn && graphic->drawsText()) graphic->draw(painter, rect, alpha);
         if (blocks && graphic->raycastTarget())
             _targets.push_back({graphic, interactable ? control : nullptr, own ? own->hitRect(rect) : rect, 0, false, {}});
     }

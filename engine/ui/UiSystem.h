@@ -169,6 +169,7 @@ private:
     std::array<glm::vec4, 6> _planes{};
     glm::mat4 _layoutView{1.0f};  // the view the last layout saw world panels with
     bool _passedOver = false;     // the last layout passed over a canvas not laid out since
+    bool _layoutPaints = false;   // the last layout was for painting (else nothing is drawn)
     // The planes around the pixels next to the pointer, in this layout.
     std::array<glm::vec4, 6> _pointerPlanes{};
 
