@@ -129,6 +129,12 @@ ImDrawData* UiSystem::drawData() const {
     return ImGui::GetDrawData();
 }
 
+// A world keeps its systems for good once they are there: looked up once, not per canvas.
+const MainView* UiSystem::mainView() const {
+    if (!_mainView) _mainView = world().findSystem<MainView>();
+    return _mainView;
+}
+
 void UiSystem::setViewProjection(const glm::mat4& viewProjection) {
     world().system<MainView>().setViewProjection(viewProjection);
 }
@@ -353,7 +359,7 @@ std::array<glm::vec4, 6> pickPlanes(const glm::mat4& m, Vector2 p, Vector2 scree
 }  // namespace
 
 bool UiSystem::mayBeSeen(const Canvas& canvas) const {
-    const MainView* view = world().findSystem<MainView>();
+    const MainView* view = mainView();
     if (!view || !view->viewProjection()) return true;
     if (canvas.renderMode() != RenderMode::WorldSpace) return true;
     UiRect bounds;
@@ -373,7 +379,7 @@ UiSystem::Mapped UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& p
         painter.setScreenMapping(scale, screen.y);
         return Mapped::Visit;
     }
-    const MainView* view = world().findSystem<MainView>();
+    const MainView* view = mainView();
     if (!view || !view->viewProjection()) return Mapped::Skip;
     if (canvas._nodes.empty()) canvas._nodes.emplace_back();
     Canvas::Node& node = canvas._nodes.front();
@@ -414,7 +420,7 @@ void UiSystem::visitCanvases(Pass pass) {
     // have changed anything); the canvases' in-view checks ran with the layout.
     gatherRootCanvases();
     _passScreen = screenSize();
-    const MainView* view = world().findSystem<MainView>();
+    const MainView* view = mainView();
     if (pass == Pass::Layout) {
         ++_layouts;
         _targets.clear();

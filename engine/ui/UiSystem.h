@@ -20,6 +20,7 @@ struct ImDrawList;
 namespace zz {
 
 class CanvasGroup;
+class MainView;
 class RectTransform;
 class FontAtlas;
 class ScreenOverlay;
@@ -132,6 +133,8 @@ private:
         mutable bool mapped;
         mutable Rect screen;
     };
+    const MainView* mainView() const;
+    mutable const MainView* _mainView = nullptr;
     const Rect& screenOf(const Target& t) const;
     const Rect& boxOf(const Laid& c) const;
     void updatePointer();
