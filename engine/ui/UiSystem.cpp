@@ -180,8 +180,9 @@ void UiSystem::beginGui() {
     io.MouseDown[0] = _pointer.held || _pointer.pressed;
     followGlContext();
     // The canvases' text tells the atlas its sizes first (when they are painted), so a window
-    // that changed size shows crisp text in its very first frame; sizes asked for later in the pass (the immediate
-    // GUI's) join before the next frame. The atlas cannot change inside ImGui's frame.
+    // that changed size shows crisp text in its very first frame; sizes asked for later in
+    // the pass (the immediate GUI's) join before the next frame. The atlas cannot change
+    // inside ImGui's frame.
     // One walk both tells the atlas its sizes and lays out what the pointer can hit (that
     // needs only the mapping to the screen, not ImGui's frame).
     visitCanvases(Pass::Layout);
@@ -486,7 +487,6 @@ void UiSystem::visitRoot(Canvas& canvas, Pass pass, UiPainter& painter, Laid& la
         laid.hits = t == firstTarget ? h : UiRect{glm::min(laid.hits.min, h.min), glm::max(laid.hits.max, h.max)};
     }
 }
-
 
 // Nobody sees a world canvas that nothing paints: it is laid out only for the pointer, which
 // cannot be on it unless it is near the pixels the ball around all it may show covers, and

@@ -410,7 +410,8 @@ TEST(WorldCanvasViewHeadless, AnUnpaintedWorldPanelWaitsForThePointerYetAnswersA
         const UiTestWorld::Box box = WorldPanel::expected({0, 0, -5});
         const Vector2 centre((box.x0 + box.x1) * 0.5f, (box.y0 + box.y1) * 0.5f);
         auto note = [&](Vector2 at) {
-            seen[paint].push_back({system.controlAt(at), slider->hovered(), slider->value(), panel.fillRect->rect().size()});
+            seen[paint].push_back(
+                {system.controlAt(at), slider->hovered(), slider->value(), panel.fillRect->rect().size()});
             checks[paint].push_back(calls);
         };
         ui.pointerAt(5, 5);
@@ -518,7 +519,8 @@ TEST(WorldCanvasViewHeadless, UnpaintedPanelsAreFoundWhereverPaintedOnesAre) {
                 o->transform().setRotation(math::euler(pose.euler.x, pose.euler.y, pose.euler.z));
                 // Three on the panel, two out at opposite corners of what it may show (a
                 // panel's size beyond its edges).
-                for (Vector2 min : {Vector2(0, 0), Vector2(45, 0), Vector2(90, 0), Vector2(-100, -20), Vector2(180, 30)}) {
+                for (Vector2 min :
+                     {Vector2(0, 0), Vector2(45, 0), Vector2(90, 0), Vector2(-100, -20), Vector2(180, 30)}) {
                     GameObject* e = ui.world.createGameObject("Control", &o->transform());
                     auto* rt = e->addComponent<RectTransform>();
                     rt->setAnchorMin({0, 0});
