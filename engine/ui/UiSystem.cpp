@@ -508,27 +508,40 @@ bool UiSystem::mayBeAt(Canvas& canvas, const std::array<glm::vec4, 6>& pick) con
 
 void UiSystem::layOutPassedOver(Vector2 p, bool all) const {
     if (!_passedOver) return;
-    // What is laid out now is what the layout passed over: the answers to the caller's
-    // questions are those the layout would have given, so this is a query still.
-    auto& self = const_cast<UiSystem&>(*this);
     const bool pickable = _passScreen.x > 0.0f && _passScreen.y > 0.0f;
     const std::array<glm::vec4, 6> pick = pickPlanes(_layoutView, p, pickable ? _passScreen : Vector2(1.0f));
     bool left = false;
     for (size_t i = 0; i < _laid.size(); ++i) {
-        Laid& laid = self._laid[i];
-        if (!laid.passedOver) continue;
-        Canvas* canvas = laid.canvas.get();
-        const bool live = canvas && canvas->isActiveAndEnabled();
-        if (live && !all && pickable && !mayBeAt(*canvas, pick)) {
-            left = true;
-            continue;
-        }
-        laid.passedOver = false;
-        if (!live) continue;
-        canvas->_passedOverIn = 0;
-        self.visitRoot(*canvas, Pass::Layout, *self._layoutPainter, laid, static_cast<uint32_t>(i), true);
+        if (!_laid[i].passedOver) continue;
+        Canvas* canvas = _laid[i].canvas.get();
+        if (canvas && canvas->isActiveAndEnabled() && !all && pickable && !mayBeAt(*canvas, pick)) left = true;
+        else layOutPassedOver(i);
     }
-    self._passedOver = left;
+    const_cast<UiSystem&>(*this)._passedOver = left;
+}
+
+void UiSystem::layOutPassedOver(size_t i) const {
+    // What is laid out now is what the layout passed over: the answers to the caller's
+    // questions are those the layout would have given, so this is a query still.
+    auto& self = const_cast<UiSystem&>(*this);
+    Laid& laid = self._laid[i];
+    laid.passedOver = false;
+    Canvas* canvas = laid.canvas.get();
+    if (!canvas || !canvas->isActiveAndEnabled()) return;
+    canvas->_passedOverIn = 0;
+    self.visitRoot(*canvas, Pass::Layout, *self._layoutPainter, laid, static_cast<uint32_t>(i), true);
+}
+
+void UiSystem::layOutIfPassedOver(const Canvas& canvas) const {
+    if (!_passedOver || canvas._passedOverIn != _layouts) return;
+    for (size_t i = 0; i < _laid.size(); ++i)
+        if (_laid[i].passedOver && _laid[i].canvas.get() == &canvas) {
+            layOutPassedOver(i);
+            break;
+        }
+    bool left = false;
+    for (const Laid& l : _laid) left = left || l.passedOver;
+    const_cast<UiSystem&>(*this)._passedOver = left;
 }
 
 // What the layout pass noted, drawn with the mappings it was laid out with: nothing can

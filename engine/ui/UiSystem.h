@@ -98,6 +98,9 @@ public:
 
     // The canvas control under a screen point (pixels, top-left) at the last layout.
     Selectable* controlAt(Vector2 screenPoint) const;
+    // A world canvas the last layout passed over (nothing paints it, the pointer was away) is
+    // laid out now, as that layout would have: its elements' rectangles are then right.
+    void layOutIfPassedOver(const Canvas& canvas) const;
 
     // Fingers the touch controls have taken are not pointers.
     void claimTouch(int64_t id) { _claimedTouches.push_back(id); }
@@ -159,6 +162,7 @@ private:
     // every one), as the layout would have: a question about a point is answered as if
     // they had been laid out then.
     void layOutPassedOver(Vector2 p, bool all) const;
+    void layOutPassedOver(size_t laid) const;  // the one entry of _laid
     void visit(std::vector<Canvas::Node>& nodes, size_t index, size_t& next, const UiFrame& frame, float alpha,
                bool interactable, bool blocks, Pass pass, UiPainter& painter, Selectable* control);
     static void refreshNode(Canvas::Node& node, const GameObject& object);

@@ -447,13 +447,11 @@ TEST(WorldCanvasViewHeadless, AnUnpaintedWorldPanelWaitsForThePointerYetAnswersA
         EXPECT_EQ(seen[0][i].under != nullptr, seen[1][i].under != nullptr);
         EXPECT_EQ(seen[0][i].hovered, seen[1][i].hovered);
         EXPECT_EQ(seen[0][i].value, seen[1][i].value);
+        EXPECT_EQ(seen[0][i].fillSize, seen[1][i].fillSize) << "a rectangle asked for is laid out then";
     }
     EXPECT_NEAR(seen[0][5].value, 1.0f, 1e-6f) << "dragged past the end";
     EXPECT_EQ(seen[1][1].fillSize, Vector2(100, 20));
-    EXPECT_EQ(seen[1][3].fillSize, Vector2(100, 40));
-    EXPECT_EQ(seen[0][1].fillSize, Vector2(100, 20)) << "unpainted, laid out when asked";
-    EXPECT_EQ(seen[0][2].fillSize, Vector2(100, 20)) << "unpainted and the pointer away, not laid out";
-    EXPECT_EQ(seen[0][3].fillSize, Vector2(100, 40)) << "the pointer on it: laid out";
+    EXPECT_EQ(seen[1][2].fillSize, Vector2(100, 40));
     EXPECT_EQ(checks[1], (std::vector<int>{1, 1, 2, 3, 4, 6, 7, 8}));
     EXPECT_EQ(checks[0], checks[1]) << "the in-view check runs as when painted: what it does is the world's state";
 }
