@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <algorithm>
+#include <cmath>
 
 namespace zz {
 
@@ -90,6 +91,36 @@ struct AllRay : btCollisionWorld::RayResultCallback {
         hit.point = from.lerp(to, r.m_hitFraction);
         hit.triangle = triangle;
         return m_closestHitFraction;  // keep going: every hit is wanted
+    }
+};
+
+// What AllRay would sort first, kept on the way. Hits as near as the best so far must still
+// reach it, to be settled by creation order as the sort does: the bar it leaves for later hits
+// is the next float above the best, never zero, so the walk visits what AllRay's visits.
+struct FirstRay : btCollisionWorld::RayResultCallback {
+    const QueryFilter& filter;
+    btVector3 from, to;
+    RawHit hit;
+    FirstRay(const QueryFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return proxyAccepted(proxy, filter); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
+        int triangle = -1;
+        ShapePart* part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
+        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
+        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        if (hit.part && (r.m_hitFraction > hit.fraction ||
+                         (r.m_hitFraction == hit.fraction && part->order >= hit.part->order)))
+            return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        hit.part = part;
+        hit.body = const_cast<BodyProxy*>(body);
+        hit.fraction = r.m_hitFraction;
+        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+        hit.point = from.lerp(to, r.m_hitFraction);
+        hit.triangle = triangle;
+        m_closestHitFraction = std::nextafter(r.m_hitFraction, btScalar(2));
+        return m_closestHitFraction;
     }
 };
 
@@ -654,6 +685,17 @@ void BulletWorld::rayAll(const btVector3& from, const btVector3& to, const Query
     std::sort(out.begin(), out.end(), [](const RawHit& a, const RawHit& b) {
         return a.fraction != b.fraction ? a.fraction < b.fraction : a.part->order < b.part->order;
     });
+}
+
+bool BulletWorld::rayFirst(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const {
+    if (from == to) return false;
+    FirstRay cb(f, from, to);
+    LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
+    RayWalk walk(from, to, cb, f.ignoreContaining);
+    _broadphase->rayTest(from, to, walk);
+    if (!cb.hit.part) return false;
+    out = cb.hit;
+    return true;
 }
 
 bool BulletWorld::sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
