@@ -102,7 +102,13 @@ struct FirstRay : btCollisionWorld::RayResultCallback {
     btVector3 from, to;
     RawHit hit;
     FirstRay(const QueryFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return proxyAccepted(proxy, filter); }
+    // An object of one part that the filter turns down could give no hit worth keeping: it is
+    // not ray tested at all (a zombie's own bones around the start of its line of sight).
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!proxyAccepted(proxy, filter)) return false;
+        const BodyProxy* body = BodyProxy::of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return body->parts.size() != 1 || BulletWorld::accepts(*body->parts[0], filter);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
         const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
         int triangle = -1;
@@ -142,7 +148,14 @@ struct RayWalk : btBroadphaseRayCallback {
             m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
         }
         m_lambda_max = dir.dot(b - a);
+        length = m_lambda_max;
     }
+
+    // For a result that keeps only its nearest hit, walked by LayerBroadphase::rayTestNearest:
+    // after each object the walk's reach comes down to just past the result's bar, so boxes the
+    // ray enters beyond it are left out. The slack covers the rounding between a box's entry
+    // and a hit inside it, many times over.
+    bool lowerReach = false;
 
     bool process(const btBroadphaseProxy* proxy) override {
         if (result.m_closestHitFraction == 0.0f) return false;
@@ -152,6 +165,8 @@ struct RayWalk : btBroadphaseRayCallback {
         const btTransform& frame = object->getWorldTransform();
         if (!exact(*object, shape, frame))
             btCollisionWorld::rayTestSingle(fromT, toT, object, object->getCollisionShape(), frame, result);
+        if (lowerReach)
+            m_lambda_max = std::min(m_lambda_max, result.m_closestHitFraction * length + 1e-3f * (1.0f + length));
         return true;
     }
 
@@ -207,6 +222,7 @@ private:
     }
 
     std::vector<ChildHit> hits;
+    btScalar length = 0;
 };
 
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
@@ -692,7 +708,8 @@ bool BulletWorld::rayFirst(const btVector3& from, const btVector3& to, const Que
     FirstRay cb(f, from, to);
     LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
     RayWalk walk(from, to, cb, f.ignoreContaining);
-    _broadphase->rayTest(from, to, walk);
+    walk.lowerReach = true;
+    _broadphase->rayTestNearest(from, walk);
     if (!cb.hit.part) return false;
     out = cb.hit;
     return true;
