@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <algorithm>
+#include <cmath>
 
 namespace zz {
 
@@ -94,6 +95,42 @@ struct AllRay : btCollisionWorld::RayResultCallback {
     }
 };
 
+// What AllRay would sort first, kept on the way. Hits as near as the best so far must still
+// reach it, to be settled by creation order as the sort does: the bar it leaves for later hits
+// is the next float above the best, never zero, so the walk visits what AllRay's visits.
+struct FirstRay : btCollisionWorld::RayResultCallback {
+    const QueryFilter& filter;
+    btVector3 from, to;
+    RawHit hit;
+    FirstRay(const QueryFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {}
+    // An object of one part that the filter turns down could give no hit worth keeping: it is
+    // not ray tested at all (a zombie's own bones around the start of its line of sight).
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!proxyAccepted(proxy, filter)) return false;
+        const BodyProxy* body = BodyProxy::of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return body->parts.size() != 1 || BulletWorld::accepts(*body->parts[0], filter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
+        int triangle = -1;
+        ShapePart* part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
+        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
+        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        if (hit.part && (r.m_hitFraction > hit.fraction ||
+                         (r.m_hitFraction == hit.fraction && part->order >= hit.part->order)))
+            return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        hit.part = part;
+        hit.body = const_cast<BodyProxy*>(body);
+        hit.fraction = r.m_hitFraction;
+        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+        hit.point = from.lerp(to, r.m_hitFraction);
+        hit.triangle = triangle;
+        m_closestHitFraction = std::nextafter(r.m_hitFraction, btScalar(2));
+        return m_closestHitFraction;
+    }
+};
+
 // Walks the broadphase along a ray like Bullet's world ray test, but answers spheres, boxes,
 // capsules and compounds of them exactly here; everything else (meshes, and rays starting
 // inside a shape unless those are skipped) goes to Bullet's own test. Hits reach `result` as
@@ -112,7 +149,14 @@ struct RayWalk : btBroadphaseRayCallback {
             m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
         }
         m_lambda_max = dir.dot(b - a);
+        length = m_lambda_max;
     }
+
+    // For a result that keeps only its nearest hit, walked by LayerBroadphase::rayTestNearest:
+    // after each object the walk's reach comes down to just past the result's bar, so boxes the
+    // ray enters beyond it are left out. The slack covers the rounding between a box's entry
+    // and a hit inside it, many times over.
+    bool lowerReach = false;
 
     bool process(const btBroadphaseProxy* proxy) override {
         if (result.m_closestHitFraction == 0.0f) return false;
@@ -122,6 +166,8 @@ struct RayWalk : btBroadphaseRayCallback {
         const btTransform& frame = object->getWorldTransform();
         if (!exact(*object, shape, frame))
             btCollisionWorld::rayTestSingle(fromT, toT, object, object->getCollisionShape(), frame, result);
+        if (lowerReach)
+            m_lambda_max = std::min(m_lambda_max, result.m_closestHitFraction * length + 1e-3f * (1.0f + length));
         return true;
     }
 
@@ -177,6 +223,7 @@ private:
     }
 
     std::vector<ChildHit> hits;
+    btScalar length = 0;
 };
 
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
@@ -974,6 +1021,18 @@ void BulletWorld::rayAll(const btVector3& from, const btVector3& to, const Query
     std::sort(out.begin(), out.end(), [](const RawHit& a, const RawHit& b) {
         return a.fraction != b.fraction ? a.fraction < b.fraction : a.part->order < b.part->order;
     });
+}
+
+bool BulletWorld::rayFirst(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const {
+    if (from == to) return false;
+    FirstRay cb(f, from, to);
+    LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
+    RayWalk walk(from, to, cb, f.ignoreContaining);
+    walk.lowerReach = true;
+    _broadphase->rayTestNearest(from, walk);
+    if (!cb.hit.part) return false;
+    out = cb.hit;
+    return true;
 }
 
 bool BulletWorld::sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,

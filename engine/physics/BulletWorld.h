@@ -135,6 +135,9 @@ public:
     // Queries. All hit lists come sorted by distance from the start, nearest first.
     bool rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const;
     void rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f, std::vector<RawHit>& out) const;
+    // The hit rayAll would list first (the nearest; of equally near ones, the earliest made
+    // part), without listing the others.
+    bool rayFirst(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const;
     bool sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, const QueryFilter& f,
                RawHit& out) const;
     // Parts overlapping `shape` placed at `where`, each once, in creation order.

@@ -1045,6 +1045,31 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
     return hits;
 }
 
+bool PhysicsWorld::raycastSkipping(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                                   float maxDistance, LayerMask mask, ColliderSkip skip, const void* context,
+                                   QueryTriggerInteraction triggers) {
+    prepareQuery();
+    btVector3 from, to;
+    float length;
+    if (!rayEnds(origin, direction, maxDistance, from, to, length)) return false;
+    struct Ask {
+        ColliderSkip skip;
+        const void* context;
+    } ask{skip, context};
+    QueryFilter filter = filterFor(mask, triggers);
+    // A part whose collider has gone is left out too: no hit could name it.
+    filter.ignorePart = [](const ShapePart& part, const void* a) {
+        const Collider* c = colliderOf(&part);
+        const auto& asked = *static_cast<const Ask*>(a);
+        return !c || asked.skip(*c, c->_body->attached, asked.context);
+    };
+    filter.ignoreContext = &ask;
+    RawHit raw;
+    if (!_bullet->rayFirst(from, to, filter, raw)) return false;
+    hit = makeHit(raw, origin, length);
+    return true;
+}
+
 bool PhysicsWorld::sphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                               float maxDistance, LayerMask mask, QueryTriggerInteraction triggers) {
     prepareQuery();
