@@ -1,5 +1,8 @@
 #pragma once
+#include "engine/core/ObjectPool.h"
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,16 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Objects are made and freed through the pool, which keeps those made together together.
+    static void* operator new(std::size_t size) { return ObjectPool::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { ObjectPool::release(p, size); }
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(p, size, align);
+    }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
 
     int32_t instanceId() const { return _instanceId; }
     uint32_t slot() const { return _slot; }

@@ -1,10 +1,12 @@
 #include "engine/physics/BulletWorld.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/physics/CollisionShapes.h"
 #include "engine/physics/LayerBroadphase.h"
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+#include <LinearMath/btAlignedAllocator.h>
 #include <algorithm>
 #include <cmath>
 
@@ -798,6 +800,13 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
+}  // namespace
+
+// Bullet's bodies, shapes and joints are made in the same order as the bones they belong to:
+// let them lie together like the bones' components do. Set when the library is loaded, before
+// anything of Bullet's is made here; what was made before is freed by the heap still.
+namespace {
+[[maybe_unused]] const bool g_bulletPooled = (btAlignedAllocSetCustom(&ObjectPool::allocateBlock, &ObjectPool::releaseBlock), true);
 }  // namespace
 
 BulletWorld::BulletWorld()
