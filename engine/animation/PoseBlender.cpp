@@ -1,5 +1,9 @@
 #include "engine/animation/PoseBlender.h"
 #include <algorithm>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zz {
 
@@ -7,13 +11,13 @@ namespace {
 glm::vec4 asVec4(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 
 // Adds q to a weighted sum of rotations, on the same hemisphere as the reference.
-void accumulate(glm::vec4& sum, const Quaternion& q, const Quaternion& reference, float w) {
+inline void accumulate(glm::vec4& sum, const Quaternion& q, const Quaternion& reference, float w) {
     glm::vec4 v = asVec4(q);
     if (glm::dot(v, asVec4(reference)) < 0.0f) v = -v;
     sum += v * w;
 }
 
-Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
+inline Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
     float len = glm::length(sum);
     if (len < 1e-8f) return fallback;
     glm::vec4 n = sum / len;
@@ -22,6 +26,72 @@ Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
 
 Quaternion scaled(const Quaternion& q, float w) { return math::slerp(math::identity(), q, w); }
 }  // namespace
+
+#if defined(__SSE2__)
+// The rotation half of a blend, four floats at a time: each lane does what the scalar code
+// does to its component (the same products, sums, quotients and square roots, the dot
+// products' pairs added in glm's order), so the pose is the same to the bit, in far fewer
+// instructions. Lanes hold x, y, z, w, as quaternions and vec4s lie in memory.
+namespace {
+using Lanes = __m128;
+inline Lanes lanesOf(const Quaternion& q) { return _mm_loadu_ps(&q.x); }
+inline Lanes lanesOf(const glm::vec4& v) { return _mm_loadu_ps(&v.x); }
+inline Lanes splat(float f) { return _mm_set1_ps(f); }
+inline float first(Lanes v) { return _mm_cvtss_f32(v); }
+
+// glm::dot of two vec4s: (x + y) + (z + w).
+inline float dotVec4(Lanes a, Lanes b) {
+    const Lanes p = _mm_mul_ps(a, b);
+    const Lanes pairs = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));  // x+y, _, z+w, _
+    return first(_mm_add_ss(pairs, _mm_movehl_ps(pairs, pairs)));
+}
+
+// glm::dot of two quaternions: (w + x) + (y + z).
+inline float dotQuat(Lanes a, Lanes b) {
+    const Lanes p = _mm_mul_ps(a, b);
+    const Lanes pairs = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 1, 2, 3)));  // x+w, y+z, _, _
+    return first(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+// glm::normalize of a quaternion.
+inline Lanes normalizeQuat(Lanes q) {
+    const float len = std::sqrt(dotQuat(q, q));
+    if (len <= 0.0f) return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+    const float oneOverLen = 1.0f / len;
+    return _mm_mul_ps(q, splat(oneOverLen));
+}
+
+// -q of a quaternion (each component negated) and -v of a vec4 (glm subtracts it from zero).
+inline Lanes negatedQuat(Lanes q) { return _mm_xor_ps(q, splat(-0.0f)); }
+inline Lanes negatedVec4(Lanes v) { return _mm_sub_ps(_mm_setzero_ps(), v); }
+
+inline void accumulate(Lanes& sum, Lanes q, Lanes reference, float w) {
+    if (dotVec4(q, reference) < 0.0f) q = negatedVec4(q);
+    sum = _mm_add_ps(sum, _mm_mul_ps(q, splat(w)));
+}
+}  // namespace
+
+// RotationCurve::evaluate(time, cursor), the slerp of a prepared segment in lanes.
+struct RotationLanes {
+    static Lanes evaluate(const RotationCurve& curve, float time, KeyCursor& cursor) {
+        if (curve.keys.empty()) return lanesOf(math::identity());
+        float t;
+        const size_t i = detail::findSegment(curve.keys, time, t, cursor);
+        if (t == 0.0f) return lanesOf(curve.keys[i].value);
+        if (curve._segments.size() + 1 != curve.keys.size()) return lanesOf(curve.blendUnprepared(i, t));
+        const RotationCurve::Segment& s = curve._segments[i];
+        t = std::clamp(t, 0.0f, 1.0f);
+        if (s.linear)  // glm::mix of each component: x * (1 - t) + z * t
+            return normalizeQuat(_mm_add_ps(_mm_mul_ps(lanesOf(curve.keys[i].value), splat(1.0f - t)),
+                                            _mm_mul_ps(lanesOf(s.to), splat(t))));
+        const float a = std::sin((1.0f - t) * s.angle), b = std::sin(t * s.angle);
+        const Lanes r = _mm_div_ps(_mm_add_ps(_mm_mul_ps(lanesOf(curve.keys[i].value), splat(a)),
+                                              _mm_mul_ps(lanesOf(s.to), splat(b))),
+                                   splat(s.sinAngle));
+        return normalizeQuat(r);
+    }
+};
+#endif
 
 void PoseBlender::prepareCursors(const AnimatorController& controller) {
     _clipCursors.clear();
@@ -32,6 +102,22 @@ void PoseBlender::prepareCursors(const AnimatorController& controller) {
     }
     _cursors.assign(count, 0);
     _rootMemos.assign(controller.clips.size(), {});
+    _steps.assign(controller.layers.size() * controller.clips.size(), {});
+    for (size_t l = 0; l < controller.layers.size(); ++l)
+        for (size_t c = 0; c < controller.clips.size(); ++c) {
+            const AnimationClip& clip = *controller.clips[c];
+            std::vector<TrackStep>& steps = _steps[l * controller.clips.size() + c];
+            for (size_t i = 0; i < clip.tracks.size(); ++i) {
+                const auto b = static_cast<size_t>(controller.clipTrackBones[c][i]);
+                if (!controller.layers[l].boneInMask[b]) continue;
+                const BoneTrack& track = clip.tracks[i];
+                TrackStep step{static_cast<uint32_t>(i), static_cast<uint32_t>(b), 0};
+                if (!track.position.empty()) step.parts |= kPosition;
+                if (!track.rotation.empty()) step.parts |= kRotation;
+                if (!track.scale.empty()) step.parts |= kScale;
+                if (step.parts) steps.push_back(step);
+            }
+        }
     _cursorsFor = &controller;
 }
 
@@ -54,37 +140,47 @@ void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex,
     _curveWeight.assign(_curves.size(), 0.0f);
     const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
     if (layer.blending == AnimatorLayerBlendingMode::Additive) addAdditive(controller, layer, layerWeight, clips);
-    else addOverride(controller, layer, layerWeight, clips);
+    else addOverride(controller, layerIndex, layerWeight, clips);
 }
 
-void PoseBlender::addOverride(const AnimatorController& controller, const AnimatorControllerLayer& layer,
-                              float layerWeight, const std::vector<WeightedClip>& clips) {
+void PoseBlender::addOverride(const AnimatorController& controller, int layerIndex, float layerWeight,
+                              const std::vector<WeightedClip>& clips) {
+    const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
     glm::vec4 rootRotation(0.0f);
     Vector3 rootPosition(0.0f);
     float clipWeight = 0.0f;
+    BoneSum* sums = _sums.data();
+    const BonePose* pose = _pose.data();
     for (const WeightedClip& wc : clips) {
         const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
-        const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
+        const float w = wc.weight;
         KeyCursor* cursor = cursorsOf(wc.clipIndex);
-        for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
-            auto b = static_cast<size_t>(bones[i]);
-            if (!layer.boneInMask[b]) continue;
-            const BoneTrack& track = clip.tracks[i];
-            KeyCursor* c = cursor + 3 * i;
-            if (!track.position.empty()) {
-                _sums[b].position += track.position.evaluate(t, c[0]) * wc.weight;
-                _sums[b].positionWeight += wc.weight;
+        if (_bones)
+            for (const TrackStep& step : stepsOf(layerIndex, wc.clipIndex)) {
+                const BoneTrack& track = clip.tracks[step.track];
+                KeyCursor* c = cursor + 3 * step.track;
+                BoneSum& sum = sums[step.bone];
+                if (step.parts & kPosition) {
+                    sum.position += track.position.evaluate(t, c[0]) * w;
+                    sum.positionWeight += w;
+                }
+                if (step.parts & kRotation) {
+#if defined(__SSE2__)
+                    Lanes rotation = lanesOf(sum.rotation);
+                    accumulate(rotation, RotationLanes::evaluate(track.rotation, t, c[1]),
+                               lanesOf(pose[step.bone].rotation), w);
+                    _mm_storeu_ps(&sum.rotation.x, rotation);
+#else
+                    accumulate(sum.rotation, track.rotation.evaluate(t, c[1]), pose[step.bone].rotation, w);
+#endif
+                    sum.rotationWeight += w;
+                }
+                if (step.parts & kScale) {
+                    sum.scale += track.scale.evaluate(t, c[2]) * w;
+                    sum.scaleWeight += w;
+                }
             }
-            if (!track.rotation.empty()) {
-                accumulate(_sums[b].rotation, track.rotation.evaluate(t, c[1]), _pose[b].rotation, wc.weight);
-                _sums[b].rotationWeight += wc.weight;
-            }
-            if (!track.scale.empty()) {
-                _sums[b].scale += track.scale.evaluate(t, c[2]) * wc.weight;
-                _sums[b].scaleWeight += wc.weight;
-            }
-        }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
         KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
         for (size_t i = 0; i < clip.curves.size(); ++i) {
@@ -106,14 +202,24 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
             _pose[b].position = math::lerp(_pose[b].position, mean, layerWeight * sum.positionWeight);
         }
         if (sum.rotationWeight > 0.0f) {
-            Quaternion mean = meanOf(sum.rotation, _pose[b].rotation);
             const float influence = layerWeight * sum.rotationWeight;
             // The whole way (a full-weight layer over its clips, the usual case) needs no
             // trigonometry: the mean itself, on the side of the sphere the slerp would take.
-            if (influence >= 1.0f)
+            if (influence >= 1.0f) {
+#if defined(__SSE2__)
+                const Lanes total = lanesOf(sum.rotation);
+                const Lanes here = lanesOf(_pose[b].rotation);
+                const float len = std::sqrt(dotVec4(total, total));  // meanOf, in lanes
+                Lanes mean = len < 1e-8f ? here : _mm_div_ps(total, splat(len));
+                if (dotQuat(here, mean) < 0.0f) mean = negatedQuat(mean);
+                _mm_storeu_ps(&_pose[b].rotation.x, normalizeQuat(mean));
+#else
+                Quaternion mean = meanOf(sum.rotation, _pose[b].rotation);
                 _pose[b].rotation = glm::normalize(glm::dot(_pose[b].rotation, mean) < 0.0f ? -mean : mean);
-            else
-                _pose[b].rotation = math::slerp(_pose[b].rotation, mean, influence);
+#endif
+            } else {
+                _pose[b].rotation = math::slerp(_pose[b].rotation, meanOf(sum.rotation, _pose[b].rotation), influence);
+            }
         }
         if (sum.scaleWeight > 0.0f)
             _pose[b].scale = math::lerp(_pose[b].scale, sum.scale / sum.scaleWeight, layerWeight * sum.scaleWeight);
