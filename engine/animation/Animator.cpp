@@ -405,8 +405,16 @@ bool Animator::holdsLastPose() const {
 
 void Animator::writePose() {
     const std::vector<BonePose>& pose = _blender.pose();
+    if (_bones.empty()) return;
+    _boneTargets.resize(_bones.size());
+    for (size_t b = 0; b < _bones.size(); ++b) _boneTargets[b] = _bones[b].get();
+    if (!_controller->anyBoneScaled) {
+        Transform::setLocalPositionsAndRotations(_boneTargets, &pose.data()->position, &pose.data()->rotation,
+                                                 sizeof(BonePose));
+        return;
+    }
     for (size_t b = 0; b < _bones.size(); ++b)
-        if (Transform* t = _bones[b].get()) {
+        if (Transform* t = _boneTargets[b]) {
             t->setLocalPositionAndRotation(pose[b].position, pose[b].rotation);
             if (_controller->boneScaled[b]) t->setLocalScale(pose[b].scale);
         }

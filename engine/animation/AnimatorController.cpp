@@ -76,6 +76,7 @@ void AnimatorController::finish() {
     for (size_t c = 0; c < clips.size(); ++c)
         for (size_t i = 0; i < clips[c]->tracks.size(); ++i)
             if (!clips[c]->tracks[i].scale.empty()) boneScaled[static_cast<size_t>(clipTrackBones[c][i])] = 1;
+    anyBoneScaled = std::find(boneScaled.begin(), boneScaled.end(), 1) != boneScaled.end();
 
     drivenParameters.clear();
     clipCurveSlots.assign(clips.size(), {});

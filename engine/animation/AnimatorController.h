@@ -103,6 +103,7 @@ public:
     std::vector<std::string> bones;
     std::vector<std::vector<int>> clipTrackBones;
     std::vector<uint8_t> boneScaled;  // 1: some clip has a scale track for it
+    bool anyBoneScaled = false;
     std::vector<int> drivenParameters;
     std::vector<std::vector<int>> clipCurveSlots;
 

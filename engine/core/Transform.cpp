@@ -47,6 +47,33 @@ void Transform::setLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     _localRotation = r;
     markDirty();
 }
+void Transform::setLocalPositionsAndRotations(std::span<Transform* const> targets, const Vector3* positions,
+                                              const Quaternion* rotations, size_t stride) {
+    const char* p = reinterpret_cast<const char*>(positions);
+    const char* q = reinterpret_cast<const char*>(rotations);
+    for (Transform* t : targets) {
+        const Vector3& position = *reinterpret_cast<const Vector3*>(p);
+        const Quaternion r = glm::normalize(*reinterpret_cast<const Quaternion*>(q));
+        p += stride;
+        q += stride;
+        if (!t || (position == t->_localPosition && r == t->_localRotation)) continue;
+        t->_localPosition = position;
+        t->_localRotation = r;
+        // markDirty(), its first level written out: a bone's children are mostly dirty
+        // already (its parent was written just before), so the walk mostly ends here.
+        ++t->_version;
+        t->noteChange();
+        t->_dirty = true;
+        t->_inverseDirty = true;
+        for (Transform* c : t->_children)
+            if (!c->_dirty) c->markDirty();
+            else {
+                ++c->_version;
+                c->noteChange();
+            }
+    }
+}
+
 void Transform::setLocalScale(const Vector3& s) {
     _localScale = s;
     markDirty();

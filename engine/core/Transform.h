@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,12 @@ class Transform final : public Component {
     // Both at once (an animated bone): one change where two setters would make two; a value
     // equal to the present one is no change at all.
     void setLocalPositionAndRotation(const Vector3& p, const Quaternion& q);
+    // The same for many transforms at once (a rig posed every frame), in their order, with
+    // the same versions, change-list entries and dirty flags as one call each: element i is
+    // read from `positions` and `rotations` advanced by i * stride bytes. Null targets are
+    // skipped.
+    static void setLocalPositionsAndRotations(std::span<Transform* const> targets, const Vector3* positions,
+                                              const Quaternion* rotations, size_t stride);
     Vector3 localEulerAngles() const;
     void setLocalEulerAngles(const Vector3& degrees);
 
