@@ -2,6 +2,7 @@
 #include "engine/animation/AnimationFileError.h"
 #include "engine/animation/AnimatorHash.h"
 #include <algorithm>
+#include <cmath>
 
 namespace zz {
 
@@ -35,6 +36,14 @@ void AnimatorController::finish() {
                                      "parameter \"" + p.name + "\" is declared twice");
     }
     if (layers.empty()) throw AnimationFileError(file, "layers", "a controller needs at least one layer");
+    auto roundThresholds = [](std::vector<AnimatorTransition>& transitions) {
+        for (AnimatorTransition& t : transitions)
+            for (AnimatorCondition& c : t.conditions) c.roundedThreshold = static_cast<int>(std::lround(c.threshold));
+    };
+    for (AnimatorControllerLayer& layer : layers) {
+        roundThresholds(layer.anyStateTransitions);
+        for (AnimatorState& state : layer.states) roundThresholds(state.transitions);
+    }
 
     clips.clear();
     auto addClip = [&](const ClipPtr& clip) {

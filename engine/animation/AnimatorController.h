@@ -32,6 +32,7 @@ struct AnimatorCondition {
     int parameter = -1;  // index into the controller's parameters
     AnimatorConditionMode mode = AnimatorConditionMode::If;
     float threshold = 0.0f;
+    int roundedThreshold = 0;  // std::lround(threshold), what an int parameter is compared with; set by finish()
 };
 
 struct AnimatorTransition {

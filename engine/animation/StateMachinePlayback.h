@@ -3,6 +3,7 @@
 // per layer, the playing state, the cross-fade in progress and their times. Advancing a
 // layer reports state entries, updates and exits to a listener; it touches no scene object.
 #include "engine/animation/AnimatorController.h"
+#include <cmath>
 #include <vector>
 
 namespace zz {
@@ -86,6 +87,39 @@ private:
 // neighbouring thresholds, the end child outside them).
 void blendTreeWeights(const AnimatorState& state, float value, std::vector<float>& out);
 
-bool conditionHolds(const AnimatorCondition& c, const AnimatorControllerParameter& p, const ParameterValue& v);
+// The same weights without a list: at most two children weigh anything, `first` and
+// `second` (npos when there is none), every other child weighs zero.
+struct BlendTreePair {
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    size_t first = npos, second = npos;
+    float firstWeight = 0.0f, secondWeight = 0.0f;
+
+    float weight(size_t child) const { return child == first ? firstWeight : child == second ? secondWeight : 0.0f; }
+};
+BlendTreePair blendTreePair(const AnimatorState& state, float value);
+
+inline bool conditionHolds(const AnimatorCondition& c, const AnimatorControllerParameter& p, const ParameterValue& v) {
+    switch (p.type) {
+    case AnimatorControllerParameterType::Bool:
+    case AnimatorControllerParameterType::Trigger:
+        return c.mode == AnimatorConditionMode::IfNot ? !v.b : v.b;
+    case AnimatorControllerParameterType::Float:
+        if (c.mode == AnimatorConditionMode::Greater) return v.f > c.threshold;
+        if (c.mode == AnimatorConditionMode::Less) return v.f < c.threshold;
+        return false;
+    case AnimatorControllerParameterType::Int: {
+        const float value = static_cast<float>(v.i);
+        switch (c.mode) {
+        case AnimatorConditionMode::Greater: return value > c.threshold;
+        case AnimatorConditionMode::Less: return value < c.threshold;
+        case AnimatorConditionMode::Equals: return v.i == c.roundedThreshold;
+        case AnimatorConditionMode::NotEqual: return v.i != c.roundedThreshold;
+        default: return false;
+        }
+    }
+    }
+    return false;
+}
+
 
 }  // namespace zz
