@@ -110,6 +110,25 @@ void AnimatorController::finish() {
             if (it != bones.end()) layer.boneInMask[static_cast<size_t>(it - bones.begin())] = 1;
         }
     }
+
+    layerClipTracks.assign(layers.size() * clips.size(), {});
+    for (size_t l = 0; l < layers.size(); ++l)
+        for (size_t c = 0; c < clips.size(); ++c) {
+            LayerClipTracks& out = layerClipTracks[l * clips.size() + c];
+            for (size_t i = 0; i < clips[c]->tracks.size(); ++i) {
+                const auto b = static_cast<size_t>(clipTrackBones[c][i]);
+                if (!layers[l].boneInMask[b]) continue;
+                const BoneTrack& track = clips[c]->tracks[i];
+                LayerTrack t{static_cast<uint32_t>(i), static_cast<uint32_t>(b), 0};
+                if (!track.position.empty()) t.parts |= LayerTrack::kPosition;
+                if (!track.rotation.empty()) t.parts |= LayerTrack::kRotation;
+                if (!track.scale.empty()) t.parts |= LayerTrack::kScale;
+                if (!t.parts) continue;
+                for (const LayerTrack& other : out.tracks)
+                    if (other.bone == t.bone) out.onePerBone = false;
+                out.tracks.push_back(t);
+            }
+        }
 }
 
 }  // namespace zz

@@ -91,6 +91,20 @@ struct AnimatorControllerLayer {
     int findState(int32_t nameHash) const;
 };
 
+// One track of a clip that a layer blends: inside the layer's mask and with keys, by
+// controller bone, with the parts it animates.
+struct LayerTrack {
+    static constexpr uint8_t kPosition = 1, kRotation = 2, kScale = 4;
+    uint32_t track = 0;
+    uint32_t bone = 0;
+    uint8_t parts = 0;
+};
+
+struct LayerClipTracks {
+    std::vector<LayerTrack> tracks;
+    bool onePerBone = true;  // no two tracks for one bone
+};
+
 class AnimatorController : public Asset {
 public:
     std::string file;
@@ -107,6 +121,10 @@ public:
     bool anyBoneScaled = false;
     std::vector<int> drivenParameters;
     std::vector<std::vector<int>> clipCurveSlots;
+    std::vector<LayerClipTracks> layerClipTracks;  // per layer, per clip
+    const LayerClipTracks& tracksOf(int layer, int clip) const {
+        return layerClipTracks[static_cast<size_t>(layer) * clips.size() + static_cast<size_t>(clip)];
+    }
 
     int findParameter(int32_t id) const {
         auto it = _parameterIndex.find(id);

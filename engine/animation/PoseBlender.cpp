@@ -102,22 +102,6 @@ void PoseBlender::prepareCursors(const AnimatorController& controller) {
     }
     _cursors.assign(count, 0);
     _rootMemos.assign(controller.clips.size(), {});
-    _steps.assign(controller.layers.size() * controller.clips.size(), {});
-    for (size_t l = 0; l < controller.layers.size(); ++l)
-        for (size_t c = 0; c < controller.clips.size(); ++c) {
-            const AnimationClip& clip = *controller.clips[c];
-            std::vector<TrackStep>& steps = _steps[l * controller.clips.size() + c];
-            for (size_t i = 0; i < clip.tracks.size(); ++i) {
-                const auto b = static_cast<size_t>(controller.clipTrackBones[c][i]);
-                if (!controller.layers[l].boneInMask[b]) continue;
-                const BoneTrack& track = clip.tracks[i];
-                TrackStep step{static_cast<uint32_t>(i), static_cast<uint32_t>(b), 0};
-                if (!track.position.empty()) step.parts |= kPosition;
-                if (!track.rotation.empty()) step.parts |= kRotation;
-                if (!track.scale.empty()) step.parts |= kScale;
-                if (step.parts) steps.push_back(step);
-            }
-        }
     _cursorsFor = &controller;
 }
 
@@ -134,8 +118,6 @@ void PoseBlender::begin(const AnimatorController& controller, const std::vector<
 void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
                            const std::vector<WeightedClip>& clips) {
     if (layerWeight <= 0.0f || clips.empty()) return;
-    const size_t n = _bones ? _pose.size() : 0;
-    _sums.assign(n, BoneSum{});
     _curveSum.assign(_curves.size(), 0.0f);
     _curveWeight.assign(_curves.size(), 0.0f);
     const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
@@ -149,38 +131,78 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
     glm::vec4 rootRotation(0.0f);
     Vector3 rootPosition(0.0f);
     float clipWeight = 0.0f;
-    BoneSum* sums = _sums.data();
-    const BonePose* pose = _pose.data();
+    // One track's share of its bone's sums, the reference being the bone's pose beneath.
+    auto addTrack = [](BoneSum& sum, const BoneTrack& track, uint8_t parts, KeyCursor* c, float t, float w,
+                       const Quaternion& reference) {
+        if (parts & LayerTrack::kPosition) {
+            sum.position += track.position.evaluate(t, c[0]) * w;
+            sum.positionWeight += w;
+        }
+        if (parts & LayerTrack::kRotation) {
+#if defined(__SSE2__)
+            Lanes rotation = lanesOf(sum.rotation);
+            accumulate(rotation, RotationLanes::evaluate(track.rotation, t, c[1]), lanesOf(reference), w);
+            _mm_storeu_ps(&sum.rotation.x, rotation);
+#else
+            accumulate(sum.rotation, track.rotation.evaluate(t, c[1]), reference, w);
+#endif
+            sum.rotationWeight += w;
+        }
+        if (parts & LayerTrack::kScale) {
+            sum.scale += track.scale.evaluate(t, c[2]) * w;
+            sum.scaleWeight += w;
+        }
+    };
+    // The layer's influence on one bone: from the pose beneath towards the mean of its sums.
+    auto finishBone = [layerWeight](BonePose& pose, const BoneSum& sum) {
+        if (sum.positionWeight > 0.0f) {
+            Vector3 mean = sum.position / sum.positionWeight;
+            pose.position = math::lerp(pose.position, mean, layerWeight * sum.positionWeight);
+        }
+        if (sum.rotationWeight > 0.0f) {
+            const float influence = layerWeight * sum.rotationWeight;
+            // The whole way (a full-weight layer over its clips, the usual case) needs no
+            // trigonometry: the mean itself, on the side of the sphere the slerp would take.
+            if (influence >= 1.0f) {
+#if defined(__SSE2__)
+                const Lanes total = lanesOf(sum.rotation);
+                const Lanes here = lanesOf(pose.rotation);
+                const float len = std::sqrt(dotVec4(total, total));  // meanOf, in lanes
+                Lanes mean = len < 1e-8f ? here : _mm_div_ps(total, splat(len));
+                if (dotQuat(here, mean) < 0.0f) mean = negatedQuat(mean);
+                _mm_storeu_ps(&pose.rotation.x, normalizeQuat(mean));
+#else
+                Quaternion mean = meanOf(sum.rotation, pose.rotation);
+                pose.rotation = glm::normalize(glm::dot(pose.rotation, mean) < 0.0f ? -mean : mean);
+#endif
+            } else {
+                pose.rotation = math::slerp(pose.rotation, meanOf(sum.rotation, pose.rotation), influence);
+            }
+        }
+        if (sum.scaleWeight > 0.0f)
+            pose.scale = math::lerp(pose.scale, sum.scale / sum.scaleWeight, layerWeight * sum.scaleWeight);
+    };
+    // A layer playing one clip (no cross-fade, no blend), each bone animated by one track:
+    // each bone's sums are that track's alone, so the bone is finished as soon as they are
+    // made, with no sums kept for every bone.
+    const bool oneByOne = _bones && clips.size() == 1 && controller.tracksOf(layerIndex, clips[0].clipIndex).onePerBone;
+    if (_bones && !oneByOne) _sums.assign(_pose.size(), BoneSum{});
     for (const WeightedClip& wc : clips) {
         const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
         const float w = wc.weight;
         KeyCursor* cursor = cursorsOf(wc.clipIndex);
-        if (_bones)
-            for (const TrackStep& step : stepsOf(layerIndex, wc.clipIndex)) {
-                const BoneTrack& track = clip.tracks[step.track];
-                KeyCursor* c = cursor + 3 * step.track;
-                BoneSum& sum = sums[step.bone];
-                if (step.parts & kPosition) {
-                    sum.position += track.position.evaluate(t, c[0]) * w;
-                    sum.positionWeight += w;
-                }
-                if (step.parts & kRotation) {
-#if defined(__SSE2__)
-                    Lanes rotation = lanesOf(sum.rotation);
-                    accumulate(rotation, RotationLanes::evaluate(track.rotation, t, c[1]),
-                               lanesOf(pose[step.bone].rotation), w);
-                    _mm_storeu_ps(&sum.rotation.x, rotation);
-#else
-                    accumulate(sum.rotation, track.rotation.evaluate(t, c[1]), pose[step.bone].rotation, w);
-#endif
-                    sum.rotationWeight += w;
-                }
-                if (step.parts & kScale) {
-                    sum.scale += track.scale.evaluate(t, c[2]) * w;
-                    sum.scaleWeight += w;
-                }
+        if (oneByOne)
+            for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks) {
+                BonePose& pose = _pose[step.bone];
+                BoneSum sum;
+                addTrack(sum, clip.tracks[step.track], step.parts, cursor + 3 * step.track, t, w, pose.rotation);
+                finishBone(pose, sum);
             }
+        else if (_bones)
+            for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks)
+                addTrack(_sums[step.bone], clip.tracks[step.track], step.parts, cursor + 3 * step.track, t, w,
+                         _pose[step.bone].rotation);
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
         KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
         for (size_t i = 0; i < clip.curves.size(); ++i) {
@@ -195,35 +217,8 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
             clipWeight += wc.weight;
         }
     }
-    for (size_t b = 0; _bones && b < _pose.size(); ++b) {
-        const BoneSum& sum = _sums[b];
-        if (sum.positionWeight > 0.0f) {
-            Vector3 mean = sum.position / sum.positionWeight;
-            _pose[b].position = math::lerp(_pose[b].position, mean, layerWeight * sum.positionWeight);
-        }
-        if (sum.rotationWeight > 0.0f) {
-            const float influence = layerWeight * sum.rotationWeight;
-            // The whole way (a full-weight layer over its clips, the usual case) needs no
-            // trigonometry: the mean itself, on the side of the sphere the slerp would take.
-            if (influence >= 1.0f) {
-#if defined(__SSE2__)
-                const Lanes total = lanesOf(sum.rotation);
-                const Lanes here = lanesOf(_pose[b].rotation);
-                const float len = std::sqrt(dotVec4(total, total));  // meanOf, in lanes
-                Lanes mean = len < 1e-8f ? here : _mm_div_ps(total, splat(len));
-                if (dotQuat(here, mean) < 0.0f) mean = negatedQuat(mean);
-                _mm_storeu_ps(&_pose[b].rotation.x, normalizeQuat(mean));
-#else
-                Quaternion mean = meanOf(sum.rotation, _pose[b].rotation);
-                _pose[b].rotation = glm::normalize(glm::dot(_pose[b].rotation, mean) < 0.0f ? -mean : mean);
-#endif
-            } else {
-                _pose[b].rotation = math::slerp(_pose[b].rotation, meanOf(sum.rotation, _pose[b].rotation), influence);
-            }
-        }
-        if (sum.scaleWeight > 0.0f)
-            _pose[b].scale = math::lerp(_pose[b].scale, sum.scale / sum.scaleWeight, layerWeight * sum.scaleWeight);
-    }
+    if (_bones && !oneByOne)
+        for (size_t b = 0; b < _pose.size(); ++b) finishBone(_pose[b], _sums[b]);
     for (size_t c = 0; c < _curves.size(); ++c)
         if (_curveWeight[c] > 0.0f)
             _curves[c] = math::lerp(_curves[c], _curveSum[c] / _curveWeight[c], layerWeight * _curveWeight[c]);

@@ -42,18 +42,6 @@ private:
     void prepareCursors(const AnimatorController& controller);
     KeyCursor* cursorsOf(int clipIndex) { return _cursors.data() + _clipCursors[static_cast<size_t>(clipIndex)]; }
 
-    // One track of a clip that a layer blends: the tracks outside the layer's mask and the
-    // tracks with no keys at all are left out, so a pass walks only what it uses.
-    struct TrackStep {
-        uint32_t track = 0;
-        uint32_t bone = 0;
-        uint8_t parts = 0;  // kPosition | kRotation | kScale
-    };
-    static constexpr uint8_t kPosition = 1, kRotation = 2, kScale = 4;
-    const std::vector<TrackStep>& stepsOf(int layerIndex, int clipIndex) const {
-        return _steps[static_cast<size_t>(layerIndex) * _clipCursors.size() + static_cast<size_t>(clipIndex)];
-    }
-
     void addOverride(const AnimatorController& controller, int layerIndex, float layerWeight,
                      const std::vector<WeightedClip>& clips);
     void addAdditive(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
@@ -78,7 +66,6 @@ private:
     std::vector<size_t> _clipCursors;
     std::vector<KeyCursor> _cursors;
     std::vector<RootMotionMemo> _rootMemos;  // per clip
-    std::vector<std::vector<TrackStep>> _steps;  // per layer, per clip
 };
 
 }  // namespace zz

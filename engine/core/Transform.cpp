@@ -3,6 +3,10 @@
 #include "engine/core/World.h"
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zz {
 
@@ -47,16 +51,48 @@ void Transform::setLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     _localRotation = r;
     markDirty();
 }
+namespace {
+// glm::normalize(q) with the rotation already compared to `now`: whether they are equal
+// component by component. Four lanes at a time where there are lanes, with glm's operations
+// in glm's order (its dot product adds w*w + x*x and y*y + z*z, then the two), so the
+// result is glm's to the bit.
+inline Quaternion normalizedRotation(const Quaternion& q, const Quaternion& now, bool& same) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(&q.x);  // x, y, z, w
+    const __m128 p = _mm_mul_ps(v, v);
+    const __m128 pairs = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 1, 2, 3)));  // x+w, y+z, _, _
+    const float len = std::sqrt(_mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
+    Quaternion r(1, 0, 0, 0);
+    if (!(len <= 0.0f)) {
+        const float oneOverLen = 1.0f / len;
+        const __m128 n = _mm_mul_ps(v, _mm_set1_ps(oneOverLen));
+        same = _mm_movemask_ps(_mm_cmpeq_ps(n, _mm_loadu_ps(&now.x))) == 0xf;
+        _mm_storeu_ps(&r.x, n);
+        return r;
+    }
+    same = r == now;
+    return r;
+#else
+    const Quaternion r = glm::normalize(q);
+    same = r == now;
+    return r;
+#endif
+}
+}  // namespace
+
 void Transform::setLocalPositionsAndRotations(std::span<Transform* const> targets, const Vector3* positions,
                                               const Quaternion* rotations, size_t stride) {
     const char* p = reinterpret_cast<const char*>(positions);
     const char* q = reinterpret_cast<const char*>(rotations);
     for (Transform* t : targets) {
         const Vector3& position = *reinterpret_cast<const Vector3*>(p);
-        const Quaternion r = glm::normalize(*reinterpret_cast<const Quaternion*>(q));
+        const Quaternion& rotation = *reinterpret_cast<const Quaternion*>(q);
         p += stride;
         q += stride;
-        if (!t || (position == t->_localPosition && r == t->_localRotation)) continue;
+        if (!t) continue;
+        bool sameRotation;
+        const Quaternion r = normalizedRotation(rotation, t->_localRotation, sameRotation);
+        if (sameRotation && position == t->_localPosition) continue;
         t->_localPosition = position;
         t->_localRotation = r;
         // markDirty(), its first level written out: a bone's children are mostly dirty
