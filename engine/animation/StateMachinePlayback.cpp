@@ -14,6 +14,7 @@ void AnimatorParameters::reset(const AnimatorController& controller) {
         values[i].i = p.defaultInt;
         values[i].b = p.defaultBool;
     }
+    ++revision;
 }
 
 BlendTreePair blendTreePair(const AnimatorState& state, float value) {
@@ -107,7 +108,7 @@ void LayerPlayback::takeTransition(const AnimatorTransition& t, const AnimatorCo
                                    int layerIndex, AnimatorParameters& parameters, StateListener& listener) {
     for (const AnimatorCondition& c : t.conditions) {
         auto p = static_cast<size_t>(c.parameter);
-        if (controller.parameters[p].type == ParamType::Trigger) parameters.values[p].b = false;
+        if (controller.parameters[p].type == ParamType::Trigger) parameters.setBool(p, false);
     }
     if (inTransition()) {
         // Interrupted: the state being left goes at once, the one being entered becomes the source.
@@ -160,23 +161,31 @@ void LayerPlayback::advance(const AnimatorController& controller, int layerIndex
     // Transitions from any state are checked first and may interrupt a cross-fade; the
     // playing state's own wait until its cross-fade has finished.
     const AnimatorTransition* chosen = nullptr;
-    for (const AnimatorTransition& t : layer.anyStateTransitions) {
-        int active = inTransition() ? next.state : current.state;
-        if (!t.canTransitionToSelf && t.destination == active) continue;
-        if (transitionReady(t, controller, parameters, nullptr, false)) {
-            chosen = &t;
-            break;
+    const bool sameAsLastLook = _noneReady && _noneReadyRevision == parameters.revision &&
+                                _noneReadyCurrent == current.state && _noneReadyNext == next.state;
+    // Any-state transitions never wait for an exit time: unchanged, none of them is ready.
+    if (!sameAsLastLook)
+        for (const AnimatorTransition& t : layer.anyStateTransitions) {
+            int active = inTransition() ? next.state : current.state;
+            if (!t.canTransitionToSelf && t.destination == active) continue;
+            if (transitionReady(t, controller, parameters, nullptr, false)) {
+                chosen = &t;
+                break;
+            }
         }
-    }
     if (!chosen && !inTransition()) {
         const AnimatorState& state = layer.states[static_cast<size_t>(current.state)];
         bool loops = stateLoops(state);
         for (const AnimatorTransition& t : state.transitions)
-            if (transitionReady(t, controller, parameters, &current, loops)) {
+            if ((!sameAsLastLook || t.hasExitTime) && transitionReady(t, controller, parameters, &current, loops)) {
                 chosen = &t;
                 break;
             }
     }
+    _noneReady = !chosen;
+    _noneReadyRevision = parameters.revision;
+    _noneReadyCurrent = current.state;
+    _noneReadyNext = next.state;
     if (chosen) takeTransition(*chosen, controller, layerIndex, parameters, listener);
 
     if (current.entered) listener.stateUpdated(layerIndex, current.state);
@@ -192,6 +201,7 @@ void LayerPlayback::stop(int layerIndex, StateListener& listener) {
     current = {};
     next = {};
     transitionElapsed = transitionDuration = 0.0f;
+    _noneReady = false;
 }
 
 void LayerPlayback::collectClips(const AnimatorController& controller, int layerIndex,

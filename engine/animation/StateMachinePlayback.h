@@ -18,7 +18,23 @@ class AnimatorParameters {
 public:
     void reset(const AnimatorController& controller);
 
-    std::vector<ParameterValue> values;
+    // Writes go through these, so that `revision` tells whether any value has changed since
+    // it was last looked at (a value equal to the present one is no change).
+    void setFloat(size_t p, float v) {
+        if (!(values[p].f == v)) ++revision;
+        values[p].f = v;
+    }
+    void setInt(size_t p, int v) {
+        if (values[p].i != v) ++revision;
+        values[p].i = v;
+    }
+    void setBool(size_t p, bool v) {
+        if (values[p].b != v) ++revision;
+        values[p].b = v;
+    }
+
+    std::vector<ParameterValue> values;  // read freely, written with the setters above
+    uint64_t revision = 0;
 };
 
 // One state being played: its index and normalised time (unbounded: 2.5 is half-way through
@@ -77,6 +93,13 @@ public:
     static bool stateLoops(const AnimatorState& state);
 
 private:
+    // What the last look for a transition found: none, with these states playing, at this
+    // revision of the parameters. While neither has changed, the transitions that wait for no
+    // exit time are still not ready, and only those that do need looking at.
+    bool _noneReady = false;
+    uint64_t _noneReadyRevision = 0;
+    int _noneReadyCurrent = -1, _noneReadyNext = -1;
+
     void advancePlay(StatePlay& play, const AnimatorController& controller, const AnimatorControllerLayer& layer,
                      const AnimatorParameters& parameters, float dt, float animatorSpeed);
     void takeTransition(const AnimatorTransition& t, const AnimatorController& controller, int layerIndex,
