@@ -69,6 +69,15 @@ inline void accumulate(Lanes& sum, Lanes q, Lanes reference, float w) {
     if (dotVec4(q, reference) < 0.0f) q = negatedVec4(q);
     sum = _mm_add_ps(sum, _mm_mul_ps(q, splat(w)));
 }
+
+// A bone's rotation taken the whole way from `here` to the mean of its weighted sum: meanOf,
+// then the mean on the side of the sphere the slerp would take, normalised.
+inline Lanes wholeWayTo(Lanes total, Lanes here) {
+    const float len = std::sqrt(dotVec4(total, total));
+    Lanes mean = len < 1e-8f ? here : _mm_div_ps(total, splat(len));
+    if (dotQuat(here, mean) < 0.0f) mean = negatedQuat(mean);
+    return normalizeQuat(mean);
+}
 }  // namespace
 
 // RotationCurve::evaluate(time, cursor), the slerp of a prepared segment in lanes.
@@ -165,12 +174,7 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
             // trigonometry: the mean itself, on the side of the sphere the slerp would take.
             if (influence >= 1.0f) {
 #if defined(__SSE2__)
-                const Lanes total = lanesOf(sum.rotation);
-                const Lanes here = lanesOf(pose.rotation);
-                const float len = std::sqrt(dotVec4(total, total));  // meanOf, in lanes
-                Lanes mean = len < 1e-8f ? here : _mm_div_ps(total, splat(len));
-                if (dotQuat(here, mean) < 0.0f) mean = negatedQuat(mean);
-                _mm_storeu_ps(&pose.rotation.x, normalizeQuat(mean));
+                _mm_storeu_ps(&pose.rotation.x, wholeWayTo(lanesOf(sum.rotation), lanesOf(pose.rotation)));
 #else
                 Quaternion mean = meanOf(sum.rotation, pose.rotation);
                 pose.rotation = glm::normalize(glm::dot(pose.rotation, mean) < 0.0f ? -mean : mean);
@@ -195,6 +199,17 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
         if (oneByOne)
             for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks) {
                 BonePose& pose = _pose[step.bone];
+#if defined(__SSE2__)
+                // A rotation alone, the whole way (the usual bone): its sum and mean kept in lanes.
+                if (step.parts == LayerTrack::kRotation && layerWeight * (0.0f + w) >= 1.0f) {
+                    const Lanes here = lanesOf(pose.rotation);
+                    Lanes total = _mm_setzero_ps();
+                    accumulate(total, RotationLanes::evaluate(clip.tracks[step.track].rotation, t, cursor[3 * step.track + 1]),
+                               here, w);
+                    _mm_storeu_ps(&pose.rotation.x, wholeWayTo(total, here));
+                    continue;
+                }
+#endif
                 BoneSum sum;
                 addTrack(sum, clip.tracks[step.track], step.parts, cursor + 3 * step.track, t, w, pose.rotation);
                 finishBone(pose, sum);
