@@ -38,6 +38,9 @@ inline Lanes lanesOf(const Quaternion& q) { return _mm_loadu_ps(&q.x); }
 inline Lanes lanesOf(const glm::vec4& v) { return _mm_loadu_ps(&v.x); }
 inline Lanes splat(float f) { return _mm_set1_ps(f); }
 inline float first(Lanes v) { return _mm_cvtss_f32(v); }
+// std::sqrt's value (the same instruction), without its check for a negative argument: a sum
+// of squares never is one.
+inline float rootOfSquares(float f) { return first(_mm_sqrt_ss(_mm_set_ss(f))); }
 
 // glm::dot of two vec4s: (x + y) + (z + w).
 inline float dotVec4(Lanes a, Lanes b) {
@@ -55,7 +58,7 @@ inline float dotQuat(Lanes a, Lanes b) {
 
 // glm::normalize of a quaternion.
 inline Lanes normalizeQuat(Lanes q) {
-    const float len = std::sqrt(dotQuat(q, q));
+    const float len = rootOfSquares(dotQuat(q, q));
     if (len <= 0.0f) return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
     const float oneOverLen = 1.0f / len;
     return _mm_mul_ps(q, splat(oneOverLen));
@@ -73,7 +76,7 @@ inline void accumulate(Lanes& sum, Lanes q, Lanes reference, float w) {
 // A bone's rotation taken the whole way from `here` to the mean of its weighted sum: meanOf,
 // then the mean on the side of the sphere the slerp would take, normalised.
 inline Lanes wholeWayTo(Lanes total, Lanes here) {
-    const float len = std::sqrt(dotVec4(total, total));
+    const float len = rootOfSquares(dotVec4(total, total));
     Lanes mean = len < 1e-8f ? here : _mm_div_ps(total, splat(len));
     if (dotQuat(here, mean) < 0.0f) mean = negatedQuat(mean);
     return normalizeQuat(mean);

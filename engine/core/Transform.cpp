@@ -61,7 +61,8 @@ inline Quaternion normalizedRotation(const Quaternion& q, const Quaternion& now,
     const __m128 v = _mm_loadu_ps(&q.x);  // x, y, z, w
     const __m128 p = _mm_mul_ps(v, v);
     const __m128 pairs = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 1, 2, 3)));  // x+w, y+z, _, _
-    const float len = std::sqrt(_mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
+    // sqrtss, std::sqrt's own instruction, without its check for a negative sum of squares.
+    const float len = _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
     Quaternion r(1, 0, 0, 0);
     if (!(len <= 0.0f)) {
         const float oneOverLen = 1.0f / len;
