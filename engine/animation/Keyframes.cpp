@@ -24,8 +24,10 @@ inline T lerpKeys(const std::vector<Keyframe<T>>& keys, size_t i, float t) {
 
 void RotationCurve::prepare() {
     _segments.clear();
+    _segmentKeys = 1;
     if (keys.size() < 2) return;
     _segments.resize(keys.size() - 1);
+    _segmentKeys = keys.size();
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
         // What slerpKeys and glm::slerp do with the two keys before the time comes in.
         const Quaternion& a = keys[i].value;

@@ -64,6 +64,7 @@ private:
         bool linear = false;  // the keys are so close that the slerp blends them linearly
     };
     std::vector<Segment> _segments;
+    size_t _segmentKeys = 1;  // _segments.size() + 1: the key count the segments were worked out for
 
     Quaternion blend(size_t i, float t) const;
     Quaternion blendUnprepared(size_t i, float t) const;
@@ -142,7 +143,7 @@ inline Vector3 Vector3Curve::evaluate(float time, KeyCursor& cursor) const {
 
 inline Quaternion RotationCurve::blend(size_t i, float t) const {
     if (t == 0.0f) return keys[i].value;
-    if (_segments.size() + 1 != keys.size()) return blendUnprepared(i, t);
+    if (_segmentKeys != keys.size()) return blendUnprepared(i, t);
     t = std::clamp(t, 0.0f, 1.0f);
     const Quaternion& x = keys[i].value;
     const Segment& s = _segments[i];

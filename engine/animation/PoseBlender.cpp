@@ -86,12 +86,13 @@ inline Lanes wholeWayTo(Lanes total, Lanes here) {
 // RotationCurve::evaluate(time, cursor), the slerp of a prepared segment in lanes.
 struct RotationLanes {
     static Lanes evaluate(const RotationCurve& curve, float time, KeyCursor& cursor) {
-        if (curve.keys.empty()) return lanesOf(math::identity());
+        const size_t n = curve.keys.size();
+        if (n == 0) return lanesOf(math::identity());
         float t;
         const size_t i = detail::findSegment(curve.keys, time, t, cursor);
         if (t == 0.0f) return lanesOf(curve.keys[i].value);
-        if (curve._segments.size() + 1 != curve.keys.size()) return lanesOf(curve.blendUnprepared(i, t));
-        const RotationCurve::Segment& s = curve._segments[i];
+        if (curve._segmentKeys != n) return lanesOf(curve.blendUnprepared(i, t));
+        const RotationCurve::Segment& s = curve._segments.data()[i];
         t = std::clamp(t, 0.0f, 1.0f);
         if (s.linear)  // glm::mix of each component: x * (1 - t) + z * t
             return normalizeQuat(_mm_add_ps(_mm_mul_ps(lanesOf(curve.keys[i].value), splat(1.0f - t)),
