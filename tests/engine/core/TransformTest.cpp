@@ -196,9 +196,9 @@ TEST(TransformCache, ObjectsMadeUnderAMovedParentStartWhereTheParentIs) {
 // poses equal to the present ones, a target missing and a transform below that is no target.
 TEST(TransformBatch, WritingPosesAtOnceMatchesWritingThemOneByOne) {
     struct Rig {
+        std::vector<Transform*> changed;  // outlives the world, whose transforms leave it as they go
         World world;
         std::vector<Transform*> nodes;  // hips, spine, head, left leg, right leg, a prop in the hand
-        std::vector<Transform*> changed;
         Rig() {
             auto add = [&](const char* name, Transform* parent) {
                 GameObject* o = world.createGameObject(name);
