@@ -121,6 +121,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::pair<uint64_t, Collider*>> movedColliders;
     std::vector<std::pair<uint64_t, Rigidbody*>> movedBodies;
     uint64_t nextSeq = 0;
+    uint64_t passes = 0;  // passes of moves so far
 
     void watch(Transform& t, Collider* c, Rigidbody* b) {
         auto& w = watched[&t];
@@ -155,6 +156,40 @@ struct PhysicsWorld::Impl {
         if (drain) moved.clear();
         sortBySeq(movedColliders, nextSeq);
         sortBySeq(movedBodies, nextSeq);
+    }
+    // The same as gather(true) for a pass of moves numbered `pass` (counted up from 1), given
+    // the world's lists: what moved is marked with the pass, and when that is a good part of a
+    // list, the list is read in its own order (that of the sequence numbers) instead of sorting
+    // what was gathered. A horde moves nearly every bone at every step.
+    void gatherPass(uint64_t pass, const std::vector<Collider*>& colliders, const std::vector<Rigidbody*>& bodies) {
+        size_t colliderCount = 0, bodyCount = 0;
+        for (Transform* t : moved) {
+            auto* w = static_cast<Watch*>(t->changeTag());
+            if (!w) continue;
+            if (w->epoch != structureEpoch) w->split(*t, structureEpoch);
+            const std::vector<Collider*>& concerned = w->concerned(*t);
+            for (Collider* c : concerned) c->_body->movedInPass = pass;
+            for (Rigidbody* b : w->bodies) b->_body->movedInPass = pass;
+            colliderCount += concerned.size();
+            bodyCount += w->bodies.size();
+        }
+        const bool scanColliders = colliderCount * 8 >= colliders.size();
+        const bool scanBodies = bodyCount * 8 >= bodies.size();
+        if (scanColliders && scanBodies) {
+            for (Transform* t : moved) t->clearListed();
+            moved.clear();
+        } else {
+            gather(true);
+        }
+        if (scanColliders) pickMarked(movedColliders, colliderCount, colliders, pass);
+        if (scanBodies) pickMarked(movedBodies, bodyCount, bodies, pass);
+    }
+    template <class T>
+    static void pickMarked(std::vector<std::pair<uint64_t, T*>>& out, size_t count, const std::vector<T*>& all,
+                           uint64_t pass) {
+        out.clear();
+        for (auto it = all.begin(); out.size() < count && it != all.end(); ++it)
+            if ((*it)->_body->movedInPass == pass) out.emplace_back((*it)->_body->seq, *it);
     }
     // Keys are unique, so any sort gives the one order; bytewise radix passes cost a
     // fraction of a comparison sort for the thousands of bones a horde moves every step.
@@ -702,7 +737,7 @@ void PhysicsWorld::pushMoved() {
     // Only colliders and bodies whose transform moved or whose layer changed since the last
     // pass can need anything here.
     if (_impl->moved.empty()) return;
-    _impl->gather(true);
+    _impl->gatherPass(++_impl->passes, _colliders, _bodies);
     for (auto [seq, c] : _impl->movedColliders) {
         ColliderBody& cb = *c->_body;
         if (c->gameObject().layer() != cb.layer) {
