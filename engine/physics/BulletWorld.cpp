@@ -511,11 +511,14 @@ void BulletWorld::noteBounds(BodyProxy& proxy) {
     const btMatrix3x3& b = f.getBasis();
     proxy.reachCentre = f(centre);
     proxy.reachHalf = btVector3(b[0].absolute().dot(half), b[1].absolute().dot(half), b[2].absolute().dot(half));
+    proxy.turnReach = 2 * (proxy.reachCentre.length() + proxy.reachHalf.length());
+    proxy.anchorRoom = -1;
 }
 
 void BulletWorld::readFatBox(BodyProxy& proxy) {
     const btBroadphaseProxy* handle = proxy.object->getBroadphaseHandle();
     proxy.fatKnown = handle != nullptr;
+    proxy.anchorRoom = -1;
     if (handle) _broadphase->leafBox(handle, proxy.fatMin, proxy.fatMax);
 }
 
@@ -526,7 +529,35 @@ namespace {
 // (a turned box's extent along an axis is the dot product of the absolute rotation row with
 // the half sizes), which is what this computes; the slack covers rounding (here and in
 // Bullet's own turning of the quaternion), so a yes is always right.
-bool fatBoxCovers(const BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
+// The least distance from a side of the box (lo, hi) to the same side of (outerLo, outerHi).
+btScalar roomBetween(const btVector3& lo, const btVector3& hi, const btVector3& outerLo, const btVector3& outerHi) {
+    const btVector3 below = lo - outerLo, above = outerHi - hi;
+    return btMin(btMin(btMin(below.x(), below.y()), below.z()), btMin(btMin(above.x(), above.y()), above.z()));
+}
+
+btScalar largestMagnitude(const btVector3& v) { return btMax(btFabs(v.x()), btMax(btFabs(v.y()), btFabs(v.z()))); }
+
+// Notes a pose whose bounds lie in a box with `room` to spare on every side of the broadphase
+// box; `far` is about the largest coordinate involved, for the rounding of later tests.
+void anchor(BodyProxy& p, const btVector3& position, const btQuaternion& rotation, btScalar room, btScalar far) {
+    p.anchorPosition = position;
+    p.anchorRotation = rotation;
+    p.anchorRoom = room - (btScalar(1e-3) + far * btScalar(1e-5));
+}
+
+// Whether a pose is surely covered by being near the anchored one. A point at distance r from
+// the origin of what code moves goes at most |dp| + 2 |dq| r when the position changes by dp
+// and the (unit) quaternion by dq; the bounds Bullet gives an object are the box around its
+// shape's box's corners (or around its points) grown by a margin, so they move no further.
+bool nearAnchor(const BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
+    if (!(p.anchorRoom > 0)) return false;
+    const btVector3 dp = position - p.anchorPosition;
+    const btScalar dx = rotation.x() - p.anchorRotation.x(), dy = rotation.y() - p.anchorRotation.y();
+    const btScalar dz = rotation.z() - p.anchorRotation.z(), dw = rotation.w() - p.anchorRotation.w();
+    return btSqrt(dp.length2()) + btSqrt(dx * dx + dy * dy + dz * dz + dw * dw) * p.turnReach <= p.anchorRoom;
+}
+
+bool fatBoxCovers(BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
 #if defined(__SSE2__)
     // The rotation's columns, as Bullet's matrix of a quaternion has them: q times (2 / |q|^2)
     // gives u, and each entry is (1 or 0) plus or minus two products of q's and u's lanes.
@@ -569,7 +600,14 @@ bool fatBoxCovers(const BodyProxy& p, const btVector3& position, const btQuatern
     const __m128 fatMin = _mm_setr_ps(p.fatMin.x(), p.fatMin.y(), p.fatMin.z(), 0);
     const __m128 fatMax = _mm_setr_ps(p.fatMax.x(), p.fatMax.y(), p.fatMax.z(), 0);
     const __m128 inside = _mm_and_ps(_mm_cmpge_ps(lo, fatMin), _mm_cmple_ps(hi, fatMax));
-    return (_mm_movemask_ps(inside) & 7) == 7;
+    if ((_mm_movemask_ps(inside) & 7) != 7) return false;
+    // The box just found lies inside: it anchors the next moves.
+    const __m128 gaps = _mm_or_ps(_mm_min_ps(_mm_sub_ps(lo, fatMin), _mm_sub_ps(fatMax, hi)),
+                                  _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, 0x7f800000)));  // lane 3: +inf
+    const __m128 gaps2 = _mm_min_ps(gaps, _mm_shuffle_ps(gaps, gaps, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 room = _mm_min_ps(gaps2, _mm_shuffle_ps(gaps2, gaps2, _MM_SHUFFLE(1, 0, 3, 2)));
+    anchor(p, position, rotation, _mm_cvtss_f32(room), _mm_cvtss_f32(farthest));
+    return true;
 #else
     const btMatrix3x3 basis(rotation);
     const btVector3 centre = basis * p.reachCentre + position;
@@ -579,8 +617,11 @@ bool fatBoxCovers(const BodyProxy& p, const btVector3& position, const btQuatern
     const btScalar slack = btScalar(1e-3) + btMax(far.x(), btMax(far.y(), far.z())) * btScalar(1e-5);
     const btVector3 grow = extent + btVector3(slack, slack, slack);
     const btVector3 lo = centre - grow, hi = centre + grow;
-    return lo.x() >= p.fatMin.x() && lo.y() >= p.fatMin.y() && lo.z() >= p.fatMin.z() && hi.x() <= p.fatMax.x() &&
-           hi.y() <= p.fatMax.y() && hi.z() <= p.fatMax.z();
+    const bool inside = lo.x() >= p.fatMin.x() && lo.y() >= p.fatMin.y() && lo.z() >= p.fatMin.z() &&
+                        hi.x() <= p.fatMax.x() && hi.y() <= p.fatMax.y() && hi.z() <= p.fatMax.z();
+    if (!inside) return false;
+    anchor(p, position, rotation, roomBetween(lo, hi, p.fatMin, p.fatMax), btMax(far.x(), btMax(far.y(), far.z())));
+    return true;
 #endif
 }
 
@@ -632,10 +673,18 @@ bool noteBoundsInLeaf(BodyProxy& proxy, btCollisionObject& o) {
     return true;
 }
 
+// Anchors the pose an object was just placed at, by the bounds its proxy notes.
+void anchorAtBounds(BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
+    const btBroadphaseProxy* handle = p.object->getBroadphaseHandle();
+    anchor(p, position, rotation, roomBetween(handle->m_aabbMin, handle->m_aabbMax, p.fatMin, p.fatMax),
+           btMax(largestMagnitude(handle->m_aabbMin), largestMagnitude(handle->m_aabbMax)));
+}
+
 }  // namespace
 
 void BulletWorld::place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer) {
-    if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, position, rotation)) {
+    if (mayDefer && _deferPlacing && proxy.fatKnown &&
+        (nearAnchor(proxy, position, rotation) || fatBoxCovers(proxy, position, rotation))) {
         // Placing it would only give its proxy a new exact box inside the tree's: fresh() does that.
         proxy.pendingPosition = position;
         proxy.pendingRotation = rotation;
@@ -652,9 +701,11 @@ void BulletWorld::place(BodyProxy& proxy, const btVector3& position, const btQua
     o.setWorldTransform(pose);
     o.setInterpolationWorldTransform(o.getWorldTransform());
     // The step refreshes only the bounds of what it simulates (see DynamicsWorld).
-    if (noteBoundsInLeaf(proxy, o)) return;
-    _world->updateSingleAabb(&o);
-    readFatBox(proxy);
+    if (!noteBoundsInLeaf(proxy, o)) {
+        _world->updateSingleAabb(&o);
+        readFatBox(proxy);
+    }
+    if (mayDefer && proxy.fatKnown) anchorAtBounds(proxy, position, rotation);
 }
 
 void BulletWorld::fresh(const btCollisionObject& object) {

@@ -40,6 +40,14 @@ struct BodyProxy {
     btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
     btQuaternion pendingRotation = btQuaternion::getIdentity();
     btVector3 pendingPosition{0, 0, 0};
+    // A pose known to be covered, and how far any point of the object may go from where it is
+    // there and stay inside the box (negative: no such pose): most moves of an animated bone
+    // are told from it with a few products. Twice the reach's farthest distance from the origin
+    // of what code moves turns the change of the quaternion into a distance.
+    btQuaternion anchorRotation = btQuaternion::getIdentity();
+    btVector3 anchorPosition{0, 0, 0};
+    btScalar anchorRoom = -1;
+    btScalar turnReach = 0;
     const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
     bool fatKnown = false;
     bool deferred = false;  // waiting for fresh() (the object carries the mark too)
