@@ -2,7 +2,8 @@
 // navigation and the replayed runs are built on): the matrix as parent * local for matrices
 // whose last rows are (0, 0, 0, 1), the rotation as glm's normalize(parent * local), the scale
 // as the product. Random hierarchies, poses with exact zeros and negative zeros, chains
-// deeper than any cache of parents, reads in random orders between changes.
+// deeper than any cache of parents, reads in random orders between changes, leaves that get
+// children after they were read.
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -151,6 +152,26 @@ TEST(TransformCompose, AChainDeeperThanTheParentListReadFromTheBottom) {
         (void)f.nodes.back()->rotation();
         expectPlainBits(f, "round " + std::to_string(round));
         Forest::pose(poses, *f.nodes[size_t(poses.pick(3))]);
+    }
+}
+
+// A transform composed while it had no children (whose matrix may be finished later) that then
+// gets children, read in every order.
+TEST(TransformCompose, ALeafThatGetsChildrenAfterItsPoseWasRead) {
+    for (int order = 0; order < 4; ++order) {
+        Poses poses(100 + uint32_t(order));
+        Forest f(poses, 1, 3);
+        Transform& leaf = *f.nodes.back();
+        (void)leaf.position();
+        (void)leaf.rotation();
+        Transform* child = f.add(poses, &leaf, "child");
+        Transform* grandchild = f.add(poses, child, "grandchild");
+        readOne(poses, order % 2 ? *grandchild : *child);
+        if (order >= 2) (void)leaf.localToWorldMatrix();
+        expectPlainBits(f, "order " + std::to_string(order));
+        Forest::pose(poses, *f.nodes.front());
+        (void)grandchild->position();
+        expectPlainBits(f, "order " + std::to_string(order) + " after the root moved");
     }
 }
 
