@@ -512,13 +512,13 @@ void BulletWorld::noteBounds(BodyProxy& proxy) {
     proxy.reachCentre = f(centre);
     proxy.reachHalf = btVector3(b[0].absolute().dot(half), b[1].absolute().dot(half), b[2].absolute().dot(half));
     proxy.turnReach = 2 * (proxy.reachCentre.length() + proxy.reachHalf.length());
-    proxy.anchorRoom = -1;
+    proxy.anchored = false;
 }
 
 void BulletWorld::readFatBox(BodyProxy& proxy) {
     const btBroadphaseProxy* handle = proxy.object->getBroadphaseHandle();
     proxy.fatKnown = handle != nullptr;
-    proxy.anchorRoom = -1;
+    proxy.anchored = false;
     if (handle) _broadphase->leafBox(handle, proxy.fatMin, proxy.fatMax);
 }
 
@@ -530,31 +530,33 @@ namespace {
 // the half sizes), which is what this computes; the slack covers rounding (here and in
 // Bullet's own turning of the quaternion), so a yes is always right.
 // The least distance from a side of the box (lo, hi) to the same side of (outerLo, outerHi).
-btScalar roomBetween(const btVector3& lo, const btVector3& hi, const btVector3& outerLo, const btVector3& outerHi) {
-    const btVector3 below = lo - outerLo, above = outerHi - hi;
-    return btMin(btMin(btMin(below.x(), below.y()), below.z()), btMin(btMin(above.x(), above.y()), above.z()));
-}
-
 btScalar largestMagnitude(const btVector3& v) { return btMax(btFabs(v.x()), btMax(btFabs(v.y()), btFabs(v.z()))); }
 
-// Notes a pose whose bounds lie in a box with `room` to spare on every side of the broadphase
-// box; `far` is about the largest coordinate involved, for the rounding of later tests.
-void anchor(BodyProxy& p, const btVector3& position, const btQuaternion& rotation, btScalar room, btScalar far) {
+// Notes a pose whose bounds lie in the box (lo, hi), itself inside the broadphase box; `far` is
+// about the largest coordinate involved, for the rounding of later tests.
+void anchor(BodyProxy& p, const btVector3& position, const btQuaternion& rotation, const btVector3& lo,
+            const btVector3& hi, btScalar far) {
+    const btScalar slack = btScalar(1e-3) + far * btScalar(1e-5);
     p.anchorPosition = position;
     p.anchorRotation = rotation;
-    p.anchorRoom = room - (btScalar(1e-3) + far * btScalar(1e-5));
+    p.roomBelow = lo - p.fatMin - btVector3(slack, slack, slack);
+    p.roomAbove = p.fatMax - hi - btVector3(slack, slack, slack);
+    p.anchored = true;
 }
 
 // Whether a pose is surely covered by being near the anchored one. A point at distance r from
-// the origin of what code moves goes at most |dp| + 2 |dq| r when the position changes by dp
-// and the (unit) quaternion by dq; the bounds Bullet gives an object are the box around its
-// shape's box's corners (or around its points) grown by a margin, so they move no further.
+// the origin of what code moves goes along an axis by that axis's part of the change dp of the
+// position, give or take at most 2 |dq| r for a change dq of the (unit) quaternion; the bounds
+// Bullet gives an object are the box around its shape's box's corners (or around its points)
+// grown by a margin, so they move no further.
 bool nearAnchor(const BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
-    if (!(p.anchorRoom > 0)) return false;
+    if (!p.anchored) return false;
     const btVector3 dp = position - p.anchorPosition;
     const btScalar dx = rotation.x() - p.anchorRotation.x(), dy = rotation.y() - p.anchorRotation.y();
     const btScalar dz = rotation.z() - p.anchorRotation.z(), dw = rotation.w() - p.anchorRotation.w();
-    return btSqrt(dp.length2()) + btSqrt(dx * dx + dy * dy + dz * dz + dw * dw) * p.turnReach <= p.anchorRoom;
+    const btScalar t = btSqrt(dx * dx + dy * dy + dz * dz + dw * dw) * p.turnReach;
+    return t - dp.x() <= p.roomBelow.x() && t - dp.y() <= p.roomBelow.y() && t - dp.z() <= p.roomBelow.z() &&
+           t + dp.x() <= p.roomAbove.x() && t + dp.y() <= p.roomAbove.y() && t + dp.z() <= p.roomAbove.z();
 }
 
 bool fatBoxCovers(BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
@@ -602,11 +604,11 @@ bool fatBoxCovers(BodyProxy& p, const btVector3& position, const btQuaternion& r
     const __m128 inside = _mm_and_ps(_mm_cmpge_ps(lo, fatMin), _mm_cmple_ps(hi, fatMax));
     if ((_mm_movemask_ps(inside) & 7) != 7) return false;
     // The box just found lies inside: it anchors the next moves.
-    const __m128 gaps = _mm_or_ps(_mm_min_ps(_mm_sub_ps(lo, fatMin), _mm_sub_ps(fatMax, hi)),
-                                  _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, 0x7f800000)));  // lane 3: +inf
-    const __m128 gaps2 = _mm_min_ps(gaps, _mm_shuffle_ps(gaps, gaps, _MM_SHUFFLE(2, 3, 0, 1)));
-    const __m128 room = _mm_min_ps(gaps2, _mm_shuffle_ps(gaps2, gaps2, _MM_SHUFFLE(1, 0, 3, 2)));
-    anchor(p, position, rotation, _mm_cvtss_f32(room), _mm_cvtss_f32(farthest));
+    alignas(16) float box[8];
+    _mm_store_ps(box, lo);
+    _mm_store_ps(box + 4, hi);
+    anchor(p, position, rotation, btVector3(box[0], box[1], box[2]), btVector3(box[4], box[5], box[6]),
+           _mm_cvtss_f32(farthest));
     return true;
 #else
     const btMatrix3x3 basis(rotation);
@@ -620,7 +622,7 @@ bool fatBoxCovers(BodyProxy& p, const btVector3& position, const btQuaternion& r
     const bool inside = lo.x() >= p.fatMin.x() && lo.y() >= p.fatMin.y() && lo.z() >= p.fatMin.z() &&
                         hi.x() <= p.fatMax.x() && hi.y() <= p.fatMax.y() && hi.z() <= p.fatMax.z();
     if (!inside) return false;
-    anchor(p, position, rotation, roomBetween(lo, hi, p.fatMin, p.fatMax), btMax(far.x(), btMax(far.y(), far.z())));
+    anchor(p, position, rotation, lo, hi, btMax(far.x(), btMax(far.y(), far.z())));
     return true;
 #endif
 }
@@ -676,7 +678,7 @@ bool noteBoundsInLeaf(BodyProxy& proxy, btCollisionObject& o) {
 // Anchors the pose an object was just placed at, by the bounds its proxy notes.
 void anchorAtBounds(BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
     const btBroadphaseProxy* handle = p.object->getBroadphaseHandle();
-    anchor(p, position, rotation, roomBetween(handle->m_aabbMin, handle->m_aabbMax, p.fatMin, p.fatMax),
+    anchor(p, position, rotation, handle->m_aabbMin, handle->m_aabbMax,
            btMax(largestMagnitude(handle->m_aabbMin), largestMagnitude(handle->m_aabbMax)));
 }
 

@@ -40,13 +40,14 @@ struct BodyProxy {
     btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
     btQuaternion pendingRotation = btQuaternion::getIdentity();
     btVector3 pendingPosition{0, 0, 0};
-    // A pose known to be covered, and how far any point of the object may go from where it is
-    // there and stay inside the box (negative: no such pose): most moves of an animated bone
-    // are told from it with a few products. Twice the reach's farthest distance from the origin
-    // of what code moves turns the change of the quaternion into a distance.
+    // A pose known to be covered, and how far the object's bounds may go from where they are
+    // there, down and up each axis, and stay inside the box: most moves of an animated bone are
+    // told from it with a few products. Twice the reach's farthest distance from the origin of
+    // what code moves turns the change of the quaternion into a distance.
     btQuaternion anchorRotation = btQuaternion::getIdentity();
     btVector3 anchorPosition{0, 0, 0};
-    btScalar anchorRoom = -1;
+    btVector3 roomBelow{0, 0, 0}, roomAbove{0, 0, 0};
+    bool anchored = false;
     btScalar turnReach = 0;
     const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
     bool fatKnown = false;
