@@ -306,7 +306,7 @@ private:
 
 // What BulletWorld::place leaves in an object's second user index while the object waits
 // for fresh(); Bullet itself never reads that index.
-constexpr int kDeferred = 0x5a5a0001;
+constexpr int kDeferred = BodyProxy::kWaitingMark;
 // The time step of the step in progress, from the moment kinematic velocities are taken
 // (zero outside a step).
 thread_local btScalar g_kinematicStep = 0;
@@ -544,21 +544,6 @@ void anchor(BodyProxy& p, const btVector3& position, const btQuaternion& rotatio
     p.anchored = true;
 }
 
-// Whether a pose is surely covered by being near the anchored one. A point at distance r from
-// the origin of what code moves goes along an axis by that axis's part of the change dp of the
-// position, give or take at most 2 |dq| r for a change dq of the (unit) quaternion; the bounds
-// Bullet gives an object are the box around its shape's box's corners (or around its points)
-// grown by a margin, so they move no further.
-bool nearAnchor(const BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
-    if (!p.anchored) return false;
-    const btVector3 dp = position - p.anchorPosition;
-    const btScalar dx = rotation.x() - p.anchorRotation.x(), dy = rotation.y() - p.anchorRotation.y();
-    const btScalar dz = rotation.z() - p.anchorRotation.z(), dw = rotation.w() - p.anchorRotation.w();
-    const btScalar t = btSqrt(dx * dx + dy * dy + dz * dz + dw * dw) * p.turnReach;
-    return t - dp.x() <= p.roomBelow.x() && t - dp.y() <= p.roomBelow.y() && t - dp.z() <= p.roomBelow.z() &&
-           t + dp.x() <= p.roomAbove.x() && t + dp.y() <= p.roomAbove.y() && t + dp.z() <= p.roomAbove.z();
-}
-
 bool fatBoxCovers(BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
 #if defined(__SSE2__)
     // The rotation's columns, as Bullet's matrix of a quaternion has them: q times (2 / |q|^2)
@@ -684,14 +669,11 @@ void anchorAtBounds(BodyProxy& p, const btVector3& position, const btQuaternion&
 
 }  // namespace
 
-void BulletWorld::place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer) {
-    if (mayDefer && _deferPlacing && proxy.fatKnown &&
-        (nearAnchor(proxy, position, rotation) || fatBoxCovers(proxy, position, rotation))) {
+void BulletWorld::placeOrWait(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation,
+                              bool mayDefer) {
+    if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, position, rotation)) {
         // Placing it would only give its proxy a new exact box inside the tree's: fresh() does that.
-        proxy.pendingPosition = position;
-        proxy.pendingRotation = rotation;
-        if (!proxy.deferred) proxy.object->setUserIndex2(kDeferred);  // an object left waiting is not touched again
-        proxy.deferred = true;
+        proxy.wait(position, rotation);
         return;
     }
     btCollisionObject& o = *proxy.object;

@@ -61,6 +61,31 @@ struct BodyProxy {
     std::vector<ShapePart*> parts;  // by compound child index; a single entry for a plain shape
     const void* rigidbody = nullptr;  // colliders of one body never pair with each other
 
+    // What an object waiting for fresh() carries in its second user index (Bullet never reads it).
+    static constexpr int kWaitingMark = 0x5a5a0001;
+
+    // Whether a pose is surely covered by being near the anchored one. A point at distance r from
+    // the origin of what code moves goes along an axis by that axis's part of the change dp of
+    // the position, give or take at most 2 |dq| r for a change dq of the (unit) quaternion; the
+    // bounds Bullet gives an object are the box around its shape's box's corners (or around its
+    // points) grown by a margin, so they move no further.
+    bool nearAnchor(const btVector3& position, const btQuaternion& rotation) const {
+        if (!anchored) return false;
+        const btVector3 dp = position - anchorPosition;
+        const btScalar dx = rotation.x() - anchorRotation.x(), dy = rotation.y() - anchorRotation.y();
+        const btScalar dz = rotation.z() - anchorRotation.z(), dw = rotation.w() - anchorRotation.w();
+        const btScalar t = btSqrt(dx * dx + dy * dy + dz * dz + dw * dw) * turnReach;
+        return t - dp.x() <= roomBelow.x() && t - dp.y() <= roomBelow.y() && t - dp.z() <= roomBelow.z() &&
+               t + dp.x() <= roomAbove.x() && t + dp.y() <= roomAbove.y() && t + dp.z() <= roomAbove.z();
+    }
+    // Notes a pose to be taken by fresh().
+    void wait(const btVector3& position, const btQuaternion& rotation) {
+        pendingPosition = position;
+        pendingRotation = rotation;
+        if (!deferred) object->setUserIndex2(kWaitingMark);  // an object left waiting is not touched again
+        deferred = true;
+    }
+
     ShapePart* part(int childIndex) const {
         if (parts.size() == 1) return parts[0];
         return childIndex >= 0 && childIndex < static_cast<int>(parts.size()) ? parts[childIndex] : nullptr;
@@ -117,7 +142,13 @@ public:
     // only noted: the broadphase is left exactly as placing it would leave it (a box that
     // covers the new one is not touched), and the object is brought there by fresh() before
     // anything reads it: a query's broadphase walk, the pair tests of a step, a component.
-    void place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer);
+    void place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer) {
+        // Most moves of an animated bone are told covered here, at the caller.
+        if (mayDefer && _deferPlacing && proxy.fatKnown && proxy.nearAnchor(position, rotation))
+            proxy.wait(position, rotation);
+        else
+            placeOrWait(proxy, position, rotation, mayDefer);
+    }
     // Brings an object placed with deferral to its pose, with the exact box and, inside a step,
     // the velocities a kinematic body gets at the step's start; nothing for any other object.
     static void fresh(const btCollisionObject& object);
@@ -154,6 +185,7 @@ public:
     static bool contains(const ShapePart& part, const btCollisionObject& object, const btVector3& worldPoint);
 
 private:
+    void placeOrWait(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer);
     void noteBounds(BodyProxy& proxy);
     void readFatBox(BodyProxy& proxy);
 
