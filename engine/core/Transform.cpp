@@ -133,6 +133,9 @@ struct Pose {
     Quaternion& rotation;
     Vector3& scale;
 };
+#if defined(__GNUC__)
+__attribute__((always_inline)) inline
+#endif
 void composeUnder(const Matrix4& parentWorld, const Quaternion& parentRotation, const Vector3& parentScale,
                   const Vector3& p, const Quaternion& q, const Vector3& s, const Pose& out) {
 #if defined(__SSE2__)
@@ -166,6 +169,11 @@ void composeUnder(const Matrix4& parentWorld, const Quaternion& parentRotation, 
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Machines with AVX run the same arithmetic in three-operand instructions (no fused
+// multiply-add: the results are the same bits).
+__attribute__((target_clones("avx", "default")))
+#endif
 void Transform::compose() const {
     // Parents first, each once: the dirty ones form an unbroken line upwards from here (a clean
     // transform has clean ancestors). A line longer than the list composes its top part first.
