@@ -6,6 +6,9 @@
 #include "engine/core/Handle.h"
 #include "engine/physics/LayerMatrix.h"
 #include <btBulletDynamicsCommon.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -71,12 +74,24 @@ struct BodyProxy {
     // points) grown by a margin, so they move no further.
     bool nearAnchor(const btVector3& position, const btQuaternion& rotation) const {
         if (!anchored) return false;
+#if defined(__SSE2__)
+        const __m128 dq = _mm_sub_ps(_mm_loadu_ps(&rotation[0]), _mm_loadu_ps(&anchorRotation[0]));
+        const __m128 sq = _mm_mul_ps(dq, dq);
+        const __m128 pairs = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128 length2 = _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 t = _mm_mul_ps(_mm_sqrt_ps(length2), _mm_set1_ps(turnReach));
+        const __m128 dp = _mm_sub_ps(_mm_loadu_ps(position.m_floats), _mm_loadu_ps(anchorPosition.m_floats));
+        const __m128 fits = _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(t, dp), _mm_loadu_ps(roomBelow.m_floats)),
+                                       _mm_cmple_ps(_mm_add_ps(t, dp), _mm_loadu_ps(roomAbove.m_floats)));
+        return (_mm_movemask_ps(fits) & 7) == 7;
+#else
         const btVector3 dp = position - anchorPosition;
         const btScalar dx = rotation.x() - anchorRotation.x(), dy = rotation.y() - anchorRotation.y();
         const btScalar dz = rotation.z() - anchorRotation.z(), dw = rotation.w() - anchorRotation.w();
         const btScalar t = btSqrt(dx * dx + dy * dy + dz * dz + dw * dw) * turnReach;
         return t - dp.x() <= roomBelow.x() && t - dp.y() <= roomBelow.y() && t - dp.z() <= roomBelow.z() &&
                t + dp.x() <= roomAbove.x() && t + dp.y() <= roomAbove.y() && t + dp.z() <= roomAbove.z();
+#endif
     }
     // Notes a pose to be taken by fresh().
     void wait(const btVector3& position, const btQuaternion& rotation) {
