@@ -529,7 +529,6 @@ namespace {
 // (a turned box's extent along an axis is the dot product of the absolute rotation row with
 // the half sizes), which is what this computes; the slack covers rounding (here and in
 // Bullet's own turning of the quaternion), so a yes is always right.
-// The least distance from a side of the box (lo, hi) to the same side of (outerLo, outerHi).
 btScalar largestMagnitude(const btVector3& v) { return btMax(btFabs(v.x()), btMax(btFabs(v.y()), btFabs(v.z()))); }
 
 // Notes a pose whose bounds lie in the box (lo, hi), itself inside the broadphase box; `far` is

@@ -20,7 +20,7 @@ bool sameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// What kind of object, how it is framed and how far its moves go.
+// What kind of object, and whether the physics world would let its moves wait.
 struct Kind {
     const char* name;
     bool trigger;
@@ -87,13 +87,12 @@ struct Scene {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, t->shape.get());
         auto body = std::make_unique<btRigidBody>(info);
         body->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-        body->setGravity(btVector3(0, 0, 0));
         t->object = std::move(body);
         t->proxy.object = t->object.get();
         t->proxy.moving = true;
         t->proxy.layerBits = 1;
         bullet.add(t->proxy);
-        static_cast<btRigidBody*>(t->object.get())->setGravity(btVector3(0, 0, 0));
+        static_cast<btRigidBody*>(t->object.get())->setGravity(btVector3(0, 0, 0));  // adding set the world's
         things.push_back(std::move(t));
     }
     LayerBroadphase& broadphase() { return *static_cast<LayerBroadphase*>(bullet.dynamics().getBroadphase()); }
