@@ -202,11 +202,6 @@ void Transform::compose() const {
     }
 }
 
-const Matrix4& Transform::localToWorldMatrix() const {
-    if (_dirty) compose();
-    return _world;
-}
-
 const Matrix4& Transform::inverseMatrix() const {
     if (_dirty) compose();
     if (_inverseDirty) {
@@ -218,15 +213,8 @@ const Matrix4& Transform::inverseMatrix() const {
 
 Matrix4 Transform::worldToLocalMatrix() const { return inverseMatrix(); }
 
-Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
-
 void Transform::setPosition(const Vector3& p) {
     setLocalPosition(_parent ? Vector3(_parent->inverseMatrix() * Vector4(p, 1.0f)) : p);
-}
-
-Quaternion Transform::rotation() const {
-    if (_dirty) compose();
-    return _worldRotation;
 }
 
 void Transform::setRotation(const Quaternion& q) {
@@ -239,11 +227,6 @@ void Transform::setEulerAngles(const Vector3& d) { setRotation(math::euler(d)); 
 void Transform::setPositionAndRotation(const Vector3& p, const Quaternion& q) {
     setRotation(q);
     setPosition(p);
-}
-
-Vector3 Transform::lossyScale() const {
-    if (_dirty) compose();
-    return _worldScale;
 }
 
 Vector3 Transform::forward() const { return rotation() * math::kForward; }
