@@ -2,9 +2,11 @@
 #include "engine/physics/CollisionShapes.h"
 #include "engine/physics/LayerBroadphase.h"
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <algorithm>
+#include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -96,6 +98,42 @@ struct AllRay : btCollisionWorld::RayResultCallback {
     }
 };
 
+// What AllRay would sort first, kept on the way. Hits as near as the best so far must still
+// reach it, to be settled by creation order as the sort does: the bar it leaves for later hits
+// is the next float above the best, never zero, so the walk visits what AllRay's visits.
+struct FirstRay : btCollisionWorld::RayResultCallback {
+    const QueryFilter& filter;
+    btVector3 from, to;
+    RawHit hit;
+    FirstRay(const QueryFilter& f, const btVector3& a, const btVector3& b) : filter(f), from(a), to(b) {}
+    // An object of one part that the filter turns down could give no hit worth keeping: it is
+    // not ray tested at all (a zombie's own bones around the start of its line of sight).
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!proxyAccepted(proxy, filter)) return false;
+        const BodyProxy* body = BodyProxy::of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return body->parts.size() != 1 || BulletWorld::accepts(*body->parts[0], filter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
+        int triangle = -1;
+        ShapePart* part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
+        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
+        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        if (hit.part && (r.m_hitFraction > hit.fraction ||
+                         (r.m_hitFraction == hit.fraction && part->order >= hit.part->order)))
+            return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        hit.part = part;
+        hit.body = const_cast<BodyProxy*>(body);
+        hit.fraction = r.m_hitFraction;
+        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+        hit.point = from.lerp(to, r.m_hitFraction);
+        hit.triangle = triangle;
+        m_closestHitFraction = std::nextafter(r.m_hitFraction, btScalar(2));
+        return m_closestHitFraction;
+    }
+};
+
 // Walks the broadphase along a ray like Bullet's world ray test, but answers spheres, boxes,
 // capsules and compounds of them exactly here; everything else (meshes, and rays starting
 // inside a shape unless those are skipped) goes to Bullet's own test. Hits reach `result` as
@@ -114,7 +152,14 @@ struct RayWalk : btBroadphaseRayCallback {
             m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
         }
         m_lambda_max = dir.dot(b - a);
+        length = m_lambda_max;
     }
+
+    // For a result that keeps only its nearest hit, walked by LayerBroadphase::rayTestNearest:
+    // after each object the walk's reach comes down to just past the result's bar, so boxes the
+    // ray enters beyond it are left out. The slack covers the rounding between a box's entry
+    // and a hit inside it, many times over.
+    bool lowerReach = false;
 
     bool process(const btBroadphaseProxy* proxy) override {
         if (result.m_closestHitFraction == 0.0f) return false;
@@ -124,6 +169,8 @@ struct RayWalk : btBroadphaseRayCallback {
         const btTransform& frame = object->getWorldTransform();
         if (!exact(*object, shape, frame))
             btCollisionWorld::rayTestSingle(fromT, toT, object, object->getCollisionShape(), frame, result);
+        if (lowerReach)
+            m_lambda_max = std::min(m_lambda_max, result.m_closestHitFraction * length + 1e-3f * (1.0f + length));
         return true;
     }
 
@@ -179,6 +226,7 @@ private:
     }
 
     std::vector<ChildHit> hits;
+    btScalar length = 0;
 };
 
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
@@ -311,6 +359,74 @@ constexpr int kDeferred = BodyProxy::kWaitingMark;
 // (zero outside a step).
 thread_local btScalar g_kinematicStep = 0;
 
+// The island a joint is solved with, as Bullet's solving pass reads it: that of its first
+// body, or of the second when the first is in none (static, kinematic or the world).
+int islandOf(const btTypedConstraint& c) {
+    const int a = c.getRigidBodyA().getIslandTag();
+    return a >= 0 ? a : c.getRigidBodyB().getIslandTag();
+}
+
+struct KeyedJoint {
+    int island;
+    int index;  // in the world's joint list
+};
+
+// Bullet's array quicksort, step for step, on the island numbers alone. It is not stable, so
+// joints of one island come out in an order that depends on the whole list; doing the same
+// moves on the same numbers puts every joint exactly where Bullet's sort puts it.
+void sortLikeBullet(KeyedJoint* a, int lo, int hi) {
+    int i = lo, j = hi;
+    const int x = a[(lo + hi) / 2].island;
+    do {
+        while (a[i].island < x) ++i;
+        while (x < a[j].island) --j;
+        if (i <= j) {
+            std::swap(a[i], a[j]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (lo < j) sortLikeBullet(a, lo, j);
+    if (i < hi) sortLikeBullet(a, i, hi);
+}
+
+// Hands each island Bullet's solver is given its bodies, contacts and joints in batches, as
+// Bullet's own pass does; the joints come from a list of only those in some island.
+struct IslandSolver final : btSimulationIslandManager::IslandCallback {
+    btConstraintSolver* solver = nullptr;
+    btContactSolverInfo* info = nullptr;
+    btIDebugDraw* drawer = nullptr;
+    btDispatcher* dispatcher = nullptr;
+    std::vector<btTypedConstraint*> joints;  // sorted by island, none without one
+    std::vector<int> islands;                // the island of each of those
+    btAlignedObjectArray<btCollisionObject*> bodies;
+    btAlignedObjectArray<btPersistentManifold*> manifolds;
+    btAlignedObjectArray<btTypedConstraint*> batch;
+
+    void processIsland(btCollisionObject** islandBodies, int bodyCount, btPersistentManifold** islandManifolds,
+                       int manifoldCount, int island) override {
+        const auto [lo, hi] = std::equal_range(islands.begin(), islands.end(), island);
+        const int count = static_cast<int>(hi - lo);
+        btTypedConstraint** first = count ? &joints[static_cast<size_t>(lo - islands.begin())] : nullptr;
+        if (info->m_minimumSolverBatchSize <= 1) {
+            solver->solveGroup(islandBodies, bodyCount, islandManifolds, manifoldCount, first, count, *info, drawer,
+                               dispatcher);
+            return;
+        }
+        for (int i = 0; i < bodyCount; ++i) bodies.push_back(islandBodies[i]);
+        for (int i = 0; i < manifoldCount; ++i) manifolds.push_back(islandManifolds[i]);
+        for (int i = 0; i < count; ++i) batch.push_back(first[i]);
+        if (batch.size() + manifolds.size() > info->m_minimumSolverBatchSize) solveBatch();
+    }
+    void solveBatch() {
+        solver->solveGroup(bodies.size() ? &bodies[0] : nullptr, bodies.size(), manifolds.size() ? &manifolds[0] : nullptr,
+                           manifolds.size(), batch.size() ? &batch[0] : nullptr, batch.size(), *info, drawer, dispatcher);
+        bodies.resize(0);
+        manifolds.resize(0);
+        batch.resize(0);
+    }
+};
+
 // Bullet refreshes the bounds of every awake object at each step. Ours that code moves
 // (kinematic bodies, moving colliders of their own: a zombie's animated bones, its capsule and
 // sensors) get theirs refreshed where they are moved, just before the step, so the step is
@@ -319,26 +435,263 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void updateAabbs() override {
+        // Objects of ours that are not rigid bodies are static or kinematic, so the only others
+        // are the simulated bodies, all on the step's list; they are refreshed in the world's
+        // order, as the loop below would (a refresh may find new pairs).
+        if (_movingKnown && !_plainLoose) {
+            _loose.clear();
+            for (btRigidBody* body : _moving)
+                if (!body->isStaticOrKinematicObject()) _loose.push_back(body);
+            if (_loose.size() * 16 < static_cast<size_t>(m_collisionObjects.size())) {
+                std::sort(_loose.begin(), _loose.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+                    return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+                });
+                for (btCollisionObject* o : _loose)
+                    if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+                _anyLoose = !_loose.empty();
+                return;
+            }
+        }
+        bool loose = false;
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
             if (o->isStaticOrKinematicObject()) continue;
+            loose = true;
             if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
         }
+        _anyLoose = loose;
     }
     // A kinematic body's velocity comes from its last two poses, which we always make the same
     // place; it only matters to the solver, which meets a body through a contact pair or a
     // joint. A body still waiting for its pose gets it there (BulletWorld::fresh), from the
     // same two poses, so it is not worked out here for nothing.
+    //
+    // This is the first thing a step does; it also lists the bodies the step has work for.
+    // Bodies no force moves that never fall asleep (animated bones) take part in none of the
+    // step's passes over bodies: those run over the others alone, in the world's order.
     void saveKinematicState(btScalar timeStep) override {
         g_kinematicStep = timeStep;
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
-            btRigidBody* body = btRigidBody::upcast(o);
-            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject() &&
-                o->getUserIndex2() != kDeferred)
+        if (!_shortcuts) {
+            for (int i = 0; i < m_collisionObjects.size(); ++i) {
+                btCollisionObject* o = m_collisionObjects[i];
+                btRigidBody* body = btRigidBody::upcast(o);
+                if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject() &&
+                    o->getUserIndex2() != kDeferred)
+                    body->saveKinematicState(timeStep);
+            }
+            return;
+        }
+        // Every body that is not static is on this list (Bullet takes a body's kind when it is
+        // added, which is why changing it means adding the body again).
+        _moving.clear();
+        bool anySimulated = false;
+        const int count = m_nonStaticRigidBodies.size();
+        btRigidBody* const* bodies = count ? &m_nonStaticRigidBodies[0] : nullptr;
+        for (int i = 0; i < count; ++i) {
+            btRigidBody* body = bodies[i];
+            if (!body) continue;
+            const int state = body->getActivationState();
+            if (state == DISABLE_DEACTIVATION && body->isKinematicObject()) {  // an animated bone
+                if (body->getUserIndex2() != kDeferred) body->saveKinematicState(timeStep);
+                continue;
+            }
+            if (state != ISLAND_SLEEPING && body->isKinematicObject() && body->getUserIndex2() != kDeferred)
                 body->saveKinematicState(timeStep);
+            const bool still = body->isStaticOrKinematicObject();
+            anySimulated = anySimulated || !still;
+            if (!still || state != DISABLE_DEACTIVATION) _moving.push_back(body);
+        }
+        _anySimulated = anySimulated;
+        _stepSimulated = anySimulated;
+        _movingKnown = true;
+    }
+    // Bullet sorts all joints by island at every step and, for each island it solves, walks the
+    // whole sorted list for that island's joints. Most of ours join two bodies no force moves
+    // (an animated character's bones): they are in no island and never solved. This pass gives
+    // the solver the very same groups in the same order, but sorts only while some joint is in
+    // an island, sorts again only when the islands change, and finds an island's joints by
+    // a binary search among those in one.
+    void solveConstraints(btContactSolverInfo& solverInfo) override {
+        if (!_shortcuts || !m_islandManager->getSplitIslands()) {
+            _stepSolvedJoints = true;
+            btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+            return;
+        }
+        if (_movingKnown && !_anySimulated) {
+            // No body is in an island, so no joint is.
+            _islands.joints.clear();
+            _islands.islands.clear();
+            _orderKnown = false;
+        } else {
+            sortJoints();
+        }
+        _islands.solver = m_constraintSolver;
+        _islands.info = &solverInfo;
+        _islands.drawer = getDebugDrawer();
+        _islands.dispatcher = m_dispatcher1;
+        m_constraintSolver->prepareSolve(getNumCollisionObjects(), m_dispatcher1->getNumManifolds());
+        m_islandManager->buildAndProcessIslands(m_dispatcher1, this, &_islands);
+        _islands.solveBatch();
+        m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+        _stepSolvedJoints = !_islands.joints.empty();
+    }
+    void setShortcuts(bool on) { _shortcuts = on; }
+    // Until a step tells otherwise, it may have done anything.
+    void beginStep() { _stepSimulated = _stepSolvedJoints = true; }
+    bool stepSimulated() const { return _stepSimulated; }
+    bool stepSolvedJoints() const { return _stepSolvedJoints; }
+    void addCollisionObject(btCollisionObject* object, int group, int mask) override {
+        _islandsIdle = false;
+        if (!btRigidBody::upcast(object) && !object->isStaticOrKinematicObject()) _plainLoose = true;
+        btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+    }
+    void addRigidBody(btRigidBody* body) override {
+        _islandsIdle = false;
+        btDiscreteDynamicsWorld::addRigidBody(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        _islandsIdle = false;
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    }
+
+    void internalSingleStepSimulation(btScalar timeStep) override {
+        // A tick callback may add or remove bodies in the middle of the step.
+        if (m_internalTickCallback || m_internalPreTickCallback) _movingKnown = false, _stepSimulated = true;
+        btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+    }
+    // Bodies join islands through contacts and joints between two simulated bodies; with none
+    // in the world there is nothing to join.
+    //
+    // The pass also marks every object as in no island yet, then every object that cannot be
+    // in one as in none (its island number, solver number and time of impact). While no object
+    // is simulated, one pass leaves those marks on all of them and nothing else writes them (the
+    // solver and continuous collision only touch what is simulated), so the next pass would
+    // change nothing until an object comes in or one is simulated.
+    void calculateSimulationIslands() override {
+        if (!_movingKnown) {
+            _islandsIdle = false;
+            return btDiscreteDynamicsWorld::calculateSimulationIslands();
+        }
+        if (_islandsIdle && !_anyLoose) return;
+        _islandsIdle = !_anyLoose;
+        m_islandManager->updateActivationState(this, m_dispatcher1);
+        if (_anySimulated) {
+            btUnionFind& islands = m_islandManager->getUnionFind();
+            for (int i = 0; i < m_predictiveManifolds.size(); ++i) {
+                const btCollisionObject* a = m_predictiveManifolds[i]->getBody0();
+                const btCollisionObject* b = m_predictiveManifolds[i]->getBody1();
+                if (a && !a->isStaticOrKinematicObject() && b && !b->isStaticOrKinematicObject())
+                    islands.unite(a->getIslandTag(), b->getIslandTag());
+            }
+            for (int i = 0; i < m_constraints.size(); ++i) {
+                const btTypedConstraint* c = m_constraints[i];
+                if (!c->isEnabled()) continue;
+                const btRigidBody* a = &c->getRigidBodyA();
+                const btRigidBody* b = &c->getRigidBodyB();
+                if (!a->isStaticOrKinematicObject() && !b->isStaticOrKinematicObject())
+                    islands.unite(a->getIslandTag(), b->getIslandTag());
+            }
+        }
+        m_islandManager->storeIslandActivationState(this);
+    }
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        if (!_movingKnown) return btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
+        for (btRigidBody* body : _moving)
+            if (!body->isStaticOrKinematicObject()) {
+                body->applyDamping(timeStep);
+                body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+            }
+    }
+    void createPredictiveContacts(btScalar timeStep) override {
+        if (!_movingKnown) return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        releasePredictiveContacts();
+        if (!_moving.empty()) createPredictiveContactsInternal(_moving.data(), static_cast<int>(_moving.size()), timeStep);
+    }
+    void integrateTransforms(btScalar timeStep) override {
+        if (!_movingKnown || m_applySpeculativeContactRestitution)
+            return btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        if (!_moving.empty()) integrateTransformsInternal(_moving.data(), static_cast<int>(_moving.size()), timeStep);
+    }
+    void updateActivationState(btScalar timeStep) override {
+        if (!_movingKnown) return btDiscreteDynamicsWorld::updateActivationState(timeStep);
+        for (btRigidBody* body : _moving) {
+            body->updateDeactivation(timeStep);
+            if (body->wantsSleeping()) {
+                if (body->isStaticOrKinematicObject()) {
+                    body->setActivationState(ISLAND_SLEEPING);
+                } else {
+                    if (body->getActivationState() == ACTIVE_TAG) body->setActivationState(WANTS_DEACTIVATION);
+                    if (body->getActivationState() == ISLAND_SLEEPING) {
+                        body->setAngularVelocity(btVector3(0, 0, 0));
+                        body->setLinearVelocity(btVector3(0, 0, 0));
+                    }
+                }
+            } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+                body->setActivationState(ACTIVE_TAG);
+            }
         }
     }
+    // Bullet's own loops call out for every body, to find nothing to do for most.
+    void applyGravity() override {
+        if (!_movingKnown) return btDiscreteDynamicsWorld::applyGravity();
+        for (btRigidBody* body : _moving)
+            if (body->isActive() && !body->isStaticOrKinematicObject()) body->applyGravity();
+    }
+    // The last thing a step does.
+    void synchronizeMotionStates() override {
+        const bool known = _movingKnown && !m_synchronizeAllMotionStates;
+        _movingKnown = false;
+        if (!known) return btDiscreteDynamicsWorld::synchronizeMotionStates();
+        for (btRigidBody* body : _moving)
+            if (body->isActive() && body->getMotionState() && !body->isStaticOrKinematicObject())
+                synchronizeSingleMotionState(body);
+    }
+
+private:
+    void sortJoints() {
+        const int n = m_constraints.size();
+        bool same = _orderKnown && static_cast<int>(_keys.size()) == n;
+        bool anyIsland = false;
+        _keys.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const int island = islandOf(*m_constraints[i]);
+            same = same && _keys[static_cast<size_t>(i)] == island;
+            _keys[static_cast<size_t>(i)] = island;
+            anyIsland = anyIsland || island >= 0;
+        }
+        _islands.joints.clear();
+        _islands.islands.clear();
+        if (!anyIsland) {
+            _orderKnown = false;
+            return;
+        }
+        if (!same) {
+            // The order depends on the islands alone: it holds for as long as they do.
+            _order.resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) _order[static_cast<size_t>(i)] = {_keys[static_cast<size_t>(i)], i};
+            if (n > 1) sortLikeBullet(_order.data(), 0, n - 1);
+            _orderKnown = true;
+        }
+        const auto first = std::partition_point(_order.begin(), _order.end(), [](const KeyedJoint& k) { return k.island < 0; });
+        for (auto k = first; k != _order.end(); ++k) {
+            _islands.joints.push_back(m_constraints[k->index]);
+            _islands.islands.push_back(k->island);
+        }
+    }
+
+    bool _shortcuts = true;
+    std::vector<btRigidBody*> _moving;  // the step's bodies with something to do, while it runs
+    bool _movingKnown = false;
+    bool _anySimulated = false;  // whether some body on that list is simulated
+    bool _anyLoose = false;      // whether some object of the step is neither static nor kinematic
+    bool _plainLoose = false;    // whether such an object that is no rigid body ever came in
+    std::vector<btCollisionObject*> _loose;  // the step's simulated bodies in the world's order
+    bool _islandsIdle = false;   // the last island pass found nothing simulated, and nothing came in since
+    bool _stepSimulated = true, _stepSolvedJoints = true;  // see BulletWorld::lastStepSimulated
+    IslandSolver _islands;
+    std::vector<int> _keys;          // each joint's island at the last step, in the world's order
+    std::vector<KeyedJoint> _order;  // those sorted as Bullet sorts them
+    bool _orderKnown = false;        // whether _order is the sort of _keys
 };
 
 // The bounds Bullet gives an object at `pose` (its shape's box grown by the contact margin).
@@ -349,8 +702,11 @@ void boundsAt(const btCollisionObject& o, const btTransform& pose, btVector3& lo
     hi += margin;
 }
 
-// Where the step in progress lists its quick trigger touches (null outside a step).
-thread_local std::vector<BulletWorld::Touch>* g_touches = nullptr;
+// Our world's dispatcher; the step in progress lists its quick trigger touches through it.
+struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    std::vector<BulletWorld::Touch>* touches = nullptr;  // null outside a step
+};
 
 // A trigger pair of two plain spheres, a sphere and a capsule or a sphere and a box, answered
 // by the distance between the surfaces as Bullet's own tests for these shapes measure it
@@ -410,8 +766,8 @@ bool quickTrigger(const btCollisionObject& a, const btCollisionObject& b, bool& 
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    BulletWorld::fresh(*a);
-    BulletWorld::fresh(*b);
+    if (a->getUserIndex2() == kDeferred) BulletWorld::fresh(*a);
+    if (b->getUserIndex2() == kDeferred) BulletWorld::fresh(*b);
     const bool solidPair = a->hasContactResponse() && b->hasContactResponse();
     // Two solids that no force moves (a zombie's animated bones against each other and its
     // capsule) neither push each other nor report a collision: their contact points would be
@@ -432,12 +788,13 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
                               pair.m_pProxy1->m_aabbMax))
         return;
     // Most trigger pairs (sensor spheres around capsules) need no contact manifold at all.
-    if (g_touches && !pair.m_algorithm) {
+    std::vector<BulletWorld::Touch>* touches = static_cast<Dispatcher&>(dispatcher).touches;
+    if (touches && !pair.m_algorithm) {
         const BodyProxy* pa = BodyProxy::of(a);
         const BodyProxy* pb = BodyProxy::of(b);
         bool touching = false;
         if (pa && pb && pa->parts.size() == 1 && pb->parts.size() == 1 && quickTrigger(*a, *b, touching)) {
-            if (touching && dispatcher.needsCollision(a, b)) g_touches->push_back({pa->parts[0], pb->parts[0]});
+            if (touching && dispatcher.needsCollision(a, b)) touches->push_back({pa->parts[0], pb->parts[0]});
             return;
         }
     }
@@ -448,7 +805,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 
 BulletWorld::BulletWorld()
     : _config(std::make_unique<btDefaultCollisionConfiguration>()),
-      _dispatcher(std::make_unique<btCollisionDispatcher>(_config.get())),
+      _dispatcher(std::make_unique<Dispatcher>(_config.get())),
       _broadphase(std::make_unique<LayerBroadphase>()),
       _solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       _world(std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
@@ -479,10 +836,20 @@ BulletWorld::~BulletWorld() {
 
 void BulletWorld::step(float seconds) {
     _touches.clear();
-    g_touches = &_touches;
+    static_cast<DynamicsWorld&>(*_world).beginStep();
+    auto& dispatcher = static_cast<Dispatcher&>(*_dispatcher);
+    dispatcher.touches = &_touches;
     _world->stepSimulation(seconds, 0, seconds);
-    g_touches = nullptr;
+    dispatcher.touches = nullptr;
     g_kinematicStep = 0;
+}
+
+void BulletWorld::setStepShortcuts(bool on) { static_cast<DynamicsWorld&>(*_world).setShortcuts(on); }
+
+bool BulletWorld::lastStepSimulated() const { return static_cast<const DynamicsWorld&>(*_world).stepSimulated(); }
+
+bool BulletWorld::lastStepSolvedJoints() const {
+    return static_cast<const DynamicsWorld&>(*_world).stepSolvedJoints();
 }
 
 void BulletWorld::add(BodyProxy& proxy) {
@@ -781,6 +1148,18 @@ void BulletWorld::rayAll(const btVector3& from, const btVector3& to, const Query
     std::sort(out.begin(), out.end(), [](const RawHit& a, const RawHit& b) {
         return a.fraction != b.fraction ? a.fraction < b.fraction : a.part->order < b.part->order;
     });
+}
+
+bool BulletWorld::rayFirst(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const {
+    if (from == to) return false;
+    FirstRay cb(f, from, to);
+    LayerBroadphase::ScopeGuard scope(*_broadphase, scopeOf(f));
+    RayWalk walk(from, to, cb, f.ignoreContaining);
+    walk.lowerReach = true;
+    _broadphase->rayTestNearest(from, walk);
+    if (!cb.hit.part) return false;
+    out = cb.hit;
+    return true;
 }
 
 bool BulletWorld::sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,

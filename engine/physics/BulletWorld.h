@@ -171,6 +171,13 @@ public:
     void setDeferredPlacing(bool on) { _deferPlacing = on; }
     void setGravity(const btVector3& g) { _world->setGravity(g); }
     void step(float seconds);
+    // On by default: the step skips what Bullet's own passes would do for joints and bodies
+    // that no force moves; off runs those passes (the results are the same, only slower).
+    void setStepShortcuts(bool on);
+    // What the last step may have done: simulated some body that forces move, given the solver
+    // some joint (only the solver breaks joints). Each is true when it cannot be told.
+    bool lastStepSimulated() const;
+    bool lastStepSolvedJoints() const;
     // Trigger pairs of spheres with spheres, capsules and boxes found touching in the last step. They are
     // answered by the distance between the shapes alone, without a contact manifold, and
     // are listed here instead of among the dispatcher's manifolds.
@@ -183,6 +190,9 @@ public:
     // Queries. All hit lists come sorted by distance from the start, nearest first.
     bool rayClosest(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const;
     void rayAll(const btVector3& from, const btVector3& to, const QueryFilter& f, std::vector<RawHit>& out) const;
+    // The hit rayAll would list first (the nearest; of equally near ones, the earliest made
+    // part), without listing the others.
+    bool rayFirst(const btVector3& from, const btVector3& to, const QueryFilter& f, RawHit& out) const;
     bool sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to, const QueryFilter& f,
                RawHit& out) const;
     // Parts overlapping `shape` placed at `where`, each once, in creation order.

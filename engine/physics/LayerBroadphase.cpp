@@ -98,6 +98,8 @@ void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
     p->m_aabbMin = aabbMin;
     p->m_aabbMax = aabbMax;
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    // Most moves stay inside the leaf's box, which the tree's update would only find out.
+    if (p->leaf->volume.Contain(volume)) return;
     const bool moved = p->bucket->fixed ? p->bucket->tree.update(p->leaf, volume, btScalar(0))
                                         : p->bucket->tree.update(p->leaf, volume, ahead,
                                                                  p->bucket->unpushed ? kUnpushedMargin : kMargin);
@@ -162,6 +164,52 @@ void LayerBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, 
         if (inScope(*b))
             b->tree.rayTestInternal(b->tree.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
                                     callback.m_lambda_max, aabbMin, aabbMax, _rayStack, visitor);
+}
+
+void LayerBroadphase::rayTestNearest(const btVector3& rayFrom, btBroadphaseRayCallback& callback) {
+    // The same box test as Bullet's walk; a box is looked at only while the ray meets it
+    // before the callback's current reach.
+    auto enters = [&](const btDbvtNode* node, btScalar& entry) {
+        const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+        return btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, entry, btScalar(0),
+                          callback.m_lambda_max);
+    };
+    for (auto& b : _buckets) {
+        if (!inScope(*b)) continue;
+        btScalar entry;
+        if (!enters(b->tree.m_root, entry)) continue;
+        _nearStack.clear();
+        _nearStack.push_back({b->tree.m_root, entry});
+        while (!_nearStack.empty()) {
+            const NearNode top = _nearStack.back();
+            _nearStack.pop_back();
+            if (!(top.entry < callback.m_lambda_max)) continue;  // the reach has come down since
+            const btDbvtNode* node = top.node;
+            if (node->isleaf()) {
+                auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
+                if (_lookHook && proxy->m_clientObject)
+                    _lookHook(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                callback.process(proxy);
+                continue;
+            }
+            btScalar e0, e1;
+            const bool in0 = enters(node->childs[0], e0), in1 = enters(node->childs[1], e1);
+            // The nearer child goes on top, to be walked first.
+            if (in0 && in1) {
+                if (e0 <= e1) {
+                    _nearStack.push_back({node->childs[1], e1});
+                    _nearStack.push_back({node->childs[0], e0});
+                } else {
+                    _nearStack.push_back({node->childs[0], e0});
+                    _nearStack.push_back({node->childs[1], e1});
+                }
+            } else if (in0) {
+                _nearStack.push_back({node->childs[0], e0});
+            } else if (in1) {
+                _nearStack.push_back({node->childs[1], e1});
+            }
+        }
+    }
 }
 
 void LayerBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {

@@ -59,6 +59,11 @@ public:
     void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                  const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
     void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
+    // The walk of rayTest for a query that keeps only its nearest hit: nearer boxes first, and
+    // the callback's m_lambda_max read again before every box, so a callback that lowers it
+    // as hits come in never sees what lies wholly beyond. It hands the callback a subset of
+    // what rayTest would, in another order.
+    void rayTestNearest(const btVector3& rayFrom, btBroadphaseRayCallback& callback);
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
     btOverlappingPairCache* getOverlappingPairCache() override { return _pairs.get(); }
     const btOverlappingPairCache* getOverlappingPairCache() const override { return _pairs.get(); }
@@ -83,6 +88,11 @@ private:
     std::unique_ptr<btHashedOverlappingPairCache> _pairs;
     std::vector<std::unique_ptr<Bucket>> _buckets;
     btAlignedObjectArray<const btDbvtNode*> _rayStack;
+    struct NearNode {
+        const btDbvtNode* node;
+        btScalar entry;  // where the ray enters its box
+    };
+    std::vector<NearNode> _nearStack;
     Scope _scope;
     LookHook _lookHook = nullptr;
     int _nextId = 1;

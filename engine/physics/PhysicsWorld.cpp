@@ -798,12 +798,14 @@ void PhysicsWorld::writeBack() {
                          [](const Rigidbody* x, const Rigidbody* y) { return x->_body->depth < y->_body->depth; });
         _impl->writeOrderDirty = false;
     }
-    for (Rigidbody* b : _impl->writeOrder) {
-        RigidbodyBody& rb = *b->_body;
-        if (!rb.inWorld || b->isKinematic() || !rb.body->isActive()) continue;
-        const btTransform pose = rb.body->getWorldTransform() * rb.frame.inverse();
-        b->transform().setPositionAndRotation(bt::toGlm(pose.getOrigin()), bt::toGlm(pose.getRotation()));
-    }
+    // Only bodies that forces move are written back, and a step may have moved none.
+    if (_bullet->lastStepSimulated())
+        for (Rigidbody* b : _impl->writeOrder) {
+            RigidbodyBody& rb = *b->_body;
+            if (!rb.inWorld || b->isKinematic() || !rb.body->isActive()) continue;
+            const btTransform pose = rb.body->getWorldTransform() * rb.frame.inverse();
+            b->transform().setPositionAndRotation(bt::toGlm(pose.getOrigin()), bt::toGlm(pose.getRotation()));
+        }
     // What was written is known to be where Bullet has it; colliders that ride on a body
     // without being part of its shape (triggers on bones, meshes on bodies) follow it now.
     // Anything moved since the last pass is on the list (left there for the next pass).
@@ -818,6 +820,7 @@ void PhysicsWorld::writeBack() {
 }
 
 void PhysicsWorld::breakJoints() {
+    if (!_bullet->lastStepSolvedJoints()) return;
     for (Joint* j : std::vector<Joint*>(_joints)) {
         if (!j->_constraint || j->_constraint->isEnabled()) continue;
         removeJoint(*j);
@@ -1089,6 +1092,31 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
         if (!seen) hits.push_back(makeHit(r, origin, length));
     }
     return hits;
+}
+
+bool PhysicsWorld::raycastSkipping(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                                   float maxDistance, LayerMask mask, ColliderSkip skip, const void* context,
+                                   QueryTriggerInteraction triggers) {
+    prepareQuery();
+    btVector3 from, to;
+    float length;
+    if (!rayEnds(origin, direction, maxDistance, from, to, length)) return false;
+    struct Ask {
+        ColliderSkip skip;
+        const void* context;
+    } ask{skip, context};
+    QueryFilter filter = filterFor(mask, triggers);
+    // A part whose collider has gone is left out too: no hit could name it.
+    filter.ignorePart = [](const ShapePart& part, const void* a) {
+        const Collider* c = colliderOf(&part);
+        const auto& asked = *static_cast<const Ask*>(a);
+        return !c || asked.skip(*c, c->_body->attached, asked.context);
+    };
+    filter.ignoreContext = &ask;
+    RawHit raw;
+    if (!_bullet->rayFirst(from, to, filter, raw)) return false;
+    hit = makeHit(raw, origin, length);
+    return true;
 }
 
 bool PhysicsWorld::sphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,

@@ -94,6 +94,20 @@ public:
     std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction,
                                        float maxDistance = math::kInfinity, LayerMask mask = LayerMask::everything(),
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore);
+    // The first hit of raycastAll's list that `skip` keeps, without making the list: the
+    // nearest of the colliders `skip(collider, its rigid body or null)` does not turn down.
+    template <class Skip>
+    bool raycastSkipping(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                         LayerMask mask, const Skip& skip,
+                         QueryTriggerInteraction triggers = QueryTriggerInteraction::Ignore) {
+        return raycastSkipping(
+            origin, direction, hit, maxDistance, mask,
+            [](const Collider& c, const Rigidbody* b, const void* s) { return (*static_cast<const Skip*>(s))(c, b); },
+            &skip, triggers);
+    }
+    using ColliderSkip = bool (*)(const Collider& collider, const Rigidbody* body, const void* context);
+    bool raycastSkipping(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                         LayerMask mask, ColliderSkip skip, const void* context, QueryTriggerInteraction triggers);
     // A sphere swept from `origin`; colliders already overlapping it at the start are not reported.
     bool sphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                     float maxDistance = math::kInfinity, LayerMask mask = LayerMask::everything(),

@@ -77,6 +77,7 @@ private:
     Handle<Component> _inViewOwner;
     std::function<bool()> _inView;
     uint64_t _hiddenInLayout = 0;  // the UI pass' layout that last found it out of view
+    uint64_t _passedOverIn = 0;    // the layout that passed it over, nothing painting it
 
     RenderMode _renderMode = RenderMode::ScreenSpace;
     int _sortingOrder = 0;

@@ -2,6 +2,9 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiSystem.h"
 
 namespace zz {
 
@@ -20,6 +23,12 @@ Vector2 RectTransform::anchoredPosition() const {
 void RectTransform::setAnchoredPosition(Vector2 p) {
     Vector3 l = transform().localPosition();
     transform().setLocalPosition({p.x, p.y, l.z});
+}
+
+const UiRect& RectTransform::rect() const {
+    if (const Canvas* root = Canvas::of(gameObject()); root && root->renderMode() == RenderMode::WorldSpace)
+        if (const UiSystem* ui = world().findSystem<UiSystem>()) ui->layOutIfPassedOver(*root);
+    return _rect;
 }
 
 UiFrame RectTransform::place(const UiFrame& parent, const GameObject& child) {

@@ -28,8 +28,9 @@ class RectTransform : public Component {
     static UiFrame place(const UiFrame& parent, const GameObject& child);
     // The same with `child`'s RectTransform (or null) already found.
     static UiFrame place(const UiFrame& parent, const GameObject& child, const RectTransform* rt);
-    // The element's rectangle in its own coordinates at the last layout.
-    const UiRect& rect() const { return _rect; }
+    // The element's rectangle in its own coordinates at the last layout. Under a world canvas
+    // the last layout passed over (nothing paints it), asking lays that canvas out first.
+    const UiRect& rect() const;
 
 private:
     Vector2 _anchorMin{0.5f, 0.5f};

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zz {
 namespace {
@@ -128,6 +129,12 @@ ImDrawData* UiSystem::drawData() const {
     return ImGui::GetDrawData();
 }
 
+// A world keeps its systems for good once they are there: looked up once, not per canvas.
+const MainView* UiSystem::mainView() const {
+    if (!_mainView) _mainView = world().findSystem<MainView>();
+    return _mainView;
+}
+
 void UiSystem::setViewProjection(const glm::mat4& viewProjection) {
     world().system<MainView>().setViewProjection(viewProjection);
 }
@@ -172,9 +179,10 @@ void UiSystem::beginGui() {
     io.MousePos = ImVec2(_pointer.position.x, _pointer.position.y);
     io.MouseDown[0] = _pointer.held || _pointer.pressed;
     followGlContext();
-    // The canvases' text tells the atlas its sizes first, so a window that changed size shows
-    // crisp text in its very first frame; sizes asked for later in the pass (the immediate
-    // GUI's) join before the next frame. The atlas cannot change inside ImGui's frame.
+    // The canvases' text tells the atlas its sizes first (when they are painted), so a window
+    // that changed size shows crisp text in its very first frame; sizes asked for later in
+    // the pass (the immediate GUI's) join before the next frame. The atlas cannot change
+    // inside ImGui's frame.
     // One walk both tells the atlas its sizes and lays out what the pointer can hit (that
     // needs only the mapping to the screen, not ImGui's frame).
     visitCanvases(Pass::Layout);
@@ -276,23 +284,83 @@ UiRect worldPanelRect(const RectTransform* rt, UiRect& bounds) {
     return local;
 }
 
-// Whether the ball the panel's bounds stay within, turned any way about its origin, reaches
-// into the view (the ball of a panel scaled alike along its axes, as world panels are).
-bool ballInView(const Canvas& canvas, const UiRect& bounds, const std::array<glm::vec4, 6>& planes) {
+// The ball the panel's bounds stay within, turned any way about its origin (the ball of a
+// panel scaled alike along its axes, as world panels are).
+struct Ball {
+    glm::vec4 centre;
+    float reach;
+};
+
+Ball ballOf(const Canvas& canvas, const UiRect& bounds) {
     const glm::mat4& toWorld = canvas.transform().localToWorldMatrix();
     const float reach = glm::length(glm::max(glm::abs(bounds.min), glm::abs(bounds.max))) *
                         std::max({glm::length(glm::vec3(toWorld[0])), glm::length(glm::vec3(toWorld[1])),
                                   glm::length(glm::vec3(toWorld[2]))});
-    const glm::vec4 centre(glm::vec3(toWorld[3]), 1.0f);
+    return {glm::vec4(glm::vec3(toWorld[3]), 1.0f), reach};
+}
+
+// Whether that ball reaches into the view.
+bool ballInView(const Ball& ball, const std::array<glm::vec4, 6>& planes) {
     for (const glm::vec4& plane : planes)
-        if (glm::dot(plane, centre) < -reach) return false;
+        if (glm::dot(plane, ball.centre) < -ball.reach) return false;
     return true;
+}
+
+bool ballInView(const Canvas& canvas, const UiRect& bounds, const std::array<glm::vec4, 6>& planes) {
+    return ballInView(ballOf(canvas, bounds), planes);
+}
+
+// Whether a point of the ball may land within the pixels the planes of pickPlanes() bound.
+bool ballMayBeAt(const Ball& ball, const std::array<glm::vec4, 6>& pick) {
+    const float ahead = glm::dot(pick[4], ball.centre);
+    if (ahead < -ball.reach) return false;  // wholly behind the camera: never laid out
+    // Reaching round the camera, its points may land anywhere.
+    if (ahead < ball.reach + 1e-3f) return true;
+    for (int i : {0, 1, 2, 3, 5})
+        if (glm::dot(pick[i], ball.centre) < -ball.reach) return false;
+    return true;
+}
+
+// What a panel's ball hangs on but its own turn, which leaves the ball as it is. The
+// ancestors are up to date once the ball has been worked out, so any later change to one of
+// them bumps the parent's version.
+struct Placing {
+    Vector3 position, scale;
+    const Transform* parent;
+    uint32_t parentVersion;
+    bool operator==(const Placing&) const = default;
+};
+
+Placing placingOf(const Transform& t) {
+    const Transform* parent = t.parent();
+    return {t.localPosition(), t.localScale(), parent, parent ? parent->version() : 0u};
+}
+
+// Around the pixels within a little of `p` on a `screen` seen through the view `m`: the four
+// planes through the camera bounding them (pointing inwards, normalised), the camera's own
+// plane (w = 0, facing ahead) and the far plane.
+std::array<glm::vec4, 6> pickPlanes(const glm::mat4& m, Vector2 p, Vector2 screen) {
+    const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const glm::vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const glm::vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    // Two pixels each way: far more than the rounding of the hit rectangles.
+    constexpr float kSlack = 2.0f;
+    const float left = (p.x - kSlack) / screen.x * 2.0f - 1.0f, right = (p.x + kSlack) / screen.x * 2.0f - 1.0f;
+    const float bottom = 1.0f - (p.y + kSlack) / screen.y * 2.0f, top = 1.0f - (p.y - kSlack) / screen.y * 2.0f;
+    std::array<glm::vec4, 6> planes = {row0 - left * row3, right * row3 - row0, row1 - bottom * row3,
+                                       top * row3 - row1,  row3,                row3 - row2};
+    for (glm::vec4& plane : planes) {
+        const float n = glm::length(glm::vec3(plane));
+        if (n > 0.0f) plane /= n;
+    }
+    return planes;
 }
 
 }  // namespace
 
 bool UiSystem::mayBeSeen(const Canvas& canvas) const {
-    const MainView* view = world().findSystem<MainView>();
+    const MainView* view = mainView();
     if (!view || !view->viewProjection()) return true;
     if (canvas.renderMode() != RenderMode::WorldSpace) return true;
     UiRect bounds;
@@ -302,33 +370,46 @@ bool UiSystem::mayBeSeen(const Canvas& canvas) const {
 
 // Sets up `painter` for a root canvas and says whether it is to be visited at all: a world
 // panel out of view is not (nor its in-view check run, when the ball around everything it
-// may show is wholly out of view too).
-bool UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView) {
+// may show is wholly out of view too); one nothing paints may be passed over.
+UiSystem::Mapped UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView,
+                                     bool mayPassOver) {
     const Vector2 screen = _passScreen;
     if (canvas.renderMode() != RenderMode::WorldSpace) {
         const float scale = canvas.scaleFactor(screen);
         root.local = {Vector2(0.0f), screen / scale};
         painter.setScreenMapping(scale, screen.y);
-        return true;
+        return Mapped::Visit;
     }
-    const MainView* view = world().findSystem<MainView>();
-    if (!view || !view->viewProjection()) return false;
+    const MainView* view = mainView();
+    if (!view || !view->viewProjection()) return Mapped::Skip;
     if (canvas._nodes.empty()) canvas._nodes.emplace_back();
     Canvas::Node& node = canvas._nodes.front();
     refreshNode(node, canvas.gameObject());
     UiRect bounds;
     root.local = worldPanelRect(node.rect, bounds);
     if (canvas._inView && !canvas._inViewOwner) canvas._inView = nullptr;
+    std::optional<Ball> ball;  // still the panel's after its in-view check
     if (canvas._inView) {
         // Laid out again after a pointer handler, a panel stays as its check left it.
-        if (!checkInView && canvas._hiddenInLayout == _layouts) return false;
-        if (checkInView && (!ballInView(canvas, bounds, _planes) || !canvas._inView() || !canvas.isActiveAndEnabled())) {
-            canvas._hiddenInLayout = _layouts;
-            return false;
+        if (!checkInView && canvas._hiddenInLayout == _layouts) return Mapped::Skip;
+        if (checkInView) {
+            ball = ballOf(canvas, bounds);
+            const Placing before = placingOf(canvas.transform());
+            if (!ballInView(*ball, _planes) || !canvas._inView() || !canvas.isActiveAndEnabled()) {
+                canvas._hiddenInLayout = _layouts;
+                return Mapped::Skip;
+            }
+            // The check may have moved it (turning it about its origin, as a health bar
+            // facing the camera does, moves nothing the ball hangs on).
+            if (placingOf(canvas.transform()) != before) ball.reset();
         }
     }
+    if (mayPassOver && mayPassOverWorldCanvases()) {
+        if (!ball) ball = ballOf(canvas, bounds);
+        if (!ballMayBeAt(*ball, _pointerPlanes)) return Mapped::PassOver;
+    }
     painter.setWorldMapping(*view->viewProjection() * canvas.transform().localToWorldMatrix(), screen, &bounds);
-    return painter.visible();
+    return painter.visible() ? Mapped::Visit : Mapped::Skip;
 }
 
 void UiSystem::visitCanvases(Pass pass) {
@@ -340,52 +421,133 @@ void UiSystem::visitCanvases(Pass pass) {
     // have changed anything); the canvases' in-view checks ran with the layout.
     gatherRootCanvases();
     _passScreen = screenSize();
-    const MainView* view = world().findSystem<MainView>();
+    const MainView* view = mainView();
     if (pass == Pass::Layout) {
         ++_layouts;
         _targets.clear();
         _items.clear();
         _laid.clear();
-        if (view && view->viewProjection()) _planes = viewPlanes(*view->viewProjection());
+        _passedOver = false;
+        _layoutPaints = paintsCanvases();
+        if (view && view->viewProjection()) {
+            _layoutView = *view->viewProjection();
+            _planes = viewPlanes(_layoutView);
+            _pointerPlanes = pickPlanes(_layoutView, _pointer.position, _passScreen);
+        }
     }
-    const bool paint = pass == Pass::Draw && paintsCanvases();
     UiPainter& painter = pass == Pass::Layout ? *_layoutPainter : *_canvasPainter;
     for (Canvas* canvas : _rootCanvases) {
         // An in-view check of an earlier canvas may have switched this one off.
         if (!canvas->isActiveAndEnabled()) continue;
-        UiFrame root;
-        if (!mapCanvas(*canvas, root, painter, pass == Pass::Layout)) continue;
-        const auto firstItem = static_cast<uint32_t>(_items.size());
-        const auto firstTarget = static_cast<uint32_t>(_targets.size());
-        std::vector<Canvas::Node>& nodes = canvas->_nodes;
-        if (nodes.empty()) nodes.emplace_back();
-        refreshNode(nodes.front(), canvas->gameObject());
-        size_t next = 1;
-        visit(nodes, 0, next, root, 1.0f, true, true, pass, painter, nullptr);
-        nodes.resize(next);  // what was left of an earlier, larger tree
-        if (pass == Pass::Draw) {
-            if (paint) {
-                for (size_t i = firstItem; i < _items.size(); ++i)
-                    _items[i].graphic->draw(painter, _items[i].rect, _items[i].alpha);
-            }
-            _items.resize(firstItem);
-            continue;
-        }
-        Laid laid{canvas, painter.mapping(), firstItem, static_cast<uint32_t>(_items.size()), firstTarget,
-                  static_cast<uint32_t>(_targets.size()), {}, false, {}};
-        for (uint32_t t = firstTarget; t < laid.endTarget; ++t) {
-            _targets[t].canvas = static_cast<uint32_t>(_laid.size());
-            const UiRect& h = _targets[t].hit;
-            laid.hits = t == firstTarget ? h : UiRect{glm::min(laid.hits.min, h.min), glm::max(laid.hits.max, h.max)};
-        }
-        _laid.push_back(laid);
+        if (pass == Pass::Draw && canvas->_passedOverIn == _layouts) continue;
+        Laid laid{};
+        visitRoot(*canvas, pass, painter, laid, static_cast<uint32_t>(_laid.size()), false);
+        if (pass == Pass::Layout && laid.canvas) _laid.push_back(laid);
     }
+}
+
+// `laid` is left as it is when the canvas is not to be visited (out of view). `again`: the
+// layout has been, with its in-view checks.
+void UiSystem::visitRoot(Canvas& canvas, Pass pass, UiPainter& painter, Laid& laid, uint32_t index, bool again) {
+    UiFrame root;
+    const bool layout = pass == Pass::Layout && !again;
+    const Mapped mapped = mapCanvas(canvas, root, painter, layout, layout);
+    if (mapped == Mapped::Skip) return;
+    if (mapped == Mapped::PassOver) {
+        canvas._passedOverIn = _layouts;
+        _passedOver = true;
+        laid = Laid{};
+        laid.canvas = &canvas;
+        laid.firstItem = laid.endItem = static_cast<uint32_t>(_items.size());
+        laid.firstTarget = laid.endTarget = static_cast<uint32_t>(_targets.size());
+        laid.passedOver = true;
+        return;
+    }
+    const auto firstItem = static_cast<uint32_t>(_items.size());
+    const auto firstTarget = static_cast<uint32_t>(_targets.size());
+    std::vector<Canvas::Node>& nodes = canvas._nodes;
+    if (nodes.empty()) nodes.emplace_back();
+    refreshNode(nodes.front(), canvas.gameObject());
+    size_t next = 1;
+    visit(nodes, 0, next, root, 1.0f, true, true, pass, painter, nullptr);
+    nodes.resize(next);  // what was left of an earlier, larger tree
+    if (pass == Pass::Draw) {
+        if (paintsCanvases()) {
+            for (size_t i = firstItem; i < _items.size(); ++i)
+                _items[i].graphic->draw(painter, _items[i].rect, _items[i].alpha);
+        }
+        _items.resize(firstItem);
+        return;
+    }
+    laid = Laid{&canvas, painter.mapping(), firstItem, static_cast<uint32_t>(_items.size()), firstTarget,
+                static_cast<uint32_t>(_targets.size()), {}, false, {}, false};
+    for (uint32_t t = firstTarget; t < laid.endTarget; ++t) {
+        _targets[t].canvas = index;
+        const UiRect& h = _targets[t].hit;
+        laid.hits = t == firstTarget ? h : UiRect{glm::min(laid.hits.min, h.min), glm::max(laid.hits.max, h.max)};
+    }
+}
+
+// Nobody sees a world canvas that nothing paints: it is laid out only for the pointer, which
+// cannot be on it unless it is near the pixels the ball around all it may show covers, and
+// for a control in use (pressed now or before), which the events need laid out. Its in-view
+// check has run all the same: what that does (turning it to the camera, say) is the world's
+// state, which must not hang on whether a window shows it.
+bool UiSystem::mayPassOverWorldCanvases() const {
+    return !paintsCanvases() && !_pointer.pressed && !_pressed.get() && _passScreen.x > 0.0f && _passScreen.y > 0.0f;
+}
+
+bool UiSystem::mayBeAt(Canvas& canvas, const std::array<glm::vec4, 6>& pick) const {
+    if (canvas._nodes.empty()) canvas._nodes.emplace_back();
+    Canvas::Node& node = canvas._nodes.front();
+    refreshNode(node, canvas.gameObject());
+    UiRect bounds;
+    worldPanelRect(node.rect, bounds);
+    return ballMayBeAt(ballOf(canvas, bounds), pick);
+}
+
+void UiSystem::layOutPassedOver(Vector2 p, bool all) const {
+    if (!_passedOver) return;
+    const bool pickable = _passScreen.x > 0.0f && _passScreen.y > 0.0f;
+    const std::array<glm::vec4, 6> pick = pickPlanes(_layoutView, p, pickable ? _passScreen : Vector2(1.0f));
+    bool left = false;
+    for (size_t i = 0; i < _laid.size(); ++i) {
+        if (!_laid[i].passedOver) continue;
+        Canvas* canvas = _laid[i].canvas.get();
+        if (canvas && canvas->isActiveAndEnabled() && !all && pickable && !mayBeAt(*canvas, pick)) left = true;
+        else layOutPassedOver(i);
+    }
+    const_cast<UiSystem&>(*this)._passedOver = left;
+}
+
+void UiSystem::layOutPassedOver(size_t i) const {
+    // What is laid out now is what the layout passed over: the answers to the caller's
+    // questions are those the layout would have given, so this is a query still.
+    auto& self = const_cast<UiSystem&>(*this);
+    Laid& laid = self._laid[i];
+    laid.passedOver = false;
+    Canvas* canvas = laid.canvas.get();
+    if (!canvas || !canvas->isActiveAndEnabled()) return;
+    canvas->_passedOverIn = 0;
+    self.visitRoot(*canvas, Pass::Layout, *self._layoutPainter, laid, static_cast<uint32_t>(i), true);
+}
+
+void UiSystem::layOutIfPassedOver(const Canvas& canvas) const {
+    if (!_passedOver || canvas._passedOverIn != _layouts) return;
+    for (size_t i = 0; i < _laid.size(); ++i)
+        if (_laid[i].passedOver && _laid[i].canvas.get() == &canvas) {
+            layOutPassedOver(i);
+            break;
+        }
+    bool left = false;
+    for (const Laid& l : _laid) left = left || l.passedOver;
+    const_cast<UiSystem&>(*this)._passedOver = left;
 }
 
 // What the layout pass noted, drawn with the mappings it was laid out with: nothing can
 // have changed in between.
 void UiSystem::drawLaidOut() {
-    if (!paintsCanvases()) return;
+    if (!_layoutPaints) return;
     UiPainter& painter = *_canvasPainter;
     for (const Laid& c : _laid) {
         painter.setMapping(c.mapping);
@@ -421,9 +583,11 @@ void UiSystem::visit(std::vector<Canvas::Node>& nodes, size_t index, size_t& nex
     for (auto [graphic, own] : node.graphics) {
         if (!graphic->isActiveAndEnabled()) continue;
         if (own && interactable && own->interactable()) control = own;
-        if (alpha > 0.0f) _items.push_back({graphic, rect, alpha});
+        // Unpainted, the layout has nothing to draw later, nor text sizes to ask for.
+        const bool drawn = alpha > 0.0f && (pass == Pass::Draw || _layoutPaints);
+        if (drawn) _items.push_back({graphic, rect, alpha});
         if (pass == Pass::Draw) continue;
-        if (alpha > 0.0f && graphic->drawsText()) graphic->draw(painter, rect, alpha);
+        if (drawn && graphic->drawsText()) graphic->draw(painter, rect, alpha);
         if (blocks && graphic->raycastTarget())
             _targets.push_back({graphic, interactable ? control : nullptr, own ? own->hitRect(rect) : rect, 0, false, {}});
     }
@@ -472,6 +636,7 @@ const Rect& UiSystem::boxOf(const Laid& c) const {
 }
 
 Selectable* UiSystem::controlAt(Vector2 p) const {
+    if (_passedOver && p != _pointer.position) layOutPassedOver(p, false);
     // The topmost graphic decides.
     for (auto c = _laid.rbegin(); c != _laid.rend(); ++c) {
         if (c->firstTarget == c->endTarget || !boxOf(*c).contains(p)) continue;
@@ -483,12 +648,20 @@ Selectable* UiSystem::controlAt(Vector2 p) const {
 
 PointerEvent UiSystem::eventFor(const Selectable* control) const {
     PointerEvent e;
-    for (auto it = _targets.rbegin(); it != _targets.rend(); ++it) {
-        if (it->graphic.get() != control) continue;
-        const Rect& r = screenOf(*it);
+    auto target = [&] {
+        for (auto it = _targets.rbegin(); it != _targets.rend(); ++it)
+            if (it->graphic.get() == control) return &*it;
+        return static_cast<const Target*>(nullptr);
+    };
+    const Target* t = target();
+    if (!t && _passedOver) {
+        layOutPassedOver(_pointer.position, true);
+        t = target();
+    }
+    if (t) {
+        const Rect& r = screenOf(*t);
         e.local = {r.width > 0 ? (_pointer.position.x - r.x) / r.width : 0.0f,
                    r.height > 0 ? 1.0f - (_pointer.position.y - r.y) / r.height : 0.0f};
-        break;
     }
     e.inside = controlAt(_pointer.position) == control;
     return e;

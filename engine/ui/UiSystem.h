@@ -20,6 +20,7 @@ struct ImDrawList;
 namespace zz {
 
 class CanvasGroup;
+class MainView;
 class RectTransform;
 class FontAtlas;
 class ScreenOverlay;
@@ -31,7 +32,8 @@ struct PointerEvent;
 // The UI pass of the frame, drawn through Dear ImGui: the canvases (in sorting order, under
 // everything else), then the immediate-mode GUI callbacks, then the on-screen touch controls.
 // Pointer events reach canvas controls first. Without a GL context (headless, tests) the
-// pass runs the same and only the final GPU draw is skipped.
+// pass runs the same and only the final GPU draw is skipped (and, unless asked, the painting
+// nobody would see; see setPaintWithoutGpu).
 class UiSystem : public WorldSystem {
 public:
     explicit UiSystem(World& world);
@@ -55,9 +57,11 @@ public:
     bool gpu() const { return _gpu; }
     // Off: never draw on the GPU by itself (tests that want ImGui's lists only).
     void setAutoGpu(bool on) { _autoGpu = on; }
-    // Without a GPU to draw on nobody sees the canvases: they are laid out, hit-tested and
-    // send their events all the same, but not painted into ImGui's lists, unless this is on
-    // (tests that look at what the canvases would draw).
+    // Without a GPU to draw on nobody sees the canvases: they are hit-tested and send their
+    // events all the same, but not painted into ImGui's lists, unless this is on (tests that
+    // look at what the canvases would draw). Unpainted, a world-space canvas runs its in-view
+    // check as ever but is laid out only when the pointer may be on it, a control is in use,
+    // or controlAt() is asked about a point it may cover.
     void setPaintWithoutGpu(bool on) { _paintWithoutGpu = on; }
     bool paintsCanvases() const { return _gpu || _paintWithoutGpu; }
 
@@ -94,6 +98,9 @@ public:
 
     // The canvas control under a screen point (pixels, top-left) at the last layout.
     Selectable* controlAt(Vector2 screenPoint) const;
+    // A world canvas the last layout passed over (nothing paints it, the pointer was away) is
+    // laid out now, as that layout would have: its elements' rectangles are then right.
+    void layOutIfPassedOver(const Canvas& canvas) const;
 
     // Fingers the touch controls have taken are not pointers.
     void claimTouch(int64_t id) { _claimedTouches.push_back(id); }
@@ -101,15 +108,18 @@ public:
     static UiSystem* current();
 
 private:
-    // A root canvas laid out this frame, with the mapping it was laid out with.
+    // A root canvas laid out this frame, with the mapping it was laid out with; or one the
+    // layout passed over because nothing paints it and the pointer was away from it, laid
+    // out when something asks for a control where it may be.
     struct Laid {
-        Canvas* canvas;
+        Handle<Canvas> canvas;
         UiPainter::Mapping mapping;
         uint32_t firstItem, endItem;      // its graphics to draw, in _items
         uint32_t firstTarget, endTarget;  // what the pointer can hit, in _targets
         UiRect hits;                      // around all of its targets (canvas units)
         mutable bool boxKnown;
         mutable Rect box;                 // the pixels `hits` may cover (a little more)
+        bool passedOver = false;
     };
     // A graphic to draw, where and how opaque.
     struct Item {
@@ -126,6 +136,8 @@ private:
         mutable bool mapped;
         mutable Rect screen;
     };
+    const MainView* mainView() const;
+    mutable const MainView* _mainView = nullptr;
     const Rect& screenOf(const Target& t) const;
     const Rect& boxOf(const Laid& c) const;
     void updatePointer();
@@ -134,8 +146,23 @@ private:
     // handler ran in between.
     enum class Pass { Layout, Draw };
     void visitCanvases(Pass pass);
+    // One root canvas: laid out into `laid` (the layout; `again`: once more, after it), or
+    // laid out again and drawn.
+    void visitRoot(Canvas& canvas, Pass pass, UiPainter& painter, Laid& laid, uint32_t index, bool again);
     void gatherRootCanvases();
-    bool mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView);
+    enum class Mapped { Skip, PassOver, Visit };
+    Mapped mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView, bool mayPassOver);
+    // Whether the layout may pass over world canvases the pointer cannot be on: nothing
+    // paints them and no control is in use.
+    bool mayPassOverWorldCanvases() const;
+    // Whether a pointer within the planes `pick` (around a pixel, by the view of the last
+    // layout) may be on what a world canvas shows.
+    bool mayBeAt(Canvas& canvas, const std::array<glm::vec4, 6>& pick) const;
+    // Lays out the canvases the layout passed over that a pointer at `p` may be on (`all`:
+    // every one), as the layout would have: a question about a point is answered as if
+    // they had been laid out then.
+    void layOutPassedOver(Vector2 p, bool all) const;
+    void layOutPassedOver(size_t laid) const;  // the one entry of _laid
     void visit(std::vector<Canvas::Node>& nodes, size_t index, size_t& next, const UiFrame& frame, float alpha,
                bool interactable, bool blocks, Pass pass, UiPainter& painter, Selectable* control);
     static void refreshNode(Canvas::Node& node, const GameObject& object);
@@ -147,6 +174,11 @@ private:
     uint64_t _layouts = 0;      // layout passes so far
     // The view's six planes (world space, normalised), for the coarse look at world panels.
     std::array<glm::vec4, 6> _planes{};
+    glm::mat4 _layoutView{1.0f};  // the view the last layout saw world panels with
+    bool _passedOver = false;     // the last layout passed over a canvas not laid out since
+    bool _layoutPaints = false;   // the last layout was for painting (else nothing is drawn)
+    // The planes around the pixels next to the pointer, in this layout.
+    std::array<glm::vec4, 6> _pointerPlanes{};
 
     ImGuiContext* _context = nullptr;
     std::unique_ptr<FontAtlas> _fonts;

@@ -130,30 +130,24 @@ bool AIZombieState::ColliderIsVisible(zz::Collider& other, zz::RaycastHit& hitIn
     if (!(length > 0.0f)) return false;  // no direction to look in
     if (zz::math::angle(direction, z->transform().forward()) > z->fov() * 0.5f) return false;
 
-    const std::vector<zz::RaycastHit> hits =
-        _physics->raycastAll(head, direction / length, z->sensorRadius() * z->sight(), layerMask);
-    const zz::RaycastHit* best = nullptr;
-    float bestDistance = zz::math::kMax;
-    for (const zz::RaycastHit& hit : hits) {
-        if (hit.distance >= bestDistance || !hit.collider) continue;
-        if (hit.collider->gameObject().layer() == _bodyPartLayer && ownsBodyPart(hit)) continue;
-        best = &hit;
-        bestDistance = hit.distance;
-    }
-    if (!best) return false;
-    hitInfo = *best;
-    return &best->collider->gameObject() == &other.gameObject();
+    GameSceneManager* registry = GameSceneManager::instance();
+    auto ownPart = [&](const zz::Collider& c, const zz::Rigidbody* body) {
+        return c.gameObject().layer() == _bodyPartLayer && ownsBodyPart(c, body, registry);
+    };
+    zz::RaycastHit best;
+    if (!_physics->raycastSkipping(head, direction / length, best, z->sensorRadius() * z->sight(), layerMask, ownPart))
+        return false;
+    hitInfo = best;
+    return &best.collider->gameObject() == &other.gameObject();
 }
 
 // The zombie's own body parts never block its view; other zombies' do.
-bool AIZombieState::ownsBodyPart(const zz::RaycastHit& hit) const {
+bool AIZombieState::ownsBodyPart(const zz::Collider& part, const zz::Rigidbody* body,
+                                 GameSceneManager* registry) const {
     AIZombieStateMachine* z = _zombieStateMachine.get();
-    if (GameSceneManager* registry = GameSceneManager::instance()) {
-        if (!hit.rigidbody) return false;
-        return registry->GetAIStateMachine(hit.rigidbody->instanceId()) == z;
-    }
+    if (registry) return body && registry->GetAIStateMachine(body->instanceId()) == z;
     // Without a registry, fall back on the hierarchy: a part below this zombie is its own.
-    return hit.collider->transform().isChildOf(z->transform());
+    return part.transform().isChildOf(z->transform());
 }
 
 AIStateType AIZombieState::reactAsCalm(AIZombieStateMachine& z, AIStateType stay,

@@ -27,6 +27,7 @@ class PhysicsWorld;
 namespace game {
 
 class AIZombieStateMachine;
+class GameSceneManager;
 
 class AIZombieState : public AIState {
     ZZ_COMPONENT(AIZombieState, AIState)
@@ -62,7 +63,7 @@ private:
     void perceiveLight(zz::Collider& other);
     void perceiveNoise(zz::Collider& other);
     void perceiveFood(zz::Collider& other);
-    bool ownsBodyPart(const zz::RaycastHit& hit) const;
+    bool ownsBodyPart(const zz::Collider& part, const zz::Rigidbody* body, GameSceneManager* registry) const;
 
     zz::PhysicsWorld* _physics = nullptr;
 };

@@ -76,15 +76,16 @@ void raycastfire::castRay() {
     _isHit = false;
     _hitCollider = nullptr;
     GameSceneManager* registry = GameSceneManager::instance();
-    for (const zz::RaycastHit& h : world().system<zz::PhysicsWorld>().raycastAll(t.position(), direction, range, mask)) {
-        // A zombie's movement capsule only stands for its bulk: bullets pass through it to the
-        // body parts inside (or to whatever lies behind when they all miss).
-        if (registry && registry->GetAIStateMachine(h.collider->instanceId()) && !h.collider->getComponent<DamageReceiver>())
-            continue;
+    // A zombie's movement capsule only stands for its bulk: bullets pass through it to the
+    // body parts inside (or to whatever lies behind when they all miss).
+    auto bulkOnly = [registry](const zz::Collider& c, const zz::Rigidbody*) {
+        return registry && registry->GetAIStateMachine(c.instanceId()) && !c.getComponent<DamageReceiver>();
+    };
+    zz::RaycastHit h;
+    if (world().system<zz::PhysicsWorld>().raycastSkipping(t.position(), direction, h, range, mask, bulkOnly)) {
         _hit = h;
         _hitCollider = h.collider;
         _isHit = true;
-        break;
     }
     refreshCrosshair();
 }

@@ -80,6 +80,16 @@ std::string look(PhysicsWorld& physics) {
         out << h.collider->gameObject().name() << ' ' << h.distance << ' ' << h.point.x << ' ' << h.point.y << ' '
             << h.point.z << ' ' << h.normal.x << ' ' << h.normal.y << ' ' << h.normal.z << '\n';
     };
+    // First, while bones may still wait to be placed: a first-hit walk leaves out whatever lies
+    // beyond its best hit so far, and must not see less for it.
+    for (int i = 0; i < 24; ++i)
+        for (float y : {1.1f, 1.5f, 1.9f}) {
+            RaycastHit h;
+            hit(physics.raycastSkipping({-3.5f + 0.25f * static_cast<float>(i), y, -3}, {0.05f, 0, 1}, h, 10.0f,
+                                        LayerMask::everything(),
+                                        [](const Collider& c, const Rigidbody*) { return c.gameObject().name() == "bone1"; }),
+                h);
+        }
     for (int i = 0; i < 24; ++i) {
         const float x = -3.5f + 0.25f * static_cast<float>(i);
         for (float y : {1.1f, 1.5f, 1.9f}) {

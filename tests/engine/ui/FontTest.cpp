@@ -80,6 +80,41 @@ TEST(Fonts, TextFollowsTheWindowScaleIntoTheAtlasAndOldSizesLeaveIt) {
     EXPECT_NE(std::find(now.begin(), now.end(), 42), now.end());
 }
 
+// Text nobody paints asks the atlas for nothing; the first frame it is painted in, it is
+// drawn from its own size already, as in every frame after.
+TEST(Fonts, UnpaintedTextAsksForNoSizeAndIsCrispTheFirstFrameItIsPainted) {
+    test::UiTestWorld ui;
+    UiSystem& system = ui.world.system<UiSystem>();
+    system.setPaintWithoutGpu(false);
+    auto* t = ui.element("hud", {10, 10}, {700, 80})->addComponent<Text>();
+    t->setText("AMMO 37");
+    t->setFontSize(37);
+    auto has37 = [&] {
+        for (const FontAtlas::Key& k : system.fonts().built())
+            if (k.pixels == 37) return true;
+        return false;
+    };
+    const int builds = system.fonts().builds();
+    ui.frame();
+    ui.frame();
+    EXPECT_FALSE(has37());
+    EXPECT_EQ(system.fonts().builds(), builds);
+    system.setPaintWithoutGpu(true);
+    ui.frame();
+    EXPECT_TRUE(has37());
+    const auto first = ui.verticesOf(Color::white());
+    ui.frame();
+    const auto next = ui.verticesOf(Color::white());
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(first.size(), next.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].pos.x, next[i].pos.x);
+        EXPECT_EQ(first[i].pos.y, next[i].pos.y);
+        EXPECT_EQ(first[i].uv.x, next[i].uv.x);
+        EXPECT_EQ(first[i].uv.y, next[i].uv.y);
+    }
+}
+
 TEST(Fonts, FacesAreChosenByFileAndAMissingOneFallsBackWithALogLine) {
     test::UiTestWorld ui;
     auto* t = ui.element("code", {10, 10}, {700, 80})->addComponent<Text>();

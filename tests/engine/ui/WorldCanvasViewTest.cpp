@@ -1,12 +1,14 @@
 // World-space canvases and the view: a panel wholly out of view is passed over (not laid
 // out, hit-tested or drawn) and is right again the very frame it comes back; screen-space
 // canvases never are; a canvas can leave work to the frames it is seen in; headless, the
-// canvases are laid out and hit-tested but painted only when asked.
+// canvases are hit-tested but painted only when asked, and a world panel nothing paints is
+// laid out only where the pointer, or a question about a point, may meet it.
 #include "UiTestWorld.h"
 
 #include "engine/core/Fields.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Slider.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -378,6 +380,185 @@ TEST(WorldCanvasViewHeadless, HeadlessTheCanvasesAreLaidOutAndHitTestedButNotPai
         ui.frame();
         EXPECT_TRUE(button->hovered());
     }
+}
+
+// Headless and unpainted, a world panel is laid out only when the pointer comes near it or
+// someone asks for a control where it may be; its in-view check runs every frame all the
+// same, and what the pointer finds and does there is as when it is painted.
+TEST(WorldCanvasViewHeadless, AnUnpaintedWorldPanelWaitsForThePointerYetAnswersAsWhenPainted) {
+    struct Seen {
+        Selectable* under;
+        bool hovered;
+        float value;
+        Vector2 fillSize;
+    };
+    std::vector<Seen> seen[2];
+    std::vector<int> checks[2];
+    for (int paint : {1, 0}) {
+        SCOPED_TRACE(paint ? "painted" : "not painted");
+        UiTestWorld ui;
+        ui.world.system<UiSystem>().setPaintWithoutGpu(paint);
+        WorldPanel panel(ui);
+        panel.at({0, 0, -5});
+        auto* slider = panel.fill->addComponent<Slider>();
+        int calls = 0;
+        ui.canvas->setInViewCheck(*ui.canvas, [&] {
+            ++calls;
+            return true;
+        });
+        UiSystem& system = ui.world.system<UiSystem>();
+        const UiTestWorld::Box box = WorldPanel::expected({0, 0, -5});
+        const Vector2 centre((box.x0 + box.x1) * 0.5f, (box.y0 + box.y1) * 0.5f);
+        auto note = [&](Vector2 at) {
+            seen[paint].push_back(
+                {system.controlAt(at), slider->hovered(), slider->value(), panel.fillRect->rect().size()});
+            checks[paint].push_back(calls);
+        };
+        ui.pointerAt(5, 5);
+        ui.frame();
+        note({5, 5});
+        note(centre);  // asked about, the panel is laid out then
+        panel.rect->setSizeDelta({100, 40});
+        ui.frame();
+        note({5, 5});
+        ui.pointerAt(centre.x, centre.y);
+        ui.frame();
+        note(centre);
+        // Pressed a quarter along, dragged to three quarters and let go over there.
+        const float y = centre.y;
+        ui.pointerAt(box.x0 + 0.25f * box.width(), y);
+        system.world().system<Input>().state().feedMouseButton(0, true);
+        ui.frame();
+        note({5, 5});
+        ui.pointerAt(box.x0 + 0.75f * box.width(), y);
+        ui.frame();
+        ui.pointerAt(700, 500);  // dragged on, off the panel
+        ui.frame();
+        note({700, 500});
+        system.world().system<Input>().state().feedMouseButton(0, false);
+        ui.frame();
+        note({700, 500});
+        ui.frame();
+        note({700, 500});
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t i = 0; i < seen[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[0][i].under != nullptr, seen[1][i].under != nullptr);
+        EXPECT_EQ(seen[0][i].hovered, seen[1][i].hovered);
+        EXPECT_EQ(seen[0][i].value, seen[1][i].value);
+        EXPECT_EQ(seen[0][i].fillSize, seen[1][i].fillSize) << "a rectangle asked for is laid out then";
+    }
+    EXPECT_NEAR(seen[0][5].value, 1.0f, 1e-6f) << "dragged past the end";
+    EXPECT_EQ(seen[1][1].fillSize, Vector2(100, 20));
+    EXPECT_EQ(seen[1][2].fillSize, Vector2(100, 40));
+    EXPECT_EQ(checks[1], (std::vector<int>{1, 1, 2, 3, 4, 6, 7, 8}));
+    EXPECT_EQ(checks[0], checks[1]) << "the in-view check runs as when painted: what it does is the world's state";
+}
+
+// An in-view check that moves an unpainted panel under the pointer, or its parent, has it
+// laid out and hovered that very frame; one that only turns it leaves it where it was.
+TEST(WorldCanvasViewHeadless, AnUnpaintedPanelMovedUnderThePointerByItsCheckIsHoveredAtOnce) {
+    struct Case {
+        const char* what;
+        bool moveParent;
+        bool turnOnly;
+        bool hovered;
+    };
+    for (const Case& c : {Case{"moved", false, false, true}, Case{"its parent moved", true, false, true},
+                          Case{"turned only", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        UiTestWorld ui;
+        ui.world.system<UiSystem>().setPaintWithoutGpu(false);
+        GameObject* holder = ui.world.createGameObject("Holder");
+        WorldPanel panel(ui);
+        ui.canvasObject->transform().setParent(&holder->transform());
+        auto* button = panel.fill->addComponent<Button>();
+        const Vector3 near(4.9f, 0, -5);  // in view by its margin, the pointer far from it
+        panel.at(near);
+        ui.canvas->setInViewCheck(*ui.canvas, [&] {
+            if (c.turnOnly) ui.canvasObject->transform().setRotation(math::euler(0.0f, 10.0f, 0.0f));
+            else if (c.moveParent) holder->transform().setPosition(Vector3(0, 0, -5) - near);
+            else panel.at({0, 0, -5});
+            return true;
+        });
+        const Vector2 centre = onScreen(cameraView(), {0, 0, -5});
+        ui.pointerAt(centre.x, centre.y);
+        ui.frame();
+        EXPECT_EQ(button->hovered(), c.hovered);
+    }
+}
+
+// A grid of pointer places over panels in several poses (turned, partly off the screen,
+// reaching round the camera, one in front of another): headless and unpainted the pointer
+// finds the very control it finds on painted panels, and so does a question about another
+// point.
+TEST(WorldCanvasViewHeadless, UnpaintedPanelsAreFoundWhereverPaintedOnesAre) {
+    struct Pose {
+        Vector3 at;
+        Vector3 euler;
+    };
+    static const Pose poses[] = {{{0.3f, 0.2f, -3.0f}, {20, 60, 0}},
+                          {{3.6f, 2.4f, -5.0f}, {0, 0, 30}},
+                          {{0.0f, -0.1f, -0.4f}, {0, 10, 0}},
+                          {{-0.2f, 0.0f, -2.0f}, {0, 0, 0}}};
+    struct Scene {
+        explicit Scene(bool paint) {
+            ui.world.system<UiSystem>().setPaintWithoutGpu(paint);
+            ui.world.system<UiSystem>().setViewProjection(cameraView());
+            ui.canvasObject->setActive(false);
+            for (const Pose& pose : poses) {
+                GameObject* o = ui.world.createGameObject("Panel");
+                auto* c = o->addComponent<Canvas>();
+                c->setRenderMode(RenderMode::WorldSpace);
+                o->addComponent<RectTransform>()->setSizeDelta({100, 20});
+                o->transform().setLocalScale(Vector3(0.01f));
+                o->transform().setPosition(pose.at);
+                o->transform().setRotation(math::euler(pose.euler.x, pose.euler.y, pose.euler.z));
+                // Three on the panel, two out at opposite corners of what it may show (a
+                // panel's size beyond its edges).
+                for (Vector2 min :
+                     {Vector2(0, 0), Vector2(45, 0), Vector2(90, 0), Vector2(-100, -20), Vector2(180, 30)}) {
+                    GameObject* e = ui.world.createGameObject("Control", &o->transform());
+                    auto* rt = e->addComponent<RectTransform>();
+                    rt->setAnchorMin({0, 0});
+                    rt->setAnchorMax({0, 0});
+                    rt->setPivot({0, 0});
+                    rt->setSizeDelta(min.x < 0 || min.x > 100 ? Vector2(20, 10) : Vector2(10, 20));
+                    rt->setAnchoredPosition(min);
+                    controls.push_back(e->addComponent<Button>());
+                }
+            }
+        }
+        int index(const Selectable* s) const {
+            for (size_t i = 0; i < controls.size(); ++i)
+                if (controls[i] == s) return static_cast<int>(i);
+            return -1;
+        }
+        UiTestWorld ui;
+        std::vector<Button*> controls;
+    };
+    Scene painted(true), unpainted(false);
+    int found = 0;
+    for (float y = 3; y < 600; y += 12)
+        for (float x = 3; x < 800; x += 12) {
+            Vector2 asked(800 - x, 600 - y);
+            for (Scene* s : {&painted, &unpainted}) {
+                s->ui.pointerAt(x, y);
+                s->ui.frame();
+            }
+            auto hovered = [](const Scene& s) {
+                for (size_t i = 0; i < s.controls.size(); ++i)
+                    if (s.controls[i]->hovered()) return static_cast<int>(i);
+                return -1;
+            };
+            ASSERT_EQ(hovered(painted), hovered(unpainted)) << x << ", " << y;
+            ASSERT_EQ(painted.index(painted.ui.world.system<UiSystem>().controlAt(asked)),
+                      unpainted.index(unpainted.ui.world.system<UiSystem>().controlAt(asked)))
+                << asked.x << ", " << asked.y;
+            found += hovered(painted) >= 0;
+        }
+    EXPECT_GT(found, 100) << "the grid meets the controls";
 }
 
 }  // namespace
