@@ -35,15 +35,24 @@ class Transform final : public Component {
     Vector3 localEulerAngles() const;
     void setLocalEulerAngles(const Vector3& degrees);
 
-    Vector3 position() const;
+    Vector3 position() const {
+        if (_dirty) compose();
+        return Vector3(_world[3]);
+    }
     void setPosition(const Vector3& p);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        if (_dirty) compose();
+        return _worldRotation;
+    }
     void setRotation(const Quaternion& q);
     Vector3 eulerAngles() const;
     void setEulerAngles(const Vector3& degrees);
     void setPositionAndRotation(const Vector3& p, const Quaternion& q);
     // Accumulated scale per axis (ignores rotation and shear).
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const {
+        if (_dirty) compose();
+        return _worldScale;
+    }
 
     Vector3 forward() const;
     Vector3 right() const;
@@ -63,7 +72,10 @@ class Transform final : public Component {
     void lookAt(const Vector3& worldPoint, const Vector3& worldUp = math::kUp);
     void lookAt(const Transform& target, const Vector3& worldUp = math::kUp);
 
-    const Matrix4& localToWorldMatrix() const;
+    const Matrix4& localToWorldMatrix() const {
+        if (_dirty) compose();
+        return _world;
+    }
     Matrix4 worldToLocalMatrix() const;
 
     Transform* parent() const { return _parent; }

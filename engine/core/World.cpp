@@ -60,6 +60,7 @@ World::~World() {
     for (auto it = _orderedSystems.rbegin(); it != _orderedSystems.rend(); ++it) {
         for (auto& [key, sys] : _systems)
             if (sys.get() == *it) {
+                _knownSystems.clear();  // what a dying system asks for must not find the dead
                 sys.reset();
                 break;
             }
@@ -75,8 +76,19 @@ void World::addSystem(std::type_index key, std::unique_ptr<WorldSystem> system) 
     WorldSystem* raw = system.get();
     _systems.emplace(key, std::move(system));
     _orderedSystems.push_back(raw);
+    _knownSystems.clear();
     std::stable_sort(_orderedSystems.begin(), _orderedSystems.end(),
                      [](const WorldSystem* a, const WorldSystem* b) { return a->order() < b->order(); });
+}
+
+WorldSystem* World::lookupSystem(const std::type_info& type) const {
+    for (const KnownSystem& k : _knownSystems)
+        if (k.type == &type) return k.system;
+    // Another library's record of the same type compares equal by name: the map settles it.
+    const auto it = _systems.find(std::type_index(type));
+    WorldSystem* found = it == _systems.end() ? nullptr : it->second.get();
+    _knownSystems.push_back({&type, found});
+    return found;
 }
 
 GameObject* World::createGameObject(std::string name, Transform* parent) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -106,8 +107,7 @@ public:
     // --- systems ---
     template <class S>
     S& system() {
-        auto it = _systems.find(std::type_index(typeid(S)));
-        if (it != _systems.end()) return static_cast<S&>(*it->second);
+        if (WorldSystem* known = lookupSystem(typeid(S))) return static_cast<S&>(*known);
         auto owned = std::make_unique<S>(*this);
         S& ref = *owned;
         addSystem(std::type_index(typeid(S)), std::move(owned));
@@ -115,8 +115,7 @@ public:
     }
     template <class S>
     S* findSystem() const {
-        auto it = _systems.find(std::type_index(typeid(S)));
-        return it == _systems.end() ? nullptr : static_cast<S*>(it->second.get());
+        return static_cast<S*>(lookupSystem(typeid(S)));
     }
 
     RoutineScheduler& routines() { return *_routines; }
@@ -132,6 +131,7 @@ public:
 
 private:
     void addSystem(std::type_index key, std::unique_ptr<WorldSystem> system);
+    WorldSystem* lookupSystem(const std::type_info& type) const;
     void beginFrameClock(float realDeltaTime);
     void runPhysicsStep();
     void runPendingStarts();
@@ -167,6 +167,14 @@ private:
     std::vector<Handle<GameObject>> _batchObjects;
     std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> _systems;
     std::vector<WorldSystem*> _orderedSystems;
+    // Systems are looked up thousands of times a frame (a camera, a physics query): a few pointer
+    // comparisons of type records instead of hashing the type's name each time. Each record
+    // asked for is remembered with its answer, none included, until a system is added.
+    struct KnownSystem {
+        const std::type_info* type;
+        WorldSystem* system;
+    };
+    mutable std::vector<KnownSystem> _knownSystems;
     std::unique_ptr<RoutineScheduler> _routines;
     std::unique_ptr<TimerQueue> _timers;
 };

@@ -194,4 +194,34 @@ TEST_F(Lifecycle, FindsObjectsByNameTagAndTypeAmongActiveOnes) {
     EXPECT_FALSE(pb->isExactly<zz::Behaviour>());
 }
 
+// Systems found by a lookup that remembers its answers: one added after a failed lookup is found,
+// and one torn down while the world dies is not found by a system that dies after it.
+class LateSystem;
+class EarlySystem : public zz::WorldSystem {
+public:
+    using WorldSystem::WorldSystem;
+    int order() const override { return -1; }
+    ~EarlySystem() override;
+};
+class LateSystem : public zz::WorldSystem {
+public:
+    using WorldSystem::WorldSystem;
+    int order() const override { return 1; }
+};
+EarlySystem::~EarlySystem() { record(world().findSystem<LateSystem>() ? "early saw late" : "early saw none"); }
+
+TEST_F(Lifecycle, SystemLookupsSeeSystemsAddedLaterAndNotThoseAlreadyTornDown) {
+    {
+        zz::World w;
+        EXPECT_EQ(w.findSystem<LateSystem>(), nullptr);
+        LateSystem& late = w.system<LateSystem>();
+        EXPECT_EQ(w.findSystem<LateSystem>(), &late);
+        EXPECT_EQ(&w.system<LateSystem>(), &late);
+        w.system<EarlySystem>();
+        EXPECT_EQ(w.findSystem<LateSystem>(), &late);  // asked for again after another came
+    }
+    // Teardown runs from the last in order to the first: the late system is gone first.
+    EXPECT_EQ(g_events, std::vector<std::string>{"early saw none"});
+}
+
 }  // namespace
