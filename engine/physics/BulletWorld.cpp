@@ -46,6 +46,24 @@ bool proxyAccepted(btBroadphaseProxy* proxy, const QueryFilter& f) {
     return body && BulletWorld::accepts(*body, f);
 }
 
+// Whether a ray result's part is one the query keeps: on an accepted layer, and not the
+// shape the ray starts inside when those are skipped.
+bool keeps(const QueryFilter& filter, const ShapePart* part, const btCollisionObject& object, const btVector3& from) {
+    if (!part || !BulletWorld::accepts(*part, filter)) return false;
+    return !(filter.ignoreContaining && BulletWorld::contains(*part, object, from));
+}
+
+// A ray result as the queries hand it on.
+void record(RawHit& hit, ShapePart* part, const btCollisionWorld::LocalRayResult& r, bool normalInWorld,
+            const btVector3& from, const btVector3& to, int triangle) {
+    hit.part = part;
+    hit.body = const_cast<BodyProxy*>(BodyProxy::of(r.m_collisionObject));
+    hit.fraction = r.m_hitFraction;
+    hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+    hit.point = from.lerp(to, r.m_hitFraction);
+    hit.triangle = triangle;
+}
+
 struct ClosestRay : btCollisionWorld::RayResultCallback {
     const QueryFilter& filter;
     btVector3 from, to;
@@ -59,16 +77,10 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
         ShapePart* part = only;
         if (only && only->mesh && r.m_localShapeInfo) triangle = r.m_localShapeInfo->m_triangleIndex;
         if (!only) part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
-        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
-        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        if (!keeps(filter, part, *r.m_collisionObject, from)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
-        hit.part = part;
-        hit.body = const_cast<BodyProxy*>(body);
-        hit.fraction = r.m_hitFraction;
-        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
-        hit.point = from.lerp(to, r.m_hitFraction);
-        hit.triangle = triangle;
+        record(hit, part, r, normalInWorld, from, to, triangle);
         return r.m_hitFraction;
     }
 };
@@ -84,16 +96,9 @@ struct AllRay : btCollisionWorld::RayResultCallback {
         const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
         int triangle = -1;
         ShapePart* part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
-        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
-        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        if (!keeps(filter, part, *r.m_collisionObject, from)) return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
-        RawHit& hit = hits.emplace_back();
-        hit.part = part;
-        hit.body = const_cast<BodyProxy*>(body);
-        hit.fraction = r.m_hitFraction;
-        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
-        hit.point = from.lerp(to, r.m_hitFraction);
-        hit.triangle = triangle;
+        record(hits.emplace_back(), part, r, normalInWorld, from, to, triangle);
         return m_closestHitFraction;  // keep going: every hit is wanted
     }
 };
@@ -117,18 +122,12 @@ struct FirstRay : btCollisionWorld::RayResultCallback {
         const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
         int triangle = -1;
         ShapePart* part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
-        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
-        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        if (!keeps(filter, part, *r.m_collisionObject, from)) return m_closestHitFraction;
         if (hit.part && (r.m_hitFraction > hit.fraction ||
                          (r.m_hitFraction == hit.fraction && part->order >= hit.part->order)))
             return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
-        hit.part = part;
-        hit.body = const_cast<BodyProxy*>(body);
-        hit.fraction = r.m_hitFraction;
-        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
-        hit.point = from.lerp(to, r.m_hitFraction);
-        hit.triangle = triangle;
+        record(hit, part, r, normalInWorld, from, to, triangle);
         m_closestHitFraction = std::nextafter(r.m_hitFraction, btScalar(2));
         return m_closestHitFraction;
     }
