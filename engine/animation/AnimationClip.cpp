@@ -26,15 +26,13 @@ float AnimationClip::localTime(float playTime) const {
 }
 
 RootPose AnimationClip::rootAt(float clipTime) const {
-    RootPose start{rootPosition.evaluate(0.0f), rootRotation.evaluate(0.0f)};
     RootPose now{rootPosition.evaluate(clipTime), rootRotation.evaluate(clipTime)};
-    return start.inverse() * now;
+    return rootStartInverse() * now;
 }
 
 RootPose AnimationClip::rootAt(float clipTime, RootMotionMemo& memo) const {
-    RootPose start{rootPosition.evaluate(0.0f), rootRotation.evaluate(0.0f)};
     RootPose now{rootPosition.evaluate(clipTime, memo.position), rootRotation.evaluate(clipTime, memo.rotation)};
-    return start.inverse() * now;
+    return rootStartInverse() * now;
 }
 
 // The pose at the time the memo holds is the one worked out then; the same time bit for bit
@@ -113,6 +111,9 @@ void AnimationClip::finish(const std::string& file) {
                      [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
     for (BoneTrack& t : tracks) t.rotation.prepare();
     rootRotation.prepare();
+    _rootStartKnown = false;
+    _rootStartInverse = rootStartInverse();
+    _rootStartKnown = true;
 }
 
 }  // namespace zz

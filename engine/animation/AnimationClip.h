@@ -87,6 +87,14 @@ public:
     void finish(const std::string& file);
 
 private:
+    // The inverse of the root's pose at time 0, which every root lookup starts from: worked
+    // out once by finish() (the same operations on the same keys, so the same bits).
+    RootPose _rootStartInverse;
+    bool _rootStartKnown = false;
+    RootPose rootStartInverse() const {
+        return _rootStartKnown ? _rootStartInverse : RootPose{rootPosition.evaluate(0.0f), rootRotation.evaluate(0.0f)}.inverse();
+    }
+
     RootPose rootAt(float clipTime) const;
     RootPose rootAt(float clipTime, RootMotionMemo& memo) const;
     RootPose rootAtRemembered(float clipTime, RootMotionMemo& memo) const;

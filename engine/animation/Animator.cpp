@@ -162,7 +162,7 @@ using ParamType = AnimatorControllerParameterType;
 void Animator::setFloat(int32_t id, float value) {
     int p = _controller && _bound ? _controller->findParameter(id) : -1;
     if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Float)
-        _parameters.values[static_cast<size_t>(p)].f = value;
+        _parameters.setFloat(static_cast<size_t>(p), value);
 }
 
 float Animator::getFloat(int32_t id) const {
@@ -174,7 +174,7 @@ float Animator::getFloat(int32_t id) const {
 void Animator::setInteger(int32_t id, int value) {
     int p = _controller && _bound ? _controller->findParameter(id) : -1;
     if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Int)
-        _parameters.values[static_cast<size_t>(p)].i = value;
+        _parameters.setInt(static_cast<size_t>(p), value);
 }
 
 int Animator::getInteger(int32_t id) const {
@@ -186,7 +186,7 @@ int Animator::getInteger(int32_t id) const {
 void Animator::setBool(int32_t id, bool value) {
     int p = _controller && _bound ? _controller->findParameter(id) : -1;
     if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Bool)
-        _parameters.values[static_cast<size_t>(p)].b = value;
+        _parameters.setBool(static_cast<size_t>(p), value);
 }
 
 bool Animator::getBool(int32_t id) const {
@@ -199,13 +199,13 @@ bool Animator::getBool(int32_t id) const {
 void Animator::setTrigger(int32_t id) {
     int p = _controller && _bound ? _controller->findParameter(id) : -1;
     if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Trigger)
-        _parameters.values[static_cast<size_t>(p)].b = true;
+        _parameters.setBool(static_cast<size_t>(p), true);
 }
 
 void Animator::resetTrigger(int32_t id) {
     int p = _controller && _bound ? _controller->findParameter(id) : -1;
     if (p >= 0 && _controller->parameters[static_cast<size_t>(p)].type == ParamType::Trigger)
-        _parameters.values[static_cast<size_t>(p)].b = false;
+        _parameters.setBool(static_cast<size_t>(p), false);
 }
 
 bool Animator::hasParameter(int32_t id) const { return _controller && _controller->findParameter(id) >= 0; }
@@ -405,8 +405,16 @@ bool Animator::holdsLastPose() const {
 
 void Animator::writePose() {
     const std::vector<BonePose>& pose = _blender.pose();
+    if (_bones.empty()) return;
+    _boneTargets.resize(_bones.size());
+    for (size_t b = 0; b < _bones.size(); ++b) _boneTargets[b] = _bones[b].get();
+    if (!_controller->anyBoneScaled) {
+        Transform::setLocalPositionsAndRotations(_boneTargets, &pose.data()->position, &pose.data()->rotation,
+                                                 sizeof(BonePose));
+        return;
+    }
     for (size_t b = 0; b < _bones.size(); ++b)
-        if (Transform* t = _bones[b].get()) {
+        if (Transform* t = _boneTargets[b]) {
             t->setLocalPositionAndRotation(pose[b].position, pose[b].rotation);
             if (_controller->boneScaled[b]) t->setLocalScale(pose[b].scale);
         }
@@ -415,7 +423,7 @@ void Animator::writePose() {
 void Animator::writeCurves() {
     const std::vector<float>& values = _blender.curveValues();
     for (size_t i = 0; i < values.size(); ++i)
-        _parameters.values[static_cast<size_t>(_controller->drivenParameters[i])].f = values[i];
+        _parameters.setFloat(static_cast<size_t>(_controller->drivenParameters[i]), values[i]);
 }
 
 void Animator::fireEvents() {

@@ -201,6 +201,7 @@ private:
     std::vector<std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>>> _stateBehaviours;
     std::vector<StateMachineBehaviour*> _allBehaviours;
     std::vector<Handle<Transform>> _bones;  // per controller bone
+    std::vector<Transform*> _boneTargets;   // the bones that are still there, for one pass's writing
     std::vector<BonePose> _rest;
     std::array<Handle<Transform>, kHumanBoneCount> _humanBones{};
     // The object's forward as seen in the head's and the chest's frames at bind time: the way

@@ -2,6 +2,7 @@
 #include "engine/animation/AnimationFileError.h"
 #include "engine/animation/AnimatorHash.h"
 #include <algorithm>
+#include <cmath>
 
 namespace zz {
 
@@ -35,6 +36,14 @@ void AnimatorController::finish() {
                                      "parameter \"" + p.name + "\" is declared twice");
     }
     if (layers.empty()) throw AnimationFileError(file, "layers", "a controller needs at least one layer");
+    auto roundThresholds = [](std::vector<AnimatorTransition>& transitions) {
+        for (AnimatorTransition& t : transitions)
+            for (AnimatorCondition& c : t.conditions) c.roundedThreshold = static_cast<int>(std::lround(c.threshold));
+    };
+    for (AnimatorControllerLayer& layer : layers) {
+        roundThresholds(layer.anyStateTransitions);
+        for (AnimatorState& state : layer.states) roundThresholds(state.transitions);
+    }
 
     clips.clear();
     auto addClip = [&](const ClipPtr& clip) {
@@ -76,6 +85,7 @@ void AnimatorController::finish() {
     for (size_t c = 0; c < clips.size(); ++c)
         for (size_t i = 0; i < clips[c]->tracks.size(); ++i)
             if (!clips[c]->tracks[i].scale.empty()) boneScaled[static_cast<size_t>(clipTrackBones[c][i])] = 1;
+    anyBoneScaled = std::find(boneScaled.begin(), boneScaled.end(), 1) != boneScaled.end();
 
     drivenParameters.clear();
     clipCurveSlots.assign(clips.size(), {});
@@ -100,6 +110,25 @@ void AnimatorController::finish() {
             if (it != bones.end()) layer.boneInMask[static_cast<size_t>(it - bones.begin())] = 1;
         }
     }
+
+    layerClipTracks.assign(layers.size() * clips.size(), {});
+    for (size_t l = 0; l < layers.size(); ++l)
+        for (size_t c = 0; c < clips.size(); ++c) {
+            LayerClipTracks& out = layerClipTracks[l * clips.size() + c];
+            for (size_t i = 0; i < clips[c]->tracks.size(); ++i) {
+                const auto b = static_cast<size_t>(clipTrackBones[c][i]);
+                if (!layers[l].boneInMask[b]) continue;
+                const BoneTrack& track = clips[c]->tracks[i];
+                LayerTrack t{static_cast<uint32_t>(i), static_cast<uint32_t>(b), 0};
+                if (!track.position.empty()) t.parts |= LayerTrack::kPosition;
+                if (!track.rotation.empty()) t.parts |= LayerTrack::kRotation;
+                if (!track.scale.empty()) t.parts |= LayerTrack::kScale;
+                if (!t.parts) continue;
+                for (const LayerTrack& other : out.tracks)
+                    if (other.bone == t.bone) out.onePerBone = false;
+                out.tracks.push_back(t);
+            }
+        }
 }
 
 }  // namespace zz

@@ -32,6 +32,7 @@ struct AnimatorCondition {
     int parameter = -1;  // index into the controller's parameters
     AnimatorConditionMode mode = AnimatorConditionMode::If;
     float threshold = 0.0f;
+    int roundedThreshold = 0;  // std::lround(threshold), what an int parameter is compared with; set by finish()
 };
 
 struct AnimatorTransition {
@@ -90,6 +91,20 @@ struct AnimatorControllerLayer {
     int findState(int32_t nameHash) const;
 };
 
+// One track of a clip that a layer blends: inside the layer's mask and with keys, by
+// controller bone, with the parts it animates.
+struct LayerTrack {
+    static constexpr uint8_t kPosition = 1, kRotation = 2, kScale = 4;
+    uint32_t track = 0;
+    uint32_t bone = 0;
+    uint8_t parts = 0;
+};
+
+struct LayerClipTracks {
+    std::vector<LayerTrack> tracks;
+    bool onePerBone = true;  // no two tracks for one bone
+};
+
 class AnimatorController : public Asset {
 public:
     std::string file;
@@ -103,8 +118,13 @@ public:
     std::vector<std::string> bones;
     std::vector<std::vector<int>> clipTrackBones;
     std::vector<uint8_t> boneScaled;  // 1: some clip has a scale track for it
+    bool anyBoneScaled = false;
     std::vector<int> drivenParameters;
     std::vector<std::vector<int>> clipCurveSlots;
+    std::vector<LayerClipTracks> layerClipTracks;  // per layer, per clip
+    const LayerClipTracks& tracksOf(int layer, int clip) const {
+        return layerClipTracks[static_cast<size_t>(layer) * clips.size() + static_cast<size_t>(clip)];
+    }
 
     int findParameter(int32_t id) const {
         auto it = _parameterIndex.find(id);

@@ -24,8 +24,10 @@ inline T lerpKeys(const std::vector<Keyframe<T>>& keys, size_t i, float t) {
 
 void RotationCurve::prepare() {
     _segments.clear();
+    _segmentKeys = 1;
     if (keys.size() < 2) return;
     _segments.resize(keys.size() - 1);
+    _segmentKeys = keys.size();
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
         // What slerpKeys and glm::slerp do with the two keys before the time comes in.
         const Quaternion& a = keys[i].value;
@@ -47,18 +49,7 @@ void RotationCurve::prepare() {
     }
 }
 
-Quaternion RotationCurve::blend(size_t i, float t) const {
-    if (t == 0.0f) return keys[i].value;
-    if (_segments.size() + 1 != keys.size()) return slerpKeys(keys[i].value, keys[i + 1].value, t);
-    t = std::clamp(t, 0.0f, 1.0f);
-    const Quaternion& x = keys[i].value;
-    const Segment& s = _segments[i];
-    const Quaternion& z = s.to;
-    Quaternion r = s.linear ? Quaternion(glm::mix(x.w, z.w, t), glm::mix(x.x, z.x, t), glm::mix(x.y, z.y, t),
-                                         glm::mix(x.z, z.z, t))
-                            : (std::sin((1.0f - t) * s.angle) * x + std::sin(t * s.angle) * z) / s.sinAngle;
-    return glm::normalize(r);
-}
+Quaternion RotationCurve::blendUnprepared(size_t i, float t) const { return slerpKeys(keys[i].value, keys[i + 1].value, t); }
 
 float FloatCurve::evaluate(float time) const {
     if (keys.empty()) return 0.0f;
@@ -81,24 +72,10 @@ Vector3 Vector3Curve::evaluate(float time) const {
     return lerpKeys(keys, i, t);
 }
 
-Vector3 Vector3Curve::evaluate(float time, KeyCursor& cursor) const {
-    if (keys.empty()) return Vector3(0.0f);
-    float t;
-    size_t i = detail::findSegment(keys, time, t, cursor);
-    return lerpKeys(keys, i, t);
-}
-
 Quaternion RotationCurve::evaluate(float time) const {
     if (keys.empty()) return math::identity();
     float t;
     size_t i = detail::findSegment(keys, time, t);
-    return blend(i, t);
-}
-
-Quaternion RotationCurve::evaluate(float time, KeyCursor& cursor) const {
-    if (keys.empty()) return math::identity();
-    float t;
-    size_t i = detail::findSegment(keys, time, t, cursor);
     return blend(i, t);
 }
 

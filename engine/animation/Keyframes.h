@@ -7,6 +7,8 @@
 // next before it searches; it finds the very segment the search would, so the value is the
 // same to the bit.
 #include "engine/core/Math.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +56,7 @@ public:
     void prepare();
 
 private:
+    friend struct RotationLanes;  // the pose blender's four-wide lookup of the same segments
     struct Segment {
         Quaternion to;  // the second key, or its negation when that is the shorter arc
         float angle = 0.0f;
@@ -61,8 +64,10 @@ private:
         bool linear = false;  // the keys are so close that the slerp blends them linearly
     };
     std::vector<Segment> _segments;
+    size_t _segmentKeys = 1;  // _segments.size() + 1: the key count the segments were worked out for
 
     Quaternion blend(size_t i, float t) const;
+    Quaternion blendUnprepared(size_t i, float t) const;
 };
 
 namespace detail {
@@ -94,7 +99,8 @@ inline size_t findSegment(const std::vector<Keyframe<T>>& keys, float time, floa
 // the keys that segment is the one key i with keys[i].time <= time < keys[i + 1].time,
 // whichever way it is found.
 template <class T>
-inline size_t findSegment(const std::vector<Keyframe<T>>& keys, float time, float& t, KeyCursor& cursor) {
+[[gnu::always_inline]] inline size_t findSegment(const std::vector<Keyframe<T>>& keys, float time, float& t,
+                                                 KeyCursor& cursor) {
     const size_t n = keys.size();
     if (time <= keys.front().time) {
         t = 0.0f;
@@ -124,5 +130,35 @@ inline size_t findSegment(const std::vector<Keyframe<T>>& keys, float time, floa
     return lo;
 }
 }  // namespace detail
+
+// The lookups a pose blend makes for every bone of every pass, inline in the blender's loop.
+
+inline Vector3 Vector3Curve::evaluate(float time, KeyCursor& cursor) const {
+    if (keys.empty()) return Vector3(0.0f);
+    float t;
+    size_t i = detail::findSegment(keys, time, t, cursor);
+    if (t == 0.0f) return keys[i].value;
+    return keys[i].value + (keys[i + 1].value - keys[i].value) * t;
+}
+
+inline Quaternion RotationCurve::blend(size_t i, float t) const {
+    if (t == 0.0f) return keys[i].value;
+    if (_segmentKeys != keys.size()) return blendUnprepared(i, t);
+    t = std::clamp(t, 0.0f, 1.0f);
+    const Quaternion& x = keys[i].value;
+    const Segment& s = _segments[i];
+    const Quaternion& z = s.to;
+    Quaternion r = s.linear ? Quaternion(glm::mix(x.w, z.w, t), glm::mix(x.x, z.x, t), glm::mix(x.y, z.y, t),
+                                         glm::mix(x.z, z.z, t))
+                            : (std::sin((1.0f - t) * s.angle) * x + std::sin(t * s.angle) * z) / s.sinAngle;
+    return glm::normalize(r);
+}
+
+inline Quaternion RotationCurve::evaluate(float time, KeyCursor& cursor) const {
+    if (keys.empty()) return math::identity();
+    float t;
+    size_t i = detail::findSegment(keys, time, t, cursor);
+    return blend(i, t);
+}
 
 }  // namespace zz

@@ -1,5 +1,9 @@
 #include "engine/animation/PoseBlender.h"
 #include <algorithm>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zz {
 
@@ -7,13 +11,13 @@ namespace {
 glm::vec4 asVec4(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 
 // Adds q to a weighted sum of rotations, on the same hemisphere as the reference.
-void accumulate(glm::vec4& sum, const Quaternion& q, const Quaternion& reference, float w) {
+inline void accumulate(glm::vec4& sum, const Quaternion& q, const Quaternion& reference, float w) {
     glm::vec4 v = asVec4(q);
     if (glm::dot(v, asVec4(reference)) < 0.0f) v = -v;
     sum += v * w;
 }
 
-Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
+inline Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
     float len = glm::length(sum);
     if (len < 1e-8f) return fallback;
     glm::vec4 n = sum / len;
@@ -22,6 +26,85 @@ Quaternion meanOf(const glm::vec4& sum, const Quaternion& fallback) {
 
 Quaternion scaled(const Quaternion& q, float w) { return math::slerp(math::identity(), q, w); }
 }  // namespace
+
+#if defined(__SSE2__)
+// The rotation half of a blend, four floats at a time: each lane does what the scalar code
+// does to its component (the same products, sums, quotients and square roots, the dot
+// products' pairs added in glm's order), so the pose is the same to the bit, in far fewer
+// instructions. Lanes hold x, y, z, w, as quaternions and vec4s lie in memory.
+namespace {
+using Lanes = __m128;
+inline Lanes lanesOf(const Quaternion& q) { return _mm_loadu_ps(&q.x); }
+inline Lanes lanesOf(const glm::vec4& v) { return _mm_loadu_ps(&v.x); }
+inline Lanes splat(float f) { return _mm_set1_ps(f); }
+inline float first(Lanes v) { return _mm_cvtss_f32(v); }
+// std::sqrt's value (the same instruction), without its check for a negative argument: a sum
+// of squares never is one.
+inline float rootOfSquares(float f) { return first(_mm_sqrt_ss(_mm_set_ss(f))); }
+
+// glm::dot of two vec4s: (x + y) + (z + w).
+inline float dotVec4(Lanes a, Lanes b) {
+    const Lanes p = _mm_mul_ps(a, b);
+    const Lanes pairs = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));  // x+y, _, z+w, _
+    return first(_mm_add_ss(pairs, _mm_movehl_ps(pairs, pairs)));
+}
+
+// glm::dot of two quaternions: (w + x) + (y + z).
+inline float dotQuat(Lanes a, Lanes b) {
+    const Lanes p = _mm_mul_ps(a, b);
+    const Lanes pairs = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 1, 2, 3)));  // x+w, y+z, _, _
+    return first(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+// glm::normalize of a quaternion.
+inline Lanes normalizeQuat(Lanes q) {
+    const float len = rootOfSquares(dotQuat(q, q));
+    if (len <= 0.0f) return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+    const float oneOverLen = 1.0f / len;
+    return _mm_mul_ps(q, splat(oneOverLen));
+}
+
+// -q of a quaternion (each component negated) and -v of a vec4 (glm subtracts it from zero).
+inline Lanes negatedQuat(Lanes q) { return _mm_xor_ps(q, splat(-0.0f)); }
+inline Lanes negatedVec4(Lanes v) { return _mm_sub_ps(_mm_setzero_ps(), v); }
+
+inline void accumulate(Lanes& sum, Lanes q, Lanes reference, float w) {
+    if (dotVec4(q, reference) < 0.0f) q = negatedVec4(q);
+    sum = _mm_add_ps(sum, _mm_mul_ps(q, splat(w)));
+}
+
+// A bone's rotation taken the whole way from `here` to the mean of its weighted sum: meanOf,
+// then the mean on the side of the sphere the slerp would take, normalised.
+inline Lanes wholeWayTo(Lanes total, Lanes here) {
+    const float len = rootOfSquares(dotVec4(total, total));
+    Lanes mean = len < 1e-8f ? here : _mm_div_ps(total, splat(len));
+    if (dotQuat(here, mean) < 0.0f) mean = negatedQuat(mean);
+    return normalizeQuat(mean);
+}
+}  // namespace
+
+// RotationCurve::evaluate(time, cursor), the slerp of a prepared segment in lanes.
+struct RotationLanes {
+    static Lanes evaluate(const RotationCurve& curve, float time, KeyCursor& cursor) {
+        const size_t n = curve.keys.size();
+        if (n == 0) return lanesOf(math::identity());
+        float t;
+        const size_t i = detail::findSegment(curve.keys, time, t, cursor);
+        if (t == 0.0f) return lanesOf(curve.keys[i].value);
+        if (curve._segmentKeys != n) return lanesOf(curve.blendUnprepared(i, t));
+        const RotationCurve::Segment& s = curve._segments.data()[i];
+        t = std::clamp(t, 0.0f, 1.0f);
+        if (s.linear)  // glm::mix of each component: x * (1 - t) + z * t
+            return normalizeQuat(_mm_add_ps(_mm_mul_ps(lanesOf(curve.keys[i].value), splat(1.0f - t)),
+                                            _mm_mul_ps(lanesOf(s.to), splat(t))));
+        const float a = std::sin((1.0f - t) * s.angle), b = std::sin(t * s.angle);
+        const Lanes r = _mm_div_ps(_mm_add_ps(_mm_mul_ps(lanesOf(curve.keys[i].value), splat(a)),
+                                              _mm_mul_ps(lanesOf(s.to), splat(b))),
+                                   splat(s.sinAngle));
+        return normalizeQuat(r);
+    }
+};
+#endif
 
 void PoseBlender::prepareCursors(const AnimatorController& controller) {
     _clipCursors.clear();
@@ -48,43 +131,97 @@ void PoseBlender::begin(const AnimatorController& controller, const std::vector<
 void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
                            const std::vector<WeightedClip>& clips) {
     if (layerWeight <= 0.0f || clips.empty()) return;
-    const size_t n = _bones ? _pose.size() : 0;
-    _sums.assign(n, BoneSum{});
     _curveSum.assign(_curves.size(), 0.0f);
     _curveWeight.assign(_curves.size(), 0.0f);
     const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
     if (layer.blending == AnimatorLayerBlendingMode::Additive) addAdditive(controller, layer, layerWeight, clips);
-    else addOverride(controller, layer, layerWeight, clips);
+    else addOverride(controller, layerIndex, layerWeight, clips);
 }
 
-void PoseBlender::addOverride(const AnimatorController& controller, const AnimatorControllerLayer& layer,
-                              float layerWeight, const std::vector<WeightedClip>& clips) {
+void PoseBlender::addOverride(const AnimatorController& controller, int layerIndex, float layerWeight,
+                              const std::vector<WeightedClip>& clips) {
+    const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
     glm::vec4 rootRotation(0.0f);
     Vector3 rootPosition(0.0f);
     float clipWeight = 0.0f;
-    for (const WeightedClip& wc : clips) {
-        const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
-        const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
-        const float t = clip.localTime(wc.time);
-        KeyCursor* cursor = cursorsOf(wc.clipIndex);
-        for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
-            auto b = static_cast<size_t>(bones[i]);
-            if (!layer.boneInMask[b]) continue;
-            const BoneTrack& track = clip.tracks[i];
-            KeyCursor* c = cursor + 3 * i;
-            if (!track.position.empty()) {
-                _sums[b].position += track.position.evaluate(t, c[0]) * wc.weight;
-                _sums[b].positionWeight += wc.weight;
-            }
-            if (!track.rotation.empty()) {
-                accumulate(_sums[b].rotation, track.rotation.evaluate(t, c[1]), _pose[b].rotation, wc.weight);
-                _sums[b].rotationWeight += wc.weight;
-            }
-            if (!track.scale.empty()) {
-                _sums[b].scale += track.scale.evaluate(t, c[2]) * wc.weight;
-                _sums[b].scaleWeight += wc.weight;
+    // One track's share of its bone's sums, the reference being the bone's pose beneath.
+    auto addTrack = [](BoneSum& sum, const BoneTrack& track, uint8_t parts, KeyCursor* c, float t, float w,
+                       const Quaternion& reference) {
+        if (parts & LayerTrack::kPosition) {
+            sum.position += track.position.evaluate(t, c[0]) * w;
+            sum.positionWeight += w;
+        }
+        if (parts & LayerTrack::kRotation) {
+#if defined(__SSE2__)
+            Lanes rotation = lanesOf(sum.rotation);
+            accumulate(rotation, RotationLanes::evaluate(track.rotation, t, c[1]), lanesOf(reference), w);
+            _mm_storeu_ps(&sum.rotation.x, rotation);
+#else
+            accumulate(sum.rotation, track.rotation.evaluate(t, c[1]), reference, w);
+#endif
+            sum.rotationWeight += w;
+        }
+        if (parts & LayerTrack::kScale) {
+            sum.scale += track.scale.evaluate(t, c[2]) * w;
+            sum.scaleWeight += w;
+        }
+    };
+    // The layer's influence on one bone: from the pose beneath towards the mean of its sums.
+    auto finishBone = [layerWeight](BonePose& pose, const BoneSum& sum) {
+        if (sum.positionWeight > 0.0f) {
+            Vector3 mean = sum.position / sum.positionWeight;
+            pose.position = math::lerp(pose.position, mean, layerWeight * sum.positionWeight);
+        }
+        if (sum.rotationWeight > 0.0f) {
+            const float influence = layerWeight * sum.rotationWeight;
+            // The whole way (a full-weight layer over its clips, the usual case) needs no
+            // trigonometry: the mean itself, on the side of the sphere the slerp would take.
+            if (influence >= 1.0f) {
+#if defined(__SSE2__)
+                _mm_storeu_ps(&pose.rotation.x, wholeWayTo(lanesOf(sum.rotation), lanesOf(pose.rotation)));
+#else
+                Quaternion mean = meanOf(sum.rotation, pose.rotation);
+                pose.rotation = glm::normalize(glm::dot(pose.rotation, mean) < 0.0f ? -mean : mean);
+#endif
+            } else {
+                pose.rotation = math::slerp(pose.rotation, meanOf(sum.rotation, pose.rotation), influence);
             }
         }
+        if (sum.scaleWeight > 0.0f)
+            pose.scale = math::lerp(pose.scale, sum.scale / sum.scaleWeight, layerWeight * sum.scaleWeight);
+    };
+    // A layer playing one clip (no cross-fade, no blend), each bone animated by one track:
+    // each bone's sums are that track's alone, so the bone is finished as soon as they are
+    // made, with no sums kept for every bone.
+    const bool oneByOne = _bones && clips.size() == 1 && controller.tracksOf(layerIndex, clips[0].clipIndex).onePerBone;
+    if (_bones && !oneByOne) _sums.assign(_pose.size(), BoneSum{});
+    for (const WeightedClip& wc : clips) {
+        const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
+        const float t = clip.localTime(wc.time);
+        const float w = wc.weight;
+        KeyCursor* cursor = cursorsOf(wc.clipIndex);
+        if (oneByOne)
+            for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks) {
+                BonePose& pose = _pose[step.bone];
+#if defined(__SSE2__)
+                // A rotation alone, the whole way (the usual bone): its sum and mean kept in lanes.
+                if (step.parts == LayerTrack::kRotation && layerWeight * (0.0f + w) >= 1.0f) {
+                    const Lanes here = lanesOf(pose.rotation);
+                    Lanes total = _mm_setzero_ps();
+                    accumulate(total, RotationLanes::evaluate(clip.tracks[step.track].rotation, t, cursor[3 * step.track + 1]),
+                               here, w);
+                    _mm_storeu_ps(&pose.rotation.x, wholeWayTo(total, here));
+                    continue;
+                }
+#endif
+                BoneSum sum;
+                addTrack(sum, clip.tracks[step.track], step.parts, cursor + 3 * step.track, t, w, pose.rotation);
+                finishBone(pose, sum);
+            }
+        else if (_bones)
+            for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks)
+                addTrack(_sums[step.bone], clip.tracks[step.track], step.parts, cursor + 3 * step.track, t, w,
+                         _pose[step.bone].rotation);
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
         KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
         for (size_t i = 0; i < clip.curves.size(); ++i) {
@@ -99,25 +236,8 @@ void PoseBlender::addOverride(const AnimatorController& controller, const Animat
             clipWeight += wc.weight;
         }
     }
-    for (size_t b = 0; _bones && b < _pose.size(); ++b) {
-        const BoneSum& sum = _sums[b];
-        if (sum.positionWeight > 0.0f) {
-            Vector3 mean = sum.position / sum.positionWeight;
-            _pose[b].position = math::lerp(_pose[b].position, mean, layerWeight * sum.positionWeight);
-        }
-        if (sum.rotationWeight > 0.0f) {
-            Quaternion mean = meanOf(sum.rotation, _pose[b].rotation);
-            const float influence = layerWeight * sum.rotationWeight;
-            // The whole way (a full-weight layer over its clips, the usual case) needs no
-            // trigonometry: the mean itself, on the side of the sphere the slerp would take.
-            if (influence >= 1.0f)
-                _pose[b].rotation = glm::normalize(glm::dot(_pose[b].rotation, mean) < 0.0f ? -mean : mean);
-            else
-                _pose[b].rotation = math::slerp(_pose[b].rotation, mean, influence);
-        }
-        if (sum.scaleWeight > 0.0f)
-            _pose[b].scale = math::lerp(_pose[b].scale, sum.scale / sum.scaleWeight, layerWeight * sum.scaleWeight);
-    }
+    if (_bones && !oneByOne)
+        for (size_t b = 0; b < _pose.size(); ++b) finishBone(_pose[b], _sums[b]);
     for (size_t c = 0; c < _curves.size(); ++c)
         if (_curveWeight[c] > 0.0f)
             _curves[c] = math::lerp(_curves[c], _curveSum[c] / _curveWeight[c], layerWeight * _curveWeight[c]);

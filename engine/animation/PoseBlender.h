@@ -42,7 +42,7 @@ private:
     void prepareCursors(const AnimatorController& controller);
     KeyCursor* cursorsOf(int clipIndex) { return _cursors.data() + _clipCursors[static_cast<size_t>(clipIndex)]; }
 
-    void addOverride(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
+    void addOverride(const AnimatorController& controller, int layerIndex, float layerWeight,
                      const std::vector<WeightedClip>& clips);
     void addAdditive(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
                      const std::vector<WeightedClip>& clips);

@@ -14,52 +14,41 @@ void AnimatorParameters::reset(const AnimatorController& controller) {
         values[i].i = p.defaultInt;
         values[i].b = p.defaultBool;
     }
+    ++revision;
 }
 
-bool conditionHolds(const AnimatorCondition& c, const AnimatorControllerParameter& p, const ParameterValue& v) {
-    switch (p.type) {
-    case ParamType::Bool:
-    case ParamType::Trigger:
-        return c.mode == AnimatorConditionMode::IfNot ? !v.b : v.b;
-    case ParamType::Float:
-        if (c.mode == AnimatorConditionMode::Greater) return v.f > c.threshold;
-        if (c.mode == AnimatorConditionMode::Less) return v.f < c.threshold;
-        return false;
-    case ParamType::Int: {
-        const float value = static_cast<float>(v.i);
-        switch (c.mode) {
-        case AnimatorConditionMode::Greater: return value > c.threshold;
-        case AnimatorConditionMode::Less: return value < c.threshold;
-        case AnimatorConditionMode::Equals: return v.i == static_cast<int>(std::lround(c.threshold));
-        case AnimatorConditionMode::NotEqual: return v.i != static_cast<int>(std::lround(c.threshold));
-        default: return false;
-        }
-    }
-    }
-    return false;
-}
-
-void blendTreeWeights(const AnimatorState& state, float value, std::vector<float>& out) {
+BlendTreePair blendTreePair(const AnimatorState& state, float value) {
     const auto& ch = state.children;
-    out.assign(ch.size(), 0.0f);
-    if (ch.empty()) return;
+    BlendTreePair pair;
+    if (ch.empty()) return pair;
     if (value <= ch.front().threshold) {
-        out.front() = 1.0f;
-        return;
+        pair.first = 0;
+        pair.firstWeight = 1.0f;
+        return pair;
     }
     if (value >= ch.back().threshold) {
-        out.back() = 1.0f;
-        return;
+        pair.first = ch.size() - 1;
+        pair.firstWeight = 1.0f;
+        return pair;
     }
     for (size_t i = 0; i + 1 < ch.size(); ++i) {
         float a = ch[i].threshold, b = ch[i + 1].threshold;
         if (value >= a && value <= b) {
             float t = b > a ? (value - a) / (b - a) : 0.0f;
-            out[i] = 1.0f - t;
-            out[i + 1] = t;
-            return;
+            pair.first = i;
+            pair.firstWeight = 1.0f - t;
+            pair.second = i + 1;
+            pair.secondWeight = t;
+            return pair;
         }
     }
+    return pair;
+}
+
+void blendTreeWeights(const AnimatorState& state, float value, std::vector<float>& out) {
+    const BlendTreePair pair = blendTreePair(state, value);
+    out.assign(state.children.size(), 0.0f);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = pair.weight(i);
 }
 
 float LayerPlayback::stateLength(const AnimatorController& controller, const AnimatorState& state,
@@ -67,10 +56,9 @@ float LayerPlayback::stateLength(const AnimatorController& controller, const Ani
     (void)controller;
     if (state.clip) return state.clip->length;
     if (state.isBlendTree()) {
-        static thread_local std::vector<float> weights;
-        blendTreeWeights(state, parameters.values[static_cast<size_t>(state.blendParameter)].f, weights);
+        const BlendTreePair pair = blendTreePair(state, parameters.values[static_cast<size_t>(state.blendParameter)].f);
         float length = 0.0f;
-        for (size_t i = 0; i < weights.size(); ++i) length += weights[i] * state.children[i].clip->length;
+        for (size_t i = 0; i < state.children.size(); ++i) length += pair.weight(i) * state.children[i].clip->length;
         return length > 0.0f ? length : 1.0f;
     }
     return 1.0f;  // an empty state counts one second, so exit times work on it
@@ -120,7 +108,7 @@ void LayerPlayback::takeTransition(const AnimatorTransition& t, const AnimatorCo
                                    int layerIndex, AnimatorParameters& parameters, StateListener& listener) {
     for (const AnimatorCondition& c : t.conditions) {
         auto p = static_cast<size_t>(c.parameter);
-        if (controller.parameters[p].type == ParamType::Trigger) parameters.values[p].b = false;
+        if (controller.parameters[p].type == ParamType::Trigger) parameters.setBool(p, false);
     }
     if (inTransition()) {
         // Interrupted: the state being left goes at once, the one being entered becomes the source.
@@ -173,23 +161,31 @@ void LayerPlayback::advance(const AnimatorController& controller, int layerIndex
     // Transitions from any state are checked first and may interrupt a cross-fade; the
     // playing state's own wait until its cross-fade has finished.
     const AnimatorTransition* chosen = nullptr;
-    for (const AnimatorTransition& t : layer.anyStateTransitions) {
-        int active = inTransition() ? next.state : current.state;
-        if (!t.canTransitionToSelf && t.destination == active) continue;
-        if (transitionReady(t, controller, parameters, nullptr, false)) {
-            chosen = &t;
-            break;
+    const bool sameAsLastLook = _noneReady && _noneReadyRevision == parameters.revision &&
+                                _noneReadyCurrent == current.state && _noneReadyNext == next.state;
+    // Any-state transitions never wait for an exit time: unchanged, none of them is ready.
+    if (!sameAsLastLook)
+        for (const AnimatorTransition& t : layer.anyStateTransitions) {
+            int active = inTransition() ? next.state : current.state;
+            if (!t.canTransitionToSelf && t.destination == active) continue;
+            if (transitionReady(t, controller, parameters, nullptr, false)) {
+                chosen = &t;
+                break;
+            }
         }
-    }
     if (!chosen && !inTransition()) {
         const AnimatorState& state = layer.states[static_cast<size_t>(current.state)];
         bool loops = stateLoops(state);
         for (const AnimatorTransition& t : state.transitions)
-            if (transitionReady(t, controller, parameters, &current, loops)) {
+            if ((!sameAsLastLook || t.hasExitTime) && transitionReady(t, controller, parameters, &current, loops)) {
                 chosen = &t;
                 break;
             }
     }
+    _noneReady = !chosen;
+    _noneReadyRevision = parameters.revision;
+    _noneReadyCurrent = current.state;
+    _noneReadyNext = next.state;
     if (chosen) takeTransition(*chosen, controller, layerIndex, parameters, listener);
 
     if (current.entered) listener.stateUpdated(layerIndex, current.state);
@@ -205,6 +201,7 @@ void LayerPlayback::stop(int layerIndex, StateListener& listener) {
     current = {};
     next = {};
     transitionElapsed = transitionDuration = 0.0f;
+    _noneReady = false;
 }
 
 void LayerPlayback::collectClips(const AnimatorController& controller, int layerIndex,
@@ -213,7 +210,6 @@ void LayerPlayback::collectClips(const AnimatorController& controller, int layer
     if (!started || current.state < 0) return;
     const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
     const float progress = transitionProgress();
-    static thread_local std::vector<float> weights;
     auto add = [&](const StatePlay& play, float weight) {
         if (weight <= 0.0f) return;
         const AnimatorState& state = layer.states[static_cast<size_t>(play.state)];
@@ -221,12 +217,13 @@ void LayerPlayback::collectClips(const AnimatorController& controller, int layer
             float len = state.clip->length;
             out.push_back({state.clipIndex, weight, play.previousNormalizedTime * len, play.normalizedTime * len});
         } else if (state.isBlendTree()) {
-            blendTreeWeights(state, parameters.values[static_cast<size_t>(state.blendParameter)].f, weights);
-            for (size_t i = 0; i < weights.size(); ++i) {
-                if (weights[i] <= 0.0f) continue;
+            const BlendTreePair pair =
+                blendTreePair(state, parameters.values[static_cast<size_t>(state.blendParameter)].f);
+            for (size_t i : {pair.first, pair.second}) {
+                if (i == BlendTreePair::npos || pair.weight(i) <= 0.0f) continue;
                 const BlendTreeChild& c = state.children[i];
                 float len = c.clip->length;
-                out.push_back({c.clipIndex, weight * weights[i], play.previousNormalizedTime * len,
+                out.push_back({c.clipIndex, weight * pair.weight(i), play.previousNormalizedTime * len,
                                play.normalizedTime * len});
             }
         }

@@ -2,7 +2,12 @@
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
 #include <algorithm>
+#include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zz {
 
@@ -47,6 +52,66 @@ void Transform::setLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     _localRotation = r;
     markDirty();
 }
+namespace {
+// glm::normalize(q) with the rotation already compared to `now`: whether they are equal
+// component by component. Four lanes at a time where there are lanes, with glm's operations
+// in glm's order (its dot product adds w*w + x*x and y*y + z*z, then the two), so the
+// result is glm's to the bit.
+inline Quaternion normalizedRotation(const Quaternion& q, const Quaternion& now, bool& same) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(&q.x);  // x, y, z, w
+    const __m128 p = _mm_mul_ps(v, v);
+    const __m128 pairs = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 1, 2, 3)));  // x+w, y+z, _, _
+    // sqrtss, std::sqrt's own instruction, without its check for a negative sum of squares.
+    const float len = _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
+    Quaternion r(1, 0, 0, 0);
+    if (!(len <= 0.0f)) {
+        const float oneOverLen = 1.0f / len;
+        const __m128 n = _mm_mul_ps(v, _mm_set1_ps(oneOverLen));
+        same = _mm_movemask_ps(_mm_cmpeq_ps(n, _mm_loadu_ps(&now.x))) == 0xf;
+        _mm_storeu_ps(&r.x, n);
+        return r;
+    }
+    same = r == now;
+    return r;
+#else
+    const Quaternion r = glm::normalize(q);
+    same = r == now;
+    return r;
+#endif
+}
+}  // namespace
+
+void Transform::setLocalPositionsAndRotations(std::span<Transform* const> targets, const Vector3* positions,
+                                              const Quaternion* rotations, size_t stride) {
+    const char* p = reinterpret_cast<const char*>(positions);
+    const char* q = reinterpret_cast<const char*>(rotations);
+    for (Transform* t : targets) {
+        const Vector3& position = *reinterpret_cast<const Vector3*>(p);
+        const Quaternion& rotation = *reinterpret_cast<const Quaternion*>(q);
+        p += stride;
+        q += stride;
+        if (!t) continue;
+        bool sameRotation;
+        const Quaternion r = normalizedRotation(rotation, t->_localRotation, sameRotation);
+        if (sameRotation && position == t->_localPosition) continue;
+        t->_localPosition = position;
+        t->_localRotation = r;
+        // markDirty(), its first level written out: a bone's children are mostly dirty
+        // already (its parent was written just before), so the walk mostly ends here.
+        ++t->_version;
+        t->noteChange();
+        t->_dirty = true;
+        t->_inverseDirty = true;
+        for (Transform* c : t->_children)
+            if (!c->_dirty) c->markDirty();
+            else {
+                ++c->_version;
+                c->noteChange();
+            }
+    }
+}
+
 void Transform::setLocalScale(const Vector3& s) {
     _localScale = s;
     markDirty();
@@ -63,36 +128,139 @@ Matrix4 localMatrix(const Vector3& p, const Quaternion& q, const Vector3& s) {
     return Matrix4(Vector4(r[0] * s.x, 0.0f), Vector4(r[1] * s.y, 0.0f), Vector4(r[2] * s.z, 0.0f), Vector4(p, 1.0f));
 }
 
-// parent * local for two matrices whose last rows are (0, 0, 0, 1), as every transform's are:
-// the terms a full product would add for that row are zeros.
-Matrix4 affineProduct(const Matrix4& parent, const Matrix4& local) {
-    Matrix4 m;
+#if defined(__SSE2__)
+static_assert(sizeof(Matrix4) == 16 * sizeof(float) && sizeof(Quaternion) == 4 * sizeof(float));
+static_assert(offsetof(Quaternion, x) == 0 && offsetof(Quaternion, w) == 3 * sizeof(float));
+
+__m128 quatLoad(const Quaternion& q) { return _mm_loadu_ps(&q.x); }
+
+// glm's p * q, each lane the same products summed in the same order (a - b is a + -b).
+__m128 quatProduct(__m128 p, __m128 q) {
+    const __m128 negW = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000), 0, 0, 0));
+    const __m128 negAll = _mm_castsi128_ps(_mm_set1_epi32(int(0x80000000)));
+    const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)), q);
+    const __m128 t2 = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 2, 1, 0)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 3, 3, 3)));
+    const __m128 t3 = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 2, 1)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 0, 2)));
+    const __m128 t4 = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 0, 2, 1)));
+    __m128 r = _mm_add_ps(t1, _mm_xor_ps(t2, negW));
+    r = _mm_add_ps(r, _mm_xor_ps(t3, negW));
+    return _mm_add_ps(r, _mm_xor_ps(t4, negAll));
+}
+
+// glm::normalize: (w*w + x*x) + (y*y + z*z) under the root, the identity for a zero length.
+__m128 quatNormalize(__m128 q) {
+    const __m128 sq = _mm_mul_ps(q, q);
+    const __m128 pairs = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(0, 1, 2, 3)));  // x+w, y+z, z+y, w+x
+    const __m128 dot = _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 len = _mm_sqrt_ps(dot);
+    if (_mm_cvtss_f32(len) <= 0.0f) return _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f);
+    return _mm_mul_ps(q, _mm_div_ps(_mm_set1_ps(1.0f), len));
+}
+
+// A parent's matrix, times a column (a, b, c, 0) of a local one.
+struct ParentColumns {
+    __m128 c0, c1, c2, c3;
+    explicit ParentColumns(const Matrix4& m)
+        : c0(_mm_loadu_ps(&m[0][0])), c1(_mm_loadu_ps(&m[1][0])), c2(_mm_loadu_ps(&m[2][0])), c3(_mm_loadu_ps(&m[3][0])) {}
+    __m128 times(__m128 a, __m128 b, __m128 c) const {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, a), _mm_mul_ps(c1, b)), _mm_mul_ps(c2, c));
+    }
+};
+
+template <int Lane>
+__m128 spread(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+
+// One column of glm::mat3_cast(q), scaled: 2 * (a + b) off the diagonal, 1 - 2 * (a + b) on
+// it, each product and sum as glm makes them. The diagonal entry comes out in lane 0, the
+// other two after it; `A*` and `B*` pick the factors of each lane's a and b, `negative` flips b.
+template <int A1, int A2, int B1, int B2>
+__m128 rotationColumn(__m128 q, __m128 negative, float scale) {
+    const __m128 a = _mm_mul_ps(_mm_shuffle_ps(q, q, A1), _mm_shuffle_ps(q, q, A2));
+    const __m128 b = _mm_xor_ps(_mm_mul_ps(_mm_shuffle_ps(q, q, B1), _mm_shuffle_ps(q, q, B2)), negative);
+    const __m128 twice = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_add_ps(a, b));
+    const __m128 column = _mm_move_ss(twice, _mm_sub_ps(_mm_set1_ps(1.0f), twice));
+    return _mm_mul_ps(column, _mm_set1_ps(scale));
+}
+#endif
+
+// World values under a composed parent: parent * local for two matrices whose last rows are
+// (0, 0, 0, 1), so each column is ((parent[0] * a + parent[1] * b) + parent[2] * c), plus
+// parent[3] for the position, and glm's normalize(parent rotation * local rotation). The
+// vector code does the very same operations lane by lane.
+struct Pose {
+    Matrix4& world;
+    Quaternion& rotation;
+    Vector3& scale;
+};
+#if defined(__GNUC__)
+__attribute__((always_inline)) inline
+#endif
+void composeUnder(const Matrix4& parentWorld, const Quaternion& parentRotation, const Vector3& parentScale,
+                  const Vector3& p, const Quaternion& q, const Vector3& s, const Pose& out) {
+#if defined(__SSE2__)
+    const __m128 rot = quatLoad(q);
+    const __m128 lane1 = _mm_castsi128_ps(_mm_set_epi32(0, 0, int(0x80000000), 0));
+    const __m128 lane2 = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000), 0, 0));
+    // Lanes: (yy + zz, xy + wz, xz - wy), (xx + zz, xy - wz, yz + wx), (xx + yy, xz + wy, yz - wx).
+    const __m128 r0 = rotationColumn<_MM_SHUFFLE(0, 0, 0, 1), _MM_SHUFFLE(0, 2, 1, 1), _MM_SHUFFLE(0, 3, 3, 2),
+                                     _MM_SHUFFLE(0, 1, 2, 2)>(rot, lane2, s.x);
+    const __m128 r1 = rotationColumn<_MM_SHUFFLE(0, 1, 0, 0), _MM_SHUFFLE(0, 2, 1, 0), _MM_SHUFFLE(0, 3, 3, 2),
+                                     _MM_SHUFFLE(0, 0, 2, 2)>(rot, lane1, s.y);
+    const __m128 r2 = rotationColumn<_MM_SHUFFLE(0, 1, 0, 0), _MM_SHUFFLE(0, 2, 2, 0), _MM_SHUFFLE(0, 3, 3, 1),
+                                     _MM_SHUFFLE(0, 0, 1, 1)>(rot, lane2, s.z);
+    const ParentColumns m(parentWorld);
+    float* world = &out.world[0][0];
+    _mm_storeu_ps(world, m.times(spread<0>(r0), spread<1>(r0), spread<2>(r0)));
+    _mm_storeu_ps(world + 4, m.times(spread<1>(r1), spread<0>(r1), spread<2>(r1)));
+    _mm_storeu_ps(world + 8, m.times(spread<1>(r2), spread<2>(r2), spread<0>(r2)));
+    _mm_storeu_ps(world + 12, _mm_add_ps(m.times(_mm_set1_ps(p.x), _mm_set1_ps(p.y), _mm_set1_ps(p.z)), m.c3));
+    _mm_storeu_ps(&out.rotation.x, quatNormalize(quatProduct(quatLoad(parentRotation), rot)));
+#else
+    const glm::mat3 r = glm::mat3_cast(q);
+    const Matrix4 local(Vector4(r[0] * s.x, 0.0f), Vector4(r[1] * s.y, 0.0f), Vector4(r[2] * s.z, 0.0f), Vector4(p, 1.0f));
     for (int c = 0; c < 3; ++c)
-        m[c] = parent[0] * local[c][0] + parent[1] * local[c][1] + parent[2] * local[c][2];
-    m[3] = parent[0] * local[3][0] + parent[1] * local[3][1] + parent[2] * local[3][2] + parent[3];
-    return m;
+        out.world[c] = parentWorld[0] * local[c][0] + parentWorld[1] * local[c][1] + parentWorld[2] * local[c][2];
+    out.world[3] = parentWorld[0] * local[3][0] + parentWorld[1] * local[3][1] + parentWorld[2] * local[3][2] + parentWorld[3];
+    out.rotation = glm::normalize(parentRotation * q);
+#endif
+    out.scale = s * parentScale;
 }
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Machines with AVX run the same arithmetic in three-operand instructions (no fused
+// multiply-add: the results are the same bits).
+__attribute__((target_clones("avx", "default")))
+#endif
 void Transform::compose() const {
-    const Matrix4 local = localMatrix(_localPosition, _localRotation, _localScale);
-    if (_parent) {
-        _world = affineProduct(_parent->localToWorldMatrix(), local);
-        _worldRotation = glm::normalize(_parent->_worldRotation * _localRotation);
-        _worldScale = _localScale * _parent->_worldScale;
-    } else {
-        _world = local;
-        _worldRotation = _localRotation;
-        _worldScale = _localScale;
+    // Parents first, each once: the dirty ones form an unbroken line upwards from here (a clean
+    // transform has clean ancestors). A line longer than the list composes its top part first.
+    constexpr int kChain = 32;
+    const Transform* chain[kChain];
+    int n = 0;
+    const Transform* top = this;
+    while (top && top->_dirty && n < kChain) {
+        chain[n++] = top;
+        top = top->_parent;
     }
-    _dirty = false;
-    _inverseDirty = true;
-}
-
-const Matrix4& Transform::localToWorldMatrix() const {
-    if (_dirty) compose();
-    return _world;
+    if (top && top->_dirty) top->compose();
+    while (n > 0) {
+        const Transform& t = *chain[--n];
+        if (t._parent) {
+            const Transform& up = *t._parent;
+            composeUnder(up._world, up._worldRotation, up._worldScale, t._localPosition, t._localRotation, t._localScale,
+                         Pose{t._world, t._worldRotation, t._worldScale});
+        } else {
+            t._world = localMatrix(t._localPosition, t._localRotation, t._localScale);
+            t._worldRotation = t._localRotation;
+            t._worldScale = t._localScale;
+        }
+        t._dirty = false;
+        t._inverseDirty = true;
+    }
 }
 
 const Matrix4& Transform::inverseMatrix() const {
@@ -106,15 +274,8 @@ const Matrix4& Transform::inverseMatrix() const {
 
 Matrix4 Transform::worldToLocalMatrix() const { return inverseMatrix(); }
 
-Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
-
 void Transform::setPosition(const Vector3& p) {
     setLocalPosition(_parent ? Vector3(_parent->inverseMatrix() * Vector4(p, 1.0f)) : p);
-}
-
-Quaternion Transform::rotation() const {
-    if (_dirty) compose();
-    return _worldRotation;
 }
 
 void Transform::setRotation(const Quaternion& q) {
@@ -127,11 +288,6 @@ void Transform::setEulerAngles(const Vector3& d) { setRotation(math::euler(d)); 
 void Transform::setPositionAndRotation(const Vector3& p, const Quaternion& q) {
     setRotation(q);
     setPosition(p);
-}
-
-Vector3 Transform::lossyScale() const {
-    if (_dirty) compose();
-    return _worldScale;
 }
 
 Vector3 Transform::forward() const { return rotation() * math::kForward; }

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,18 +26,33 @@ class Transform final : public Component {
     // Both at once (an animated bone): one change where two setters would make two; a value
     // equal to the present one is no change at all.
     void setLocalPositionAndRotation(const Vector3& p, const Quaternion& q);
+    // The same for many transforms at once (a rig posed every frame), in their order, with
+    // the same versions, change-list entries and dirty flags as one call each: element i is
+    // read from `positions` and `rotations` advanced by i * stride bytes. Null targets are
+    // skipped.
+    static void setLocalPositionsAndRotations(std::span<Transform* const> targets, const Vector3* positions,
+                                              const Quaternion* rotations, size_t stride);
     Vector3 localEulerAngles() const;
     void setLocalEulerAngles(const Vector3& degrees);
 
-    Vector3 position() const;
+    Vector3 position() const {
+        if (_dirty) compose();
+        return Vector3(_world[3]);
+    }
     void setPosition(const Vector3& p);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        if (_dirty) compose();
+        return _worldRotation;
+    }
     void setRotation(const Quaternion& q);
     Vector3 eulerAngles() const;
     void setEulerAngles(const Vector3& degrees);
     void setPositionAndRotation(const Vector3& p, const Quaternion& q);
     // Accumulated scale per axis (ignores rotation and shear).
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const {
+        if (_dirty) compose();
+        return _worldScale;
+    }
 
     Vector3 forward() const;
     Vector3 right() const;
@@ -56,7 +72,10 @@ class Transform final : public Component {
     void lookAt(const Vector3& worldPoint, const Vector3& worldUp = math::kUp);
     void lookAt(const Transform& target, const Vector3& worldUp = math::kUp);
 
-    const Matrix4& localToWorldMatrix() const;
+    const Matrix4& localToWorldMatrix() const {
+        if (_dirty) compose();
+        return _world;
+    }
     Matrix4 worldToLocalMatrix() const;
 
     Transform* parent() const { return _parent; }

@@ -9,6 +9,9 @@
 #include <LinearMath/btAlignedAllocator.h>
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zz {
 
@@ -45,6 +48,24 @@ bool proxyAccepted(btBroadphaseProxy* proxy, const QueryFilter& f) {
     return body && BulletWorld::accepts(*body, f);
 }
 
+// Whether a ray result's part is one the query keeps: on an accepted layer, and not the
+// shape the ray starts inside when those are skipped.
+bool keeps(const QueryFilter& filter, const ShapePart* part, const btCollisionObject& object, const btVector3& from) {
+    if (!part || !BulletWorld::accepts(*part, filter)) return false;
+    return !(filter.ignoreContaining && BulletWorld::contains(*part, object, from));
+}
+
+// A ray result as the queries hand it on.
+void record(RawHit& hit, ShapePart* part, const btCollisionWorld::LocalRayResult& r, bool normalInWorld,
+            const btVector3& from, const btVector3& to, int triangle) {
+    hit.part = part;
+    hit.body = const_cast<BodyProxy*>(BodyProxy::of(r.m_collisionObject));
+    hit.fraction = r.m_hitFraction;
+    hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
+    hit.point = from.lerp(to, r.m_hitFraction);
+    hit.triangle = triangle;
+}
+
 struct ClosestRay : btCollisionWorld::RayResultCallback {
     const QueryFilter& filter;
     btVector3 from, to;
@@ -58,16 +79,10 @@ struct ClosestRay : btCollisionWorld::RayResultCallback {
         ShapePart* part = only;
         if (only && only->mesh && r.m_localShapeInfo) triangle = r.m_localShapeInfo->m_triangleIndex;
         if (!only) part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
-        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
-        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        if (!keeps(filter, part, *r.m_collisionObject, from)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
-        hit.part = part;
-        hit.body = const_cast<BodyProxy*>(body);
-        hit.fraction = r.m_hitFraction;
-        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
-        hit.point = from.lerp(to, r.m_hitFraction);
-        hit.triangle = triangle;
+        record(hit, part, r, normalInWorld, from, to, triangle);
         return r.m_hitFraction;
     }
 };
@@ -83,16 +98,9 @@ struct AllRay : btCollisionWorld::RayResultCallback {
         const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
         int triangle = -1;
         ShapePart* part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
-        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
-        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        if (!keeps(filter, part, *r.m_collisionObject, from)) return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
-        RawHit& hit = hits.emplace_back();
-        hit.part = part;
-        hit.body = const_cast<BodyProxy*>(body);
-        hit.fraction = r.m_hitFraction;
-        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
-        hit.point = from.lerp(to, r.m_hitFraction);
-        hit.triangle = triangle;
+        record(hits.emplace_back(), part, r, normalInWorld, from, to, triangle);
         return m_closestHitFraction;  // keep going: every hit is wanted
     }
 };
@@ -116,18 +124,12 @@ struct FirstRay : btCollisionWorld::RayResultCallback {
         const BodyProxy* body = BodyProxy::of(r.m_collisionObject);
         int triangle = -1;
         ShapePart* part = body ? partOfHit(*body, r.m_localShapeInfo, triangle) : nullptr;
-        if (!part || !BulletWorld::accepts(*part, filter)) return m_closestHitFraction;
-        if (filter.ignoreContaining && BulletWorld::contains(*part, *r.m_collisionObject, from)) return m_closestHitFraction;
+        if (!keeps(filter, part, *r.m_collisionObject, from)) return m_closestHitFraction;
         if (hit.part && (r.m_hitFraction > hit.fraction ||
                          (r.m_hitFraction == hit.fraction && part->order >= hit.part->order)))
             return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
-        hit.part = part;
-        hit.body = const_cast<BodyProxy*>(body);
-        hit.fraction = r.m_hitFraction;
-        hit.normal = worldNormal(*r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
-        hit.point = from.lerp(to, r.m_hitFraction);
-        hit.triangle = triangle;
+        record(hit, part, r, normalInWorld, from, to, triangle);
         m_closestHitFraction = std::nextafter(r.m_hitFraction, btScalar(2));
         return m_closestHitFraction;
     }
@@ -353,7 +355,7 @@ private:
 
 // What BulletWorld::place leaves in an object's second user index while the object waits
 // for fresh(); Bullet itself never reads that index.
-constexpr int kDeferred = 0x5a5a0001;
+constexpr int kDeferred = BodyProxy::kWaitingMark;
 // The time step of the step in progress, from the moment kinematic velocities are taken
 // (zero outside a step).
 thread_local btScalar g_kinematicStep = 0;
@@ -884,11 +886,14 @@ void BulletWorld::noteBounds(BodyProxy& proxy) {
     const btMatrix3x3& b = f.getBasis();
     proxy.reachCentre = f(centre);
     proxy.reachHalf = btVector3(b[0].absolute().dot(half), b[1].absolute().dot(half), b[2].absolute().dot(half));
+    proxy.turnReach = 2 * (proxy.reachCentre.length() + proxy.reachHalf.length());
+    proxy.anchored = false;
 }
 
 void BulletWorld::readFatBox(BodyProxy& proxy) {
     const btBroadphaseProxy* handle = proxy.object->getBroadphaseHandle();
     proxy.fatKnown = handle != nullptr;
+    proxy.anchored = false;
     if (handle) _broadphase->leafBox(handle, proxy.fatMin, proxy.fatMax);
 }
 
@@ -896,10 +901,76 @@ namespace {
 
 // Whether the bounds of an object at the pose (position, rotation) surely lie inside its
 // broadphase box. A shape's box at any pose lies within its own-frame box turned by the pose
-// (a turned box's extent along an axis is at most the dot product of the absolute rotation
-// row with the half sizes), which is what this computes; the slack covers rounding, so a yes
-// is always right.
-bool fatBoxCovers(const BodyProxy& p, const btVector3& position, const btMatrix3x3& basis) {
+// (a turned box's extent along an axis is the dot product of the absolute rotation row with
+// the half sizes), which is what this computes; the slack covers rounding (here and in
+// Bullet's own turning of the quaternion), so a yes is always right.
+btScalar largestMagnitude(const btVector3& v) { return btMax(btFabs(v.x()), btMax(btFabs(v.y()), btFabs(v.z()))); }
+
+// Notes a pose whose bounds lie in the box (lo, hi), itself inside the broadphase box; `far` is
+// about the largest coordinate involved, for the rounding of later tests.
+void anchor(BodyProxy& p, const btVector3& position, const btQuaternion& rotation, const btVector3& lo,
+            const btVector3& hi, btScalar far) {
+    const btScalar slack = btScalar(1e-3) + far * btScalar(1e-5);
+    p.anchorPosition = position;
+    p.anchorRotation = rotation;
+    p.roomBelow = lo - p.fatMin - btVector3(slack, slack, slack);
+    p.roomAbove = p.fatMax - hi - btVector3(slack, slack, slack);
+    p.anchored = true;
+}
+
+bool fatBoxCovers(BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
+#if defined(__SSE2__)
+    // The rotation's columns, as Bullet's matrix of a quaternion has them: q times (2 / |q|^2)
+    // gives u, and each entry is (1 or 0) plus or minus two products of q's and u's lanes.
+    const __m128 q = _mm_setr_ps(rotation.x(), rotation.y(), rotation.z(), rotation.w());
+    const __m128 sq = _mm_mul_ps(q, q);
+    const __m128 pairs = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 d = _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128 u = _mm_mul_ps(q, _mm_div_ps(_mm_set1_ps(2.0f), d));
+    const auto column = [&](__m128 unit, __m128 qa, __m128 ua, __m128 signA, __m128 qb, __m128 ub, __m128 signB) {
+        return _mm_add_ps(_mm_add_ps(unit, _mm_xor_ps(_mm_mul_ps(qa, ua), signA)), _mm_xor_ps(_mm_mul_ps(qb, ub), signB));
+    };
+    const auto sign = [](bool x, bool y, bool z) {
+        return _mm_castsi128_ps(_mm_setr_epi32(x ? int(0x80000000) : 0, y ? int(0x80000000) : 0, z ? int(0x80000000) : 0, 0));
+    };
+#define ZZ_LANES(v, a, b, c) _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, c, b, a))
+    // (1 - (yy + zz), xy + wz, xz - wy), (xy - wz, 1 - (xx + zz), yz + wx), (xz + wy, yz - wx, 1 - (xx + yy))
+    const __m128 c0 = column(_mm_setr_ps(1, 0, 0, 0), ZZ_LANES(q, 1, 0, 0), ZZ_LANES(u, 1, 1, 2), sign(true, false, false),
+                             ZZ_LANES(q, 2, 3, 3), ZZ_LANES(u, 2, 2, 1), sign(true, false, true));
+    const __m128 c1 = column(_mm_setr_ps(0, 1, 0, 0), ZZ_LANES(q, 0, 0, 1), ZZ_LANES(u, 1, 0, 2), sign(false, true, false),
+                             ZZ_LANES(q, 3, 2, 3), ZZ_LANES(u, 2, 2, 0), sign(true, true, false));
+    const __m128 c2 = column(_mm_setr_ps(0, 0, 1, 0), ZZ_LANES(q, 0, 1, 0), ZZ_LANES(u, 2, 2, 0), sign(false, false, true),
+                             ZZ_LANES(q, 3, 3, 1), ZZ_LANES(u, 1, 0, 1), sign(false, true, true));
+#undef ZZ_LANES
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const btVector3& rc = p.reachCentre;
+    const btVector3& rh = p.reachHalf;
+    const __m128 centre = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(rc.x())), _mm_mul_ps(c1, _mm_set1_ps(rc.y()))),
+                   _mm_mul_ps(c2, _mm_set1_ps(rc.z()))),
+        _mm_setr_ps(position.x(), position.y(), position.z(), 0));
+    const __m128 extent = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(c0, absMask), _mm_set1_ps(rh.x())),
+                                                _mm_mul_ps(_mm_and_ps(c1, absMask), _mm_set1_ps(rh.y()))),
+                                     _mm_mul_ps(_mm_and_ps(c2, absMask), _mm_set1_ps(rh.z())));
+    const __m128 keep3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 far = _mm_and_ps(_mm_add_ps(_mm_and_ps(centre, absMask), extent), keep3);
+    const __m128 far2 = _mm_max_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 farthest = _mm_max_ps(far2, _mm_shuffle_ps(far2, far2, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128 grow = _mm_add_ps(extent, _mm_add_ps(_mm_set1_ps(1e-3f), _mm_mul_ps(farthest, _mm_set1_ps(1e-5f))));
+    const __m128 lo = _mm_sub_ps(centre, grow), hi = _mm_add_ps(centre, grow);
+    const __m128 fatMin = _mm_setr_ps(p.fatMin.x(), p.fatMin.y(), p.fatMin.z(), 0);
+    const __m128 fatMax = _mm_setr_ps(p.fatMax.x(), p.fatMax.y(), p.fatMax.z(), 0);
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(lo, fatMin), _mm_cmple_ps(hi, fatMax));
+    if ((_mm_movemask_ps(inside) & 7) != 7) return false;
+    // The box just found lies inside: it anchors the next moves.
+    alignas(16) float box[8];
+    _mm_store_ps(box, lo);
+    _mm_store_ps(box + 4, hi);
+    anchor(p, position, rotation, btVector3(box[0], box[1], box[2]), btVector3(box[4], box[5], box[6]),
+           _mm_cvtss_f32(farthest));
+    return true;
+#else
+    const btMatrix3x3 basis(rotation);
     const btVector3 centre = basis * p.reachCentre + position;
     const btVector3 extent(basis[0].absolute().dot(p.reachHalf), basis[1].absolute().dot(p.reachHalf),
                            basis[2].absolute().dot(p.reachHalf));
@@ -907,39 +978,92 @@ bool fatBoxCovers(const BodyProxy& p, const btVector3& position, const btMatrix3
     const btScalar slack = btScalar(1e-3) + btMax(far.x(), btMax(far.y(), far.z())) * btScalar(1e-5);
     const btVector3 grow = extent + btVector3(slack, slack, slack);
     const btVector3 lo = centre - grow, hi = centre + grow;
-    return lo.x() >= p.fatMin.x() && lo.y() >= p.fatMin.y() && lo.z() >= p.fatMin.z() && hi.x() <= p.fatMax.x() &&
-           hi.y() <= p.fatMax.y() && hi.z() <= p.fatMax.z();
+    const bool inside = lo.x() >= p.fatMin.x() && lo.y() >= p.fatMin.y() && lo.z() >= p.fatMin.z() &&
+                        hi.x() <= p.fatMax.x() && hi.y() <= p.fatMax.y() && hi.z() <= p.fatMax.z();
+    if (!inside) return false;
+    anchor(p, position, rotation, lo, hi, btMax(far.x(), btMax(far.y(), far.z())));
+    return true;
+#endif
 }
 
-// Where the object goes when what code moves is at (position, basis of the rotation).
-btTransform poseIn(const BodyProxy& p, const btVector3& position, const btMatrix3x3& basis) {
-    const btTransform pose(basis, position);
-    return p.frame ? pose * *p.frame : pose;
+// Where the object goes when what code moves is at (position, basis of the rotation): the
+// pose times the object's frame, with the very operations of btTransform's product.
+void poseIn(const BodyProxy& p, const btVector3& position, const btMatrix3x3& basis, btTransform& out) {
+    if (!p.frame) {
+        out.setBasis(basis);
+        out.setOrigin(position);
+        return;
+    }
+    const btTransform& f = *p.frame;
+    const btMatrix3x3& b = f.getBasis();
+#if defined(__SSE2__)
+    // Row i of basis * b is (basis[i].x * b[0] + basis[i].y * b[1]) + basis[i].z * b[2].
+    const __m128 keep3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 b0 = _mm_loadu_ps(b[0].m_floats), b1 = _mm_loadu_ps(b[1].m_floats), b2 = _mm_loadu_ps(b[2].m_floats);
+    btMatrix3x3& m = out.getBasis();
+    for (int i = 0; i < 3; ++i) {
+        const btVector3& r = basis[i];
+        const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, _mm_set1_ps(r.x())), _mm_mul_ps(b1, _mm_set1_ps(r.y()))),
+                                      _mm_mul_ps(b2, _mm_set1_ps(r.z())));
+        _mm_storeu_ps(m[i].m_floats, _mm_and_ps(row, keep3));
+    }
+#else
+    out.setBasis(basis * b);
+#endif
+    const btVector3& o = f.getOrigin();
+    out.setOrigin(btVector3(o.x() * basis[0].x() + o.y() * basis[0].y() + o.z() * basis[0].z() + position.x(),
+                            o.x() * basis[1].x() + o.y() * basis[1].y() + o.z() * basis[1].z() + position.y(),
+                            o.x() * basis[2].x() + o.y() * basis[2].y() + o.z() * basis[2].z() + position.z()));
+}
+
+// An object that no force moves, put where its new bounds lie inside its broadphase leaf's
+// box: all that Bullet's update would do is note the bounds on the proxy (the tree keeps
+// the leaf as it is), so that is done here, without the round through Bullet. False when
+// Bullet must look (the bounds leave the box, or Bullet would refuse them).
+bool noteBoundsInLeaf(BodyProxy& proxy, btCollisionObject& o) {
+    btBroadphaseProxy* handle = o.getBroadphaseHandle();
+    if (!proxy.fatKnown || !handle || !o.isStaticOrKinematicObject()) return false;
+    btVector3 lo, hi;
+    boundsAt(o, o.getWorldTransform(), lo, hi);
+    if (!o.isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) return false;
+    const bool inside = proxy.fatMin.x() <= lo.x() && proxy.fatMin.y() <= lo.y() && proxy.fatMin.z() <= lo.z() &&
+                        proxy.fatMax.x() >= hi.x() && proxy.fatMax.y() >= hi.y() && proxy.fatMax.z() >= hi.z();
+    if (!inside) return false;
+    handle->m_aabbMin = lo;
+    handle->m_aabbMax = hi;
+    return true;
+}
+
+// Anchors the pose an object was just placed at, by the bounds its proxy notes.
+void anchorAtBounds(BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
+    const btBroadphaseProxy* handle = p.object->getBroadphaseHandle();
+    anchor(p, position, rotation, handle->m_aabbMin, handle->m_aabbMax,
+           btMax(largestMagnitude(handle->m_aabbMin), largestMagnitude(handle->m_aabbMax)));
 }
 
 }  // namespace
 
-void BulletWorld::place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer) {
-    const btMatrix3x3 basis(rotation);
-    if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, position, basis)) {
+void BulletWorld::placeOrWait(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation,
+                              bool mayDefer) {
+    if (mayDefer && _deferPlacing && proxy.fatKnown && fatBoxCovers(proxy, position, rotation)) {
         // Placing it would only give its proxy a new exact box inside the tree's: fresh() does that.
-        proxy.pendingPosition = position;
-        proxy.pendingRotation = rotation;
-        if (!proxy.deferred) proxy.object->setUserIndex2(kDeferred);  // an object left waiting is not touched again
-        proxy.deferred = true;
+        proxy.wait(position, rotation);
         return;
     }
     btCollisionObject& o = *proxy.object;
     // The broadphase grows a moving box ahead along its last move, measured from the box of
     // the last placing: give it that box first.
     if (proxy.deferred) fresh(o);
-    o.setWorldTransform(poseIn(proxy, position, basis));
+    btTransform pose;
+    poseIn(proxy, position, btMatrix3x3(rotation), pose);
+    o.setWorldTransform(pose);
     o.setInterpolationWorldTransform(o.getWorldTransform());
     // The step refreshes only the bounds of what it simulates (see DynamicsWorld).
-    _world->updateSingleAabb(&o);
-    // Only what may wait next time needs to know its box.
-    if (mayDefer) readFatBox(proxy);
-    else proxy.fatKnown = false;
+    if (!noteBoundsInLeaf(proxy, o)) {
+        _world->updateSingleAabb(&o);
+        readFatBox(proxy);
+    }
+    if (mayDefer && proxy.fatKnown) anchorAtBounds(proxy, position, rotation);
 }
 
 void BulletWorld::fresh(const btCollisionObject& object) {
@@ -949,7 +1073,9 @@ void BulletWorld::fresh(const btCollisionObject& object) {
     BodyProxy& p = *static_cast<BodyProxy*>(o.getUserPointer());
     o.setUserIndex2(0);
     p.deferred = false;
-    o.setWorldTransform(poseIn(p, p.pendingPosition, btMatrix3x3(p.pendingRotation)));
+    btTransform pose;
+    poseIn(p, p.pendingPosition, btMatrix3x3(p.pendingRotation), pose);
+    o.setWorldTransform(pose);
     o.setInterpolationWorldTransform(o.getWorldTransform());
     btBroadphaseProxy* handle = o.getBroadphaseHandle();
     if (handle) boundsAt(o, o.getWorldTransform(), handle->m_aabbMin, handle->m_aabbMax);

@@ -6,6 +6,9 @@
 #include "engine/core/Handle.h"
 #include "engine/physics/LayerMatrix.h"
 #include <btBulletDynamicsCommon.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,6 +43,15 @@ struct BodyProxy {
     btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
     btQuaternion pendingRotation = btQuaternion::getIdentity();
     btVector3 pendingPosition{0, 0, 0};
+    // A pose known to be covered, and how far the object's bounds may go from where they are
+    // there, down and up each axis, and stay inside the box: most moves of an animated bone are
+    // told from it with a few products. Twice the reach's farthest distance from the origin of
+    // what code moves turns the change of the quaternion into a distance.
+    btQuaternion anchorRotation = btQuaternion::getIdentity();
+    btVector3 anchorPosition{0, 0, 0};
+    btVector3 roomBelow{0, 0, 0}, roomAbove{0, 0, 0};
+    bool anchored = false;
+    btScalar turnReach = 0;
     const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
     bool fatKnown = false;
     bool deferred = false;  // waiting for fresh() (the object carries the mark too)
@@ -51,6 +63,43 @@ struct BodyProxy {
     uint32_t collidesWith = 0;  // union of the layer-matrix rows of those layers
     std::vector<ShapePart*> parts;  // by compound child index; a single entry for a plain shape
     const void* rigidbody = nullptr;  // colliders of one body never pair with each other
+
+    // What an object waiting for fresh() carries in its second user index (Bullet never reads it).
+    static constexpr int kWaitingMark = 0x5a5a0001;
+
+    // Whether a pose is surely covered by being near the anchored one. A point at distance r from
+    // the origin of what code moves goes along an axis by that axis's part of the change dp of
+    // the position, give or take at most 2 |dq| r for a change dq of the (unit) quaternion; the
+    // bounds Bullet gives an object are the box around its shape's box's corners (or around its
+    // points) grown by a margin, so they move no further.
+    bool nearAnchor(const btVector3& position, const btQuaternion& rotation) const {
+        if (!anchored) return false;
+#if defined(__SSE2__)
+        const __m128 dq = _mm_sub_ps(_mm_loadu_ps(&rotation[0]), _mm_loadu_ps(&anchorRotation[0]));
+        const __m128 sq = _mm_mul_ps(dq, dq);
+        const __m128 pairs = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128 length2 = _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128 t = _mm_mul_ps(_mm_sqrt_ps(length2), _mm_set1_ps(turnReach));
+        const __m128 dp = _mm_sub_ps(_mm_loadu_ps(position.m_floats), _mm_loadu_ps(anchorPosition.m_floats));
+        const __m128 fits = _mm_and_ps(_mm_cmple_ps(_mm_sub_ps(t, dp), _mm_loadu_ps(roomBelow.m_floats)),
+                                       _mm_cmple_ps(_mm_add_ps(t, dp), _mm_loadu_ps(roomAbove.m_floats)));
+        return (_mm_movemask_ps(fits) & 7) == 7;
+#else
+        const btVector3 dp = position - anchorPosition;
+        const btScalar dx = rotation.x() - anchorRotation.x(), dy = rotation.y() - anchorRotation.y();
+        const btScalar dz = rotation.z() - anchorRotation.z(), dw = rotation.w() - anchorRotation.w();
+        const btScalar t = btSqrt(dx * dx + dy * dy + dz * dz + dw * dw) * turnReach;
+        return t - dp.x() <= roomBelow.x() && t - dp.y() <= roomBelow.y() && t - dp.z() <= roomBelow.z() &&
+               t + dp.x() <= roomAbove.x() && t + dp.y() <= roomAbove.y() && t + dp.z() <= roomAbove.z();
+#endif
+    }
+    // Notes a pose to be taken by fresh().
+    void wait(const btVector3& position, const btQuaternion& rotation) {
+        pendingPosition = position;
+        pendingRotation = rotation;
+        if (!deferred) object->setUserIndex2(kWaitingMark);  // an object left waiting is not touched again
+        deferred = true;
+    }
 
     ShapePart* part(int childIndex) const {
         if (parts.size() == 1) return parts[0];
@@ -108,7 +157,13 @@ public:
     // only noted: the broadphase is left exactly as placing it would leave it (a box that
     // covers the new one is not touched), and the object is brought there by fresh() before
     // anything reads it: a query's broadphase walk, the pair tests of a step, a component.
-    void place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer);
+    void place(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer) {
+        // Most moves of an animated bone are told covered here, at the caller.
+        if (mayDefer && _deferPlacing && proxy.fatKnown && proxy.nearAnchor(position, rotation))
+            proxy.wait(position, rotation);
+        else
+            placeOrWait(proxy, position, rotation, mayDefer);
+    }
     // Brings an object placed with deferral to its pose, with the exact box and, inside a step,
     // the velocities a kinematic body gets at the step's start; nothing for any other object.
     static void fresh(const btCollisionObject& object);
@@ -155,6 +210,7 @@ public:
     static bool contains(const ShapePart& part, const btCollisionObject& object, const btVector3& worldPoint);
 
 private:
+    void placeOrWait(BodyProxy& proxy, const btVector3& position, const btQuaternion& rotation, bool mayDefer);
     void noteBounds(BodyProxy& proxy);
     void readFatBox(BodyProxy& proxy);
 

@@ -25,6 +25,7 @@ struct ColliderBody {
     bool moving = false;
     uint32_t version = ~0u;     // transform version last pushed or read
     uint64_t seq = 0;           // when it went live: its place in the world's collider list
+    uint64_t movedInPass = 0;   // the last pass of moves (PhysicsWorld::pushMoved) that concerned it
     Vector3 scale{1.0f};
     int layer = 0;
     Transform* parent = nullptr;
@@ -53,6 +54,7 @@ struct RigidbodyBody {
     bool dirty = true;
     uint32_t version = ~0u;
     uint64_t seq = 0;  // when it went live: its place in the world's body list
+    uint64_t movedInPass = 0;  // the last pass of moves (PhysicsWorld::pushMoved) that concerned it
     int layer = 0;
     int depth = 0;  // hierarchy depth: parents are written back before their children
     uint32_t generation = 1;  // bumped whenever joints must be rebuilt against it

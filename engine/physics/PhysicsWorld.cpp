@@ -121,6 +121,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::pair<uint64_t, Collider*>> movedColliders;
     std::vector<std::pair<uint64_t, Rigidbody*>> movedBodies;
     uint64_t nextSeq = 0;
+    uint64_t passes = 0;  // passes of moves so far
 
     void watch(Transform& t, Collider* c, Rigidbody* b) {
         auto& w = watched[&t];
@@ -155,6 +156,54 @@ struct PhysicsWorld::Impl {
         if (drain) moved.clear();
         sortBySeq(movedColliders, nextSeq);
         sortBySeq(movedBodies, nextSeq);
+    }
+    // The same as gather(true) for a pass of moves numbered `pass` (counted up from 1), given
+    // the world's lists: what moved is marked with the pass, and when that is a good part of a
+    // list, the list itself is to be read in its own order (that of the sequence numbers)
+    // instead of sorting what was gathered. A horde moves nearly every bone at every step.
+    struct Pass {
+        uint64_t number = 0;
+        size_t colliders = 0, bodies = 0;  // how many are marked
+        bool scanColliders = false, scanBodies = false;
+    };
+    Pass gatherPass(uint64_t number, const std::vector<Collider*>& colliders, const std::vector<Rigidbody*>& bodies) {
+        Pass pass;
+        pass.number = number;
+        for (Transform* t : moved) {
+            t->clearListed();
+            auto* w = static_cast<Watch*>(t->changeTag());
+            if (!w) continue;
+            if (w->epoch != structureEpoch) w->split(*t, structureEpoch);
+            const std::vector<Collider*>& concerned = w->concerned(*t);
+            for (Collider* c : concerned) c->_body->movedInPass = number;
+            for (Rigidbody* b : w->bodies) b->_body->movedInPass = number;
+            pass.colliders += concerned.size();
+            pass.bodies += w->bodies.size();
+        }
+        pass.scanColliders = pass.colliders * 8 >= colliders.size();
+        pass.scanBodies = pass.bodies * 8 >= bodies.size();
+        if (pass.scanColliders && pass.scanBodies) {
+            moved.clear();
+            movedColliders.clear();
+            movedBodies.clear();
+        } else {
+            gather(true);
+        }
+        return pass;
+    }
+    // Calls f on what a pass concerns, in the order of the world's list `all`.
+    template <class T, class F>
+    void forEachMoved(const Pass& pass, bool scan, size_t count, const std::vector<T*>& all,
+                      const std::vector<std::pair<uint64_t, T*>>& gathered, F&& f) {
+        if (!scan) {
+            for (auto [seq, x] : gathered) f(x);
+            return;
+        }
+        for (auto it = all.begin(); count > 0 && it != all.end(); ++it)
+            if ((*it)->_body->movedInPass == pass.number) {
+                --count;
+                f(*it);
+            }
     }
     // Keys are unique, so any sort gives the one order; bytewise radix passes cost a
     // fraction of a comparison sort for the thousands of bones a horde moves every step.
@@ -702,44 +751,44 @@ void PhysicsWorld::pushMoved() {
     // Only colliders and bodies whose transform moved or whose layer changed since the last
     // pass can need anything here.
     if (_impl->moved.empty()) return;
-    _impl->gather(true);
-    for (auto [seq, c] : _impl->movedColliders) {
+    const Impl::Pass pass = _impl->gatherPass(++_impl->passes, _colliders, _bodies);
+    _impl->forEachMoved(pass, pass.scanColliders, pass.colliders, _colliders, _impl->movedColliders, [this](Collider* c) {
         ColliderBody& cb = *c->_body;
         if (c->gameObject().layer() != cb.layer) {
             colliderChanged(*c);
-            continue;
+            return;
         }
         if (cb.compounded) {
             // Re-parented away from (or within) its body: the body must be put together again.
             if (c->transform().parent() != cb.parent) colliderChanged(*c);
-            continue;
+            return;
         }
-        if (!cb.inWorld) continue;
+        if (!cb.inWorld) return;
         const Transform& t = c->transform();
-        if (t.version() == cb.version) continue;
+        if (t.version() == cb.version) return;
         if (t.parent() != cb.parent) _structureDirty = true;
         if (t.lossyScale() != cb.scale) {
             colliderChanged(*c);
-            continue;
+            return;
         }
         placeStandalone(*c, mayDeferCollider(*c, cb.moving));
-    }
-    for (auto [seq, b] : _impl->movedBodies) {
+    });
+    _impl->forEachMoved(pass, pass.scanBodies, pass.bodies, _bodies, _impl->movedBodies, [this](Rigidbody* b) {
         RigidbodyBody& rb = *b->_body;
-        if (!rb.inWorld) continue;
+        if (!rb.inWorld) return;
         if (b->gameObject().layer() != rb.layer) {
             removeBody(*b);
             rb.dirty = true;
-            continue;
+            return;
         }
         const Transform& t = b->transform();
-        if (t.version() == rb.version) continue;
+        if (t.version() == rb.version) return;
         // Moved by code (or by the animator, for kinematic bodies): teleport.
         const bool kinematic = b->isKinematic();
         _bullet->place(rb.proxy, bt::toBt(t.position()), bt::toBt(t.rotation()), kinematic && !rb.pinned);
         if (!kinematic) rb.body->activate(true);
         rb.version = t.version();
-    }
+    });
 }
 
 void PhysicsWorld::writeBack() {

@@ -291,3 +291,62 @@ TEST_F(Behaviours, AStateBehaviourMaySwitchTheAnimatorOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layer that found no transition ready looks again at only those that wait for an exit time
+// while its parameters stay as they were: a change of any parameter, a trigger, an exit time
+// reached and a state left must all still be seen on their frame.
+struct QuietCase {
+    const char* name;
+    std::function<void(Animator&, int)> beforeFrame;  // frame i, after several unchanged ones
+    int frame;                                       // the frame the layer leaves A (-1: never)
+    const char* state;                               // where it is after the run
+};
+
+class TransitionsAfterQuietFrames : public ::testing::TestWithParam<QuietCase> {};
+
+TEST_P(TransitionsAfterQuietFrames, AreTakenOnTheFrameTheyBecomeReady) {
+    const QuietCase& c = GetParam();
+    Rig rig(controllerFrom(R"({"parameters": [{"name": "P", "type": "float"}, {"name": "Q", "type": "bool"},
+        {"name": "N", "type": "int"}, {"name": "T", "type": "trigger"}],
+      "layers": [{"name": "Base Layer", "states": [
+        {"name": "A", "clip": "animation/test/walk.clip.json", "transitions": [
+          {"to": "B", "conditions": [{"parameter": "P", "mode": "greater", "threshold": 0.5}]},
+          {"to": "B", "conditions": [{"parameter": "N", "mode": "equals", "threshold": 2}]},
+          {"to": "C", "exitTime": 1.5, "conditions": [{"parameter": "Q", "mode": "if"}]}]},
+        {"name": "B", "clip": "animation/test/attack.clip.json"},
+        {"name": "C", "clip": "animation/test/attack.clip.json"},
+        {"name": "D", "clip": "animation/test/attack.clip.json"}],
+        "anyState": [{"to": "D", "conditions": [{"parameter": "T", "mode": "if"}]}]}]})"));
+    const float length = rig.animator->getCurrentAnimatorStateInfo(0).length;
+    int left = -1;
+    for (int i = 0; i < 40; ++i) {
+        c.beforeFrame(*rig.animator, i);
+        rig.frames(1, length / 16.0f);
+        if (left < 0 && !rig.animator->getCurrentAnimatorStateInfo(0).isName("A")) left = i;
+    }
+    EXPECT_EQ(left, c.frame);
+    EXPECT_TRUE(rig.animator->getCurrentAnimatorStateInfo(0).isName(c.state));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransitionsAfterQuietFrames,
+    ::testing::Values(
+        QuietCase{"NothingChanges", [](Animator&, int) {}, -1, "A"},
+        QuietCase{"TheSameValueSetAgainAndAgain", [](Animator& a, int) { a.setFloat("P", 0.25f); }, -1, "A"},
+        QuietCase{"AFloatCrossesItsThreshold",
+                  [](Animator& a, int i) { a.setFloat("P", i < 12 ? 0.25f : 0.75f); }, 12, "B"},
+        QuietCase{"AnIntReachesItsValueInSteps",
+                  [](Animator& a, int i) {
+                      if (i == 6 || i == 13) a.setInteger("N", i / 6);
+                  },
+                  13, "B"},
+        QuietCase{"ATriggerFromAnyState", [](Animator& a, int i) { if (i == 20) a.setTrigger("T"); }, 20, "D"},
+        // Q is set long before the exit time (frame 24, a sixteenth of the loop a frame) comes;
+        // nothing changes in between.
+        QuietCase{"AnExitTimeComesWhileNothingChanges", [](Animator& a, int i) { if (i == 2) a.setBool("Q", true); },
+                  24, "C"}),
+    [](const ::testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

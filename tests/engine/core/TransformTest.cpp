@@ -6,6 +6,8 @@
 #include "engine/core/World.h"
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -185,6 +187,91 @@ TEST(TransformCache, ObjectsMadeUnderAMovedParentStartWhereTheParentIs) {
     expectNear(child->transform().position(), {3, 0, 0}, "a new child");
     parent->transform().setPosition({0, 0, 5});
     expectNear(child->transform().position(), {0, 0, 5}, "a new child after its parent moved");
+}
+
+
+// Writing a rig's local poses in one call leaves everything as one call per transform would:
+// the local values, every version, the change list's entries in their order and the world
+// values read afterwards, whichever transforms were read (made clean) in between, with some
+// poses equal to the present ones, a target missing and a transform below that is no target.
+TEST(TransformBatch, WritingPosesAtOnceMatchesWritingThemOneByOne) {
+    struct Rig {
+        std::vector<Transform*> changed;  // outlives the world, whose transforms leave it as they go
+        World world;
+        std::vector<Transform*> nodes;  // hips, spine, head, left leg, right leg, a prop in the hand
+        Rig() {
+            auto add = [&](const char* name, Transform* parent) {
+                GameObject* o = world.createGameObject(name);
+                if (parent) o->transform().setParent(parent, false);
+                nodes.push_back(&o->transform());
+                return &o->transform();
+            };
+            Transform* hips = add("Hips", nullptr);
+            Transform* spine = add("Spine", hips);
+            Transform* head = add("Head", spine);
+            add("LeftLeg", hips);
+            add("RightLeg", hips);
+            add("Prop", head);
+            for (Transform* t : nodes) t->setChangeList(&changed, t);
+        }
+    };
+    Rig one, batch;
+    auto indices = [](const Rig& r) {
+        std::vector<int> out;
+        for (Transform* t : r.changed)
+            out.push_back(static_cast<int>(std::find(r.nodes.begin(), r.nodes.end(), t) - r.nodes.begin()));
+        return out;
+    };
+    struct Pose {
+        Vector3 position;
+        Quaternion rotation;
+        float padding = 0.0f;  // another stride than the two values alone
+    };
+    for (int frame = 0; frame < 12; ++frame) {
+        std::vector<Pose> poses;
+        for (int b = 0; b < 5; ++b) {
+            const float f = static_cast<float>(frame * 5 + b);
+            // Every third frame the spine and the head keep their pose.
+            const bool same = frame % 3 == 2 && (b == 1 || b == 2);
+            const Transform& now = *one.nodes[static_cast<size_t>(b)];
+            poses.push_back(same ? Pose{now.localPosition(), now.localRotation()}
+                                 : Pose{Vector3(0.1f * f, 1.0f - 0.05f * f, 0.3f),
+                                        glm::angleAxis(0.2f * f, glm::normalize(Vector3(1.0f, f, 0.5f))) * 1.5f});
+        }
+        // Reads in between make some transforms clean again, as the physics and the camera do.
+        if (frame % 2 == 1)
+            for (Rig* r : {&one, &batch}) (void)r->nodes[2]->position();
+        if (frame % 4 == 3)
+            for (Rig* r : {&one, &batch}) (void)r->nodes[5]->position();
+        if (frame % 5 == 4)
+            for (Rig* r : {&one, &batch}) {
+                r->changed.clear();
+                for (Transform* t : r->nodes) t->clearListed();
+            }
+        std::vector<Transform*> targets(batch.nodes.begin(), batch.nodes.begin() + 5);
+        if (frame == 7) targets[3] = nullptr;  // a bone that is gone
+        for (int b = 0; b < 5; ++b)
+            if (frame != 7 || b != 3)
+                one.nodes[static_cast<size_t>(b)]->setLocalPositionAndRotation(poses[static_cast<size_t>(b)].position,
+                                                                               poses[static_cast<size_t>(b)].rotation);
+        Transform::setLocalPositionsAndRotations(targets, &poses[0].position, &poses[0].rotation, sizeof(Pose));
+        const std::string when = "frame " + std::to_string(frame);
+        EXPECT_EQ(indices(batch), indices(one)) << when;
+        for (size_t n = 0; n < one.nodes.size(); ++n) {
+            const Transform& a = *one.nodes[n];
+            const Transform& b = *batch.nodes[n];
+            EXPECT_EQ(b.version(), a.version()) << when << ", node " << n;
+            const Vector3 pa = a.localPosition(), pb = b.localPosition();
+            EXPECT_EQ(std::memcmp(&pa, &pb, sizeof(Vector3)), 0) << when << ", node " << n;
+            const Quaternion qa = a.localRotation(), qb = b.localRotation();
+            EXPECT_EQ(std::memcmp(&qa, &qb, sizeof(Quaternion)), 0) << when << ", node " << n;
+        }
+    }
+    for (size_t n = 0; n < one.nodes.size(); ++n) {
+        const Matrix4& a = one.nodes[n]->localToWorldMatrix();
+        const Matrix4& b = batch.nodes[n]->localToWorldMatrix();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(Matrix4)), 0) << "world matrix of node " << n;
+    }
 }
 
 }  // namespace
