@@ -94,7 +94,7 @@ TEST(ObjectPool, LiveAllocationsNeverShareBytes) {
 }
 
 TEST(ObjectPool, HeapBlocksAreToldApartAndFreedByTheHeap) {
-    void* heap = std::malloc(48);
+    void* heap = std::calloc(1, 48);
     EXPECT_FALSE(ObjectPool::owns(heap));
     ObjectPool::releaseBlock(heap);  // must not enter the pool
     ObjectPool::releaseBlock(nullptr);
