@@ -1,5 +1,6 @@
 #include "AnimationTestRig.h"
 #include "engine/core/Fields.h"
+#include <gtest/gtest.h>
 
 namespace animtest {
 
@@ -65,6 +66,14 @@ ZZ_DEFINE_COMPONENT(EventRecorder) {
 std::shared_ptr<zz::AnimatorController> controllerFrom(const std::string& json) {
     useTestContent();
     return zz::parseController(json, "inline.controller.json");
+}
+
+std::shared_ptr<zz::AnimatorController> humanoidController() {
+    useTestContent();
+    std::string error;
+    auto c = zz::Assets::load<zz::AnimatorController>("animation/test/humanoid.controller.json", &error);
+    EXPECT_TRUE(c) << error;
+    return c;
 }
 
 Rig::Rig(std::shared_ptr<zz::AnimatorController> controller) {

@@ -80,6 +80,8 @@ class EventRecorder : public zz::Behaviour {
 };
 
 std::shared_ptr<zz::AnimatorController> controllerFrom(const std::string& json);
+// The test content's humanoid controller (a failure to load it is a test failure).
+std::shared_ptr<zz::AnimatorController> humanoidController();
 
 // A humanoid object (procedural 20-bone skeleton) with an animator running `controller`.
 struct Rig {

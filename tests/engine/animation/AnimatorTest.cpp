@@ -23,14 +23,6 @@ std::shared_ptr<zz::AnimatorController> oneState(const char* clip, const char* e
                           R"("}]}]})");
 }
 
-std::shared_ptr<zz::AnimatorController> testController() {
-    useTestContent();
-    std::string error;
-    auto c = zz::Assets::load<zz::AnimatorController>("animation/test/humanoid.controller.json", &error);
-    EXPECT_TRUE(c) << error;
-    return c;
-}
-
 TEST(ClipCurves, DriveTheirParameterWhileTheClipPlays) {
     Rig rig(oneState("animation/test/attack.clip.json"));
     // The attack's damage curve: 0 until 0.4, 1 from 0.5 to 0.6, 0 again from 0.7.
@@ -48,7 +40,7 @@ TEST(ClipCurves, DriveTheirParameterWhileTheClipPlays) {
 }
 
 TEST(ClipCurves, ParameterRestsAtItsDefaultWhenNoClipDrivesIt) {
-    auto rigController = testController();
+    auto rigController = humanoidController();
     Rig rig(rigController);
     rig.frames(1, 0.125f);
     rig.animator->setFloat("AttackDamage", 0.95f);  // overwritten by the next pass
@@ -172,7 +164,7 @@ TEST(LookAt, SettersOutsideTheInverseKinematicsPassDoNothing) {
 }
 
 TEST(Layers, IndexByNameAndTheStateOfANamedLayer) {
-    Rig rig(testController());
+    Rig rig(humanoidController());
     EXPECT_EQ(rig.animator->getLayerIndex("Base Layer"), 0);
     const int cinematic = rig.animator->getLayerIndex("Cinematic");
     EXPECT_EQ(cinematic, 1);
@@ -195,7 +187,7 @@ TEST(Layers, IndexByNameAndTheStateOfANamedLayer) {
 }
 
 TEST(Layers, OverrideLayerPosesOnlyWhatItsClipsAnimate) {
-    Rig rig(testController());
+    Rig rig(humanoidController());
     rig.frames(1, 0.125f);
     rig.animator->setBool("Feeding", true);
     rig.frames(4, 0.125f);
@@ -208,7 +200,7 @@ TEST(Layers, OverrideLayerPosesOnlyWhatItsClipsAnimate) {
 }
 
 TEST(Parameters, UnknownNamesAreIgnoredAndReadAsZero) {
-    Rig rig(testController());
+    Rig rig(humanoidController());
     rig.animator->setFloat("No Such", 3.0f);
     rig.animator->setTrigger("No Such");
     rig.animator->setInteger("Speed", 4);  // the wrong kind
@@ -317,7 +309,7 @@ TEST(BlendTrees, AtAChildsThresholdPlayThatChildAtItsOwnPace) {
         float velocity;
     };
     for (Case c : {Case{1.2f, 1.2f}, Case{4.0f, 4.0f}, Case{9.0f, 4.0f}}) {
-        Rig rig(testController());
+        Rig rig(humanoidController());
         auto* taker = rig.object->addComponent<MotionTaker>();
         rig.animator->setFloat("Speed", c.speed);
         rig.frames(6, 0.125f);  // past the 0.2 s cross-fade from Idle

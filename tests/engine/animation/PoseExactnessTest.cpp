@@ -114,14 +114,6 @@ std::shared_ptr<zz::AnimatorController> baseAnd(const std::string& layer) {
         )" + layer + "]}");
 }
 
-std::shared_ptr<zz::AnimatorController> humanoidController() {
-    useTestContent();
-    std::string error;
-    auto c = zz::Assets::load<zz::AnimatorController>("animation/test/humanoid.controller.json", &error);
-    EXPECT_TRUE(c) << error;
-    return c;
-}
-
 struct PoseCase {
     const char* name;
     std::function<Subject()> make;
