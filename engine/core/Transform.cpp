@@ -52,66 +52,6 @@ void Transform::setLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     _localRotation = r;
     markDirty();
 }
-namespace {
-// glm::normalize(q) with the rotation already compared to `now`: whether they are equal
-// component by component. Four lanes at a time where there are lanes, with glm's operations
-// in glm's order (its dot product adds w*w + x*x and y*y + z*z, then the two), so the
-// result is glm's to the bit.
-inline Quaternion normalizedRotation(const Quaternion& q, const Quaternion& now, bool& same) {
-#if defined(__SSE2__)
-    const __m128 v = _mm_loadu_ps(&q.x);  // x, y, z, w
-    const __m128 p = _mm_mul_ps(v, v);
-    const __m128 pairs = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 1, 2, 3)));  // x+w, y+z, _, _
-    // sqrtss, std::sqrt's own instruction, without its check for a negative sum of squares.
-    const float len = _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
-    Quaternion r(1, 0, 0, 0);
-    if (!(len <= 0.0f)) {
-        const float oneOverLen = 1.0f / len;
-        const __m128 n = _mm_mul_ps(v, _mm_set1_ps(oneOverLen));
-        same = _mm_movemask_ps(_mm_cmpeq_ps(n, _mm_loadu_ps(&now.x))) == 0xf;
-        _mm_storeu_ps(&r.x, n);
-        return r;
-    }
-    same = r == now;
-    return r;
-#else
-    const Quaternion r = glm::normalize(q);
-    same = r == now;
-    return r;
-#endif
-}
-}  // namespace
-
-void Transform::setLocalPositionsAndRotations(std::span<Transform* const> targets, const Vector3* positions,
-                                              const Quaternion* rotations, size_t stride) {
-    const char* p = reinterpret_cast<const char*>(positions);
-    const char* q = reinterpret_cast<const char*>(rotations);
-    for (Transform* t : targets) {
-        const Vector3& position = *reinterpret_cast<const Vector3*>(p);
-        const Quaternion& rotation = *reinterpret_cast<const Quaternion*>(q);
-        p += stride;
-        q += stride;
-        if (!t) continue;
-        bool sameRotation;
-        const Quaternion r = normalizedRotation(rotation, t->_localRotation, sameRotation);
-        if (sameRotation && position == t->_localPosition) continue;
-        t->_localPosition = position;
-        t->_localRotation = r;
-        // markDirty(), its first level written out: a bone's children are mostly dirty
-        // already (its parent was written just before), so the walk mostly ends here.
-        ++t->_version;
-        t->noteChange();
-        t->_dirty = true;
-        t->_inverseDirty = true;
-        for (Transform* c : t->_children)
-            if (!c->_dirty) c->markDirty();
-            else {
-                ++c->_version;
-                c->noteChange();
-            }
-    }
-}
-
 void Transform::setLocalScale(const Vector3& s) {
     _localScale = s;
     markDirty();
@@ -218,8 +158,7 @@ void composeUnder(const Matrix4& parentWorld, const Quaternion& parentRotation, 
     _mm_storeu_ps(world + 12, _mm_add_ps(m.times(_mm_set1_ps(p.x), _mm_set1_ps(p.y), _mm_set1_ps(p.z)), m.c3));
     _mm_storeu_ps(&out.rotation.x, quatNormalize(quatProduct(quatLoad(parentRotation), rot)));
 #else
-    const glm::mat3 r = glm::mat3_cast(q);
-    const Matrix4 local(Vector4(r[0] * s.x, 0.0f), Vector4(r[1] * s.y, 0.0f), Vector4(r[2] * s.z, 0.0f), Vector4(p, 1.0f));
+    const Matrix4 local = localMatrix(p, q, s);
     for (int c = 0; c < 3; ++c)
         out.world[c] = parentWorld[0] * local[c][0] + parentWorld[1] * local[c][1] + parentWorld[2] * local[c][2];
     out.world[3] = parentWorld[0] * local[3][0] + parentWorld[1] * local[3][1] + parentWorld[2] * local[3][2] + parentWorld[3];
@@ -229,6 +168,46 @@ void composeUnder(const Matrix4& parentWorld, const Quaternion& parentRotation, 
 }
 
 }  // namespace
+
+namespace {
+
+// glm::normalize(q), and whether that equals `now` component by component.
+Quaternion normalizedRotation(const Quaternion& q, const Quaternion& now, bool& same) {
+#if defined(__SSE2__)
+    const __m128 n = quatNormalize(quatLoad(q));
+    same = _mm_movemask_ps(_mm_cmpeq_ps(n, quatLoad(now))) == 0xf;
+    Quaternion r;
+    _mm_storeu_ps(&r.x, n);
+    return r;
+#else
+    const Quaternion r = glm::normalize(q);
+    same = r == now;
+    return r;
+#endif
+}
+
+}  // namespace
+
+void Transform::setLocalPositionsAndRotations(std::span<Transform* const> targets, const Vector3* positions,
+                                              const Quaternion* rotations, size_t stride) {
+    const char* p = reinterpret_cast<const char*>(positions);
+    const char* q = reinterpret_cast<const char*>(rotations);
+    for (Transform* t : targets) {
+        const Vector3& position = *reinterpret_cast<const Vector3*>(p);
+        const Quaternion& rotation = *reinterpret_cast<const Quaternion*>(q);
+        p += stride;
+        q += stride;
+        if (!t) continue;
+        bool sameRotation;
+        const Quaternion r = normalizedRotation(rotation, t->_localRotation, sameRotation);
+        if (sameRotation && position == t->_localPosition) continue;
+        t->_localPosition = position;
+        t->_localRotation = r;
+        // A bone's children are mostly dirty already (its parent was written just before), so
+        // the walk mostly ends at them.
+        t->markDirty();
+    }
+}
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 // Machines with AVX run the same arithmetic in three-operand instructions (no fused
