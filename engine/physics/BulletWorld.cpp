@@ -9,11 +9,85 @@
 #include <LinearMath/btAlignedAllocator.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace zz {
+
+// The step's view of a world's bodies that are not static, slot for slot as Bullet lists them
+// (Bullet appends a body it adds and fills a removed one's slot with the last). A slot's bit is
+// clear only for an animated bone (kinematic, never deactivated) found waiting for its pose:
+// the step has nothing to do for it, and it keeps waiting until fresh() sets the bit again or
+// it leaves the world. Bullet takes a body's kind when it is added and ours change kind only
+// out of the world, so what made a bone a bone holds while its bit is clear.
+struct StepRoster {
+    std::vector<uint64_t> busy;      // one bit a slot: set when the step must look at the body
+    std::vector<BodyProxy*> owners;  // our proxy of each slot's body; null for anybody else's
+    // The linear velocity, as the step began, of each body whose velocity the step may change
+    // (in the order the step came to them; a body may come twice, its first entry counts).
+    struct Start {
+        const btRigidBody* body;
+        btVector3 velocity;
+    };
+    std::vector<Start> starts;
+    bool startsSorted = true;
+
+    int size() const { return static_cast<int>(owners.size()); }
+    bool isBusy(int slot) const { return (busy[static_cast<size_t>(slot) >> 6] >> (slot & 63)) & 1u; }
+    void markBusy(int slot) { busy[static_cast<size_t>(slot) >> 6] |= uint64_t(1) << (slot & 63); }
+    void markIdle(int slot) { busy[static_cast<size_t>(slot) >> 6] &= ~(uint64_t(1) << (slot & 63)); }
+    void append() {
+        owners.push_back(nullptr);
+        if (busy.size() * 64 < owners.size()) busy.push_back(0);
+        markBusy(size() - 1);
+    }
+    // As Bullet's array does: the last slot's body moves into the one that goes.
+    void removeAt(int slot) {
+        const int last = size() - 1;
+        if (owners[static_cast<size_t>(slot)]) owners[static_cast<size_t>(slot)]->rosterSlot = -1;
+        if (slot != last) {
+            if (isBusy(last))
+                markBusy(slot);
+            else
+                markIdle(slot);
+            BodyProxy* moved = owners[static_cast<size_t>(last)];
+            owners[static_cast<size_t>(slot)] = moved;
+            if (moved) moved->rosterSlot = slot;
+        }
+        markIdle(last);
+        owners.pop_back();
+        if (busy.size() * 64 >= owners.size() + 64) busy.pop_back();
+    }
+    // Starts again from Bullet's list, every body busy; our proxies are found by their objects.
+    void rebuild(const btAlignedObjectArray<btRigidBody*>& bodies) {
+        std::vector<BodyProxy*> known;
+        for (BodyProxy* p : owners)
+            if (p) known.push_back(p), p->rosterSlot = -1;
+        owners.assign(static_cast<size_t>(bodies.size()), nullptr);
+        busy.assign((owners.size() + 63) / 64, ~uint64_t(0));
+        for (BodyProxy* p : known) {
+            const int at = bodies.findLinearSearch(btRigidBody::upcast(p->object));
+            if (at < bodies.size()) owners[static_cast<size_t>(at)] = p, p->rosterSlot = at;
+        }
+    }
+    void noteStart(const btRigidBody& body) {
+        starts.push_back({&body, body.getLinearVelocity()});
+        startsSorted = false;
+    }
+    const Start* startOf(const btRigidBody& body) {
+        if (!startsSorted) {
+            std::stable_sort(starts.begin(), starts.end(),
+                             [](const Start& a, const Start& b) { return std::less<const void*>()(a.body, b.body); });
+            startsSorted = true;
+        }
+        const auto at = std::lower_bound(starts.begin(), starts.end(), &body, [](const Start& s, const btRigidBody* b) {
+            return std::less<const void*>()(s.body, b);
+        });
+        return at != starts.end() && at->body == &body ? &*at : nullptr;
+    }
+};
 
 namespace {
 
@@ -472,6 +546,11 @@ public:
     // step's passes over bodies: those run over the others alone, in the world's order.
     void saveKinematicState(btScalar timeStep) override {
         g_kinematicStep = timeStep;
+        // A tick callback may set any body's velocity in the middle of the step.
+        const bool noteAll = !_shortcuts || m_internalTickCallback || m_internalPreTickCallback;
+        if (noteAll)
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+                if (m_nonStaticRigidBodies[i]) _roster.noteStart(*m_nonStaticRigidBodies[i]);
         if (!_shortcuts) {
             for (int i = 0; i < m_collisionObjects.size(); ++i) {
                 btCollisionObject* o = m_collisionObjects[i];
@@ -487,20 +566,32 @@ public:
         _moving.clear();
         bool anySimulated = false;
         const int count = m_nonStaticRigidBodies.size();
+        if (_roster.size() != count) _roster.rebuild(m_nonStaticRigidBodies);
         btRigidBody* const* bodies = count ? &m_nonStaticRigidBodies[0] : nullptr;
-        for (int i = 0; i < count; ++i) {
-            btRigidBody* body = bodies[i];
-            if (!body) continue;
-            const int state = body->getActivationState();
-            if (state == DISABLE_DEACTIVATION && body->isKinematicObject()) {  // an animated bone
-                if (body->getUserIndex2() != kDeferred) body->saveKinematicState(timeStep);
-                continue;
+        // The bodies come in the list's order; an animated bone found waiting is passed over
+        // until it is woken.
+        for (size_t word = 0; word < _roster.busy.size(); ++word) {
+            for (uint64_t bits = _roster.busy[word]; bits != 0; bits &= bits - 1) {
+                const int i = static_cast<int>(word * 64) + __builtin_ctzll(bits);
+                btRigidBody* body = bodies[i];
+                if (!body) continue;
+                const int state = body->getActivationState();
+                if (state == DISABLE_DEACTIVATION && body->isKinematicObject()) {  // an animated bone
+                    if (body->getUserIndex2() == kDeferred) {
+                        _roster.markIdle(i);
+                        continue;
+                    }
+                    if (!noteAll) _roster.noteStart(*body);
+                    body->saveKinematicState(timeStep);
+                    continue;
+                }
+                if (!noteAll) _roster.noteStart(*body);
+                if (state != ISLAND_SLEEPING && body->isKinematicObject() && body->getUserIndex2() != kDeferred)
+                    body->saveKinematicState(timeStep);
+                const bool still = body->isStaticOrKinematicObject();
+                anySimulated = anySimulated || !still;
+                if (!still || state != DISABLE_DEACTIVATION) _moving.push_back(body);
             }
-            if (state != ISLAND_SLEEPING && body->isKinematicObject() && body->getUserIndex2() != kDeferred)
-                body->saveKinematicState(timeStep);
-            const bool still = body->isStaticOrKinematicObject();
-            anySimulated = anySimulated || !still;
-            if (!still || state != DISABLE_DEACTIVATION) _moving.push_back(body);
         }
         _anySimulated = anySimulated;
         _stepSimulated = anySimulated;
@@ -538,7 +629,11 @@ public:
     }
     void setShortcuts(bool on) { _shortcuts = on; }
     // Until a step tells otherwise, it may have done anything.
-    void beginStep() { _stepSimulated = _stepSolvedJoints = true; }
+    void beginStep() {
+        _stepSimulated = _stepSolvedJoints = true;
+        _roster.starts.clear();
+        _roster.startsSorted = true;
+    }
     bool stepSimulated() const { return _stepSimulated; }
     bool stepSolvedJoints() const { return _stepSolvedJoints; }
     void addCollisionObject(btCollisionObject* object, int group, int mask) override {
@@ -549,11 +644,40 @@ public:
     void addRigidBody(btRigidBody* body) override {
         _islandsIdle = false;
         btDiscreteDynamicsWorld::addRigidBody(body);
+        followAdding();
     }
     void addRigidBody(btRigidBody* body, int group, int mask) override {
         _islandsIdle = false;
         btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        followAdding();
     }
+    void removeRigidBody(btRigidBody* body) override {
+        const int count = m_nonStaticRigidBodies.size();
+        const int at = m_nonStaticRigidBodies.findLinearSearch(body);
+        btRigidBody* const last = count ? m_nonStaticRigidBodies[count - 1] : nullptr;
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+        if (at >= count) return;
+        const bool asExpected = _roster.size() == count && m_nonStaticRigidBodies.size() == count - 1 &&
+                                (at == count - 1 || m_nonStaticRigidBodies[at] == last);
+        if (asExpected) {
+            _roster.removeAt(at);
+            return;
+        }
+        if (at < _roster.size() && _roster.owners[static_cast<size_t>(at)]) {
+            _roster.owners[static_cast<size_t>(at)]->rosterSlot = -1;
+            _roster.owners[static_cast<size_t>(at)] = nullptr;
+        }
+        _roster.rebuild(m_nonStaticRigidBodies);
+    }
+    // Ties a body just added to its proxy, so that fresh() can tell the step about it.
+    void enrol(btRigidBody& body, BodyProxy& proxy) {
+        const int last = m_nonStaticRigidBodies.size() - 1;
+        if (last < 0 || m_nonStaticRigidBodies[last] != &body || _roster.size() != last + 1) return;
+        _roster.owners[static_cast<size_t>(last)] = &proxy;
+        proxy.roster = &_roster;
+        proxy.rosterSlot = last;
+    }
+    StepRoster& roster() { return _roster; }
 
     void internalSingleStepSimulation(btScalar timeStep) override {
         // A tick callback may add or remove bodies in the middle of the step.
@@ -649,6 +773,10 @@ public:
     }
 
 private:
+    // A body Bullet lists as not static takes the next slot, busy.
+    void followAdding() {
+        while (_roster.size() < m_nonStaticRigidBodies.size()) _roster.append();
+    }
     void sortJoints() {
         const int n = m_constraints.size();
         bool same = _orderKnown && static_cast<int>(_keys.size()) == n;
@@ -693,6 +821,7 @@ private:
     std::vector<int> _keys;          // each joint's island at the last step, in the world's order
     std::vector<KeyedJoint> _order;  // those sorted as Bullet sorts them
     bool _orderKnown = false;        // whether _order is the sort of _keys
+    StepRoster _roster;
 };
 
 // The bounds Bullet gives an object at `pose` (its shape's box grown by the contact margin).
@@ -856,6 +985,12 @@ void BulletWorld::setStepShortcuts(bool on) { static_cast<DynamicsWorld&>(*_worl
 
 bool BulletWorld::lastStepSimulated() const { return static_cast<const DynamicsWorld&>(*_world).stepSimulated(); }
 
+btVector3 BulletWorld::velocityAtStepStart(const btRigidBody& body) const {
+    // Only what the step came to can have changed; anything else is as it was.
+    const StepRoster::Start* start = static_cast<DynamicsWorld&>(*_world).roster().startOf(body);
+    return start ? start->velocity : body.getLinearVelocity();
+}
+
 bool BulletWorld::lastStepSolvedJoints() const {
     return static_cast<const DynamicsWorld&>(*_world).stepSolvedJoints();
 }
@@ -869,10 +1004,14 @@ void BulletWorld::add(BodyProxy& proxy) {
     const int mask = static_cast<int>(proxy.collidesWith);
     proxy.object->setUserIndex2(0);
     proxy.deferred = false;
-    if (auto* body = btRigidBody::upcast(proxy.object))
+    proxy.roster = nullptr;
+    proxy.rosterSlot = -1;
+    if (auto* body = btRigidBody::upcast(proxy.object)) {
         _world->addRigidBody(body, group, mask);
-    else
+        static_cast<DynamicsWorld&>(*_world).enrol(*body, proxy);
+    } else {
         _world->addCollisionObject(proxy.object, group, mask);
+    }
     noteBounds(proxy);
     readFatBox(proxy);
 }
@@ -1073,6 +1212,7 @@ void BulletWorld::fresh(const btCollisionObject& object) {
     BodyProxy& p = *static_cast<BodyProxy*>(o.getUserPointer());
     o.setUserIndex2(0);
     p.deferred = false;
+    if (p.rosterSlot >= 0) p.roster->markBusy(p.rosterSlot);
     btTransform pose;
     poseIn(p, p.pendingPosition, btMatrix3x3(p.pendingRotation), pose);
     o.setWorldTransform(pose);
@@ -1081,8 +1221,10 @@ void BulletWorld::fresh(const btCollisionObject& object) {
     if (handle) boundsAt(o, o.getWorldTransform(), handle->m_aabbMin, handle->m_aabbMax);
     if (g_kinematicStep != 0) {
         btRigidBody* body = btRigidBody::upcast(&o);
-        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
+            if (p.rosterSlot >= 0) p.roster->noteStart(*body);
             body->saveKinematicState(g_kinematicStep);
+        }
     }
 }
 

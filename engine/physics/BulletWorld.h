@@ -17,6 +17,7 @@ namespace zz {
 
 class Collider;
 class LayerBroadphase;
+struct StepRoster;
 struct TriangleMesh;
 
 // One collider as Bullet sees it.
@@ -55,6 +56,10 @@ struct BodyProxy {
     const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
     bool fatKnown = false;
     bool deferred = false;  // waiting for fresh() (the object carries the mark too)
+    // Where a rigid body stands among its world's bodies that are not static, for telling the
+    // step it has something to do again once it stops waiting (see DynamicsWorld).
+    int rosterSlot = -1;
+    StepRoster* roster = nullptr;
 
     bool moving = false;  // has a rigid body, a character controller or a mover above it
     bool trigger = false;
@@ -178,6 +183,8 @@ public:
     // some joint (only the solver breaks joints). Each is true when it cannot be told.
     bool lastStepSimulated() const;
     bool lastStepSolvedJoints() const;
+    // The linear velocity a body of this world had as the last step began.
+    btVector3 velocityAtStepStart(const btRigidBody& body) const;
     // Trigger pairs of spheres with spheres, capsules and boxes found touching in the last step. They are
     // answered by the distance between the shapes alone, without a contact manifold, and
     // are listed here instead of among the dispatcher's manifolds.

@@ -63,7 +63,6 @@ struct RigidbodyBody {
     btEmptyShape empty;
     btTransform frame = btTransform::getIdentity();  // the Bullet body's frame in the object's frame
     std::vector<Collider*> colliders;                 // parts, by compound child index
-    btVector3 velocityBeforeStep{0, 0, 0};
 };
 
 }  // namespace zz

@@ -896,9 +896,9 @@ void PhysicsWorld::collectContacts() {
             cp.otherCollider = cb;
             ev.contacts.push_back(cp);
         }
-        auto velocityOf = [](Collider* c) {
+        auto velocityOf = [this](Collider* c) {
             Rigidbody* r = c->_body->attached;
-            return r && r->_body->body ? bt::toGlm(r->_body->velocityBeforeStep) : Vector3(0.0f);
+            return r && r->_body->body ? bt::toGlm(_bullet->velocityAtStepStart(*r->_body->body)) : Vector3(0.0f);
         };
         ev.velocityA = velocityOf(ca);
         ev.velocityB = velocityOf(cb);
@@ -967,8 +967,6 @@ void PhysicsWorld::simulate(float step) {
 void PhysicsWorld::simulateOnly(float step) {
     ZZ_PROFILE_SCOPE("Physics simulation");
     synchronize();
-    for (Rigidbody* b : _bodies)
-        if (b->_body->inWorld) b->_body->velocityBeforeStep = b->_body->body->getLinearVelocity();
     _bullet->step(step);
     ++_stepCount;
     writeBack();
