@@ -564,6 +564,8 @@ public:
         // Every body that is not static is on this list (Bullet takes a body's kind when it is
         // added, which is why changing it means adding the body again).
         _moving.clear();
+        _visited.clear();
+        _visitedKnown = true;
         bool anySimulated = false;
         const int count = m_nonStaticRigidBodies.size();
         if (_roster.size() != count) _roster.rebuild(m_nonStaticRigidBodies);
@@ -575,6 +577,7 @@ public:
                 const int i = static_cast<int>(word * 64) + __builtin_ctzll(bits);
                 btRigidBody* body = bodies[i];
                 if (!body) continue;
+                _visited.push_back(body);
                 const int state = body->getActivationState();
                 if (state == DISABLE_DEACTIVATION && body->isKinematicObject()) {  // an animated bone
                     if (body->getUserIndex2() == kDeferred) {
@@ -762,7 +765,17 @@ public:
         for (btRigidBody* body : _moving)
             if (body->isActive() && !body->isStaticOrKinematicObject()) body->applyGravity();
     }
-    // The last thing a step does.
+    // After the step, Bullet clears the forces of every body that is not static. Forces are
+    // only ever put on a simulated body (gravity, or a component's push; ours refuse kinematic
+    // ones), and a bone the step passes over had its cleared when the step last came to it,
+    // so only the bodies this step came to can hold any.
+    void clearForces() override {
+        const bool known = _visitedKnown && _shortcuts && !m_internalTickCallback && !m_internalPreTickCallback;
+        _visitedKnown = false;
+        if (!known) return btDiscreteDynamicsWorld::clearForces();
+        for (btRigidBody* body : _visited) body->clearForces();
+    }
+    // The last thing a step does before clearing the forces.
     void synchronizeMotionStates() override {
         const bool known = _movingKnown && !m_synchronizeAllMotionStates;
         _movingKnown = false;
@@ -810,6 +823,8 @@ private:
 
     bool _shortcuts = true;
     std::vector<btRigidBody*> _moving;  // the step's bodies with something to do, while it runs
+    std::vector<btRigidBody*> _visited;  // all the step's first pass came to, bones found waiting too
+    bool _visitedKnown = false;          // from that pass until the forces are cleared
     bool _movingKnown = false;
     bool _anySimulated = false;  // whether some body on that list is simulated
     bool _anyLoose = false;      // whether some object of the step is neither static nor kinematic
