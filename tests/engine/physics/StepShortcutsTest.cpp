@@ -7,6 +7,8 @@
 #include "engine/physics/HingeJoint.h"
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <sstream>
 
 using namespace zz;
@@ -200,3 +202,181 @@ TEST_P(StepShortcuts, ACrowdFallingAndGettingUpMovesTheSameAsThroughBulletsOwnPa
 INSTANTIATE_TEST_SUITE_P(Batches, StepShortcuts,
                          ::testing::Values(Batching{"EachIslandAlone", 1}, Batching{"BulletsDefaultBatches", 128}),
                          [](const ::testing::TestParamInfo<Batching>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// What may happen to one body of a world driven through BulletWorld alone before a step.
+enum class Deed {
+    Nudge,         // a small move, which mostly waits for a later look
+    Jump,          // a move out of its broadphase box, taken at once
+    Look,          // brought to its pose, as a query does
+    MoveByHand,    // brought to its pose, then given a new one straight on the Bullet object
+    LeaveAndCome,  // out of the world and back in (last in Bullet's list)
+    SwitchKind,    // out, kinematic made simulated or the other way round (pushed just before), back in
+    Leave,         // out of the world until a later deed brings it back
+    Push,          // a force (simulated bodies only; kinematic ones take none)
+};
+constexpr Deed kDeeds[] = {Deed::Nudge, Deed::Nudge, Deed::Nudge, Deed::Nudge, Deed::Jump,  Deed::Look,
+                           Deed::MoveByHand, Deed::LeaveAndCome, Deed::SwitchKind, Deed::Leave, Deed::Push};
+
+// Bodies that code moves the way Bullet's own users do: a kinematic body handed a new world
+// transform gets its velocity from the move at the next step, so a step that passes over a
+// body it should have come to leaves a velocity, a pose to interpolate from or a force behind.
+struct HandWorld {
+    struct Piece {
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btRigidBody> body;
+        BodyProxy proxy;
+        btVector3 position;
+        btQuaternion rotation = btQuaternion::getIdentity();
+        bool simulated = false;
+        bool inWorld = false;
+    };
+    BulletWorld bullet;
+    std::vector<std::unique_ptr<Piece>> pieces;
+    std::mt19937 rng;
+
+    HandWorld(bool shortcuts, uint32_t seed) : rng(seed) {
+        bullet.setStepShortcuts(shortcuts);
+        bullet.setGravity(btVector3(0, -2, 0));
+        for (int i = 0; i < 24; ++i) addPiece(i % 6 == 5);
+    }
+    void addPiece(bool simulated) {
+        auto p = std::make_unique<Piece>();
+        const int i = static_cast<int>(pieces.size());
+        p->shape = i % 2 ? std::unique_ptr<btCollisionShape>(std::make_unique<btSphereShape>(0.2f))
+                         : std::make_unique<btBoxShape>(btVector3(0.3f, 0.1f, 0.15f));
+        p->body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, p->shape.get()));
+        p->position = btVector3(btScalar(i % 5) * 0.45f, btScalar(i / 5) * 0.4f, btScalar(i % 3) * 0.2f);
+        p->simulated = simulated;
+        p->proxy.object = p->body.get();
+        p->proxy.moving = true;
+        p->proxy.layerBits = 1;
+        p->body->setWorldTransform(btTransform(p->rotation, p->position));
+        p->body->setInterpolationWorldTransform(p->body->getWorldTransform());
+        enter(*p);
+        pieces.push_back(std::move(p));
+    }
+    void enter(Piece& p) {
+        btRigidBody& b = *p.body;
+        // As the physics world makes its bodies: no mass marks a body static, which it is not.
+        const int kind = b.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+        if (p.simulated) {
+            btVector3 inertia;
+            p.shape->calculateLocalInertia(1, inertia);
+            b.setMassProps(1, inertia);
+            b.setCollisionFlags(kind);
+            b.forceActivationState(ACTIVE_TAG);
+        } else {
+            b.setMassProps(0, btVector3(0, 0, 0));
+            b.setCollisionFlags(kind | btCollisionObject::CF_KINEMATIC_OBJECT);
+            b.forceActivationState(DISABLE_DEACTIVATION);
+        }
+        b.updateInertiaTensor();
+        bullet.add(p.proxy);
+        p.inWorld = true;
+    }
+    void leave(Piece& p) {
+        bullet.remove(p.proxy);
+        p.inWorld = false;
+    }
+    void act(Piece& p, Deed deed) {
+        if (!p.inWorld) {
+            enter(p);
+            return;
+        }
+        btRigidBody& b = *p.body;
+        const float reach = deed == Deed::Jump ? 1.5f : 0.02f;
+        switch (deed) {
+            case Deed::Nudge:
+            case Deed::Jump:
+                if (p.simulated) return;
+                p.position += btVector3(uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach));
+                p.rotation = btQuaternion(btVector3(0, 1, 0), uniform(-0.1f, 0.1f)) * p.rotation;
+                bullet.place(p.proxy, p.position, p.rotation, true);
+                return;
+            case Deed::Look: BulletWorld::fresh(b); return;
+            case Deed::MoveByHand: {
+                if (p.simulated) return;
+                BulletWorld::fresh(b);
+                btTransform moved = b.getWorldTransform();
+                moved.setOrigin(moved.getOrigin() + btVector3(uniform(-0.05f, 0.05f), 0.01f, uniform(-0.05f, 0.05f)));
+                moved.setRotation(btQuaternion(btVector3(1, 0, 0), uniform(-0.2f, 0.2f)) * moved.getRotation());
+                b.setWorldTransform(moved);
+                return;
+            }
+            case Deed::LeaveAndCome: leave(p), enter(p); return;
+            case Deed::SwitchKind:
+                // The push still holds when the body comes back kinematic; the step clears it.
+                if (p.simulated) b.applyCentralForce(btVector3(0, uniform(1, 5), 0));
+                leave(p), p.simulated = !p.simulated, enter(p);
+                return;
+            case Deed::Leave: leave(p); return;
+            case Deed::Push:
+                if (p.simulated) b.applyCentralForce(btVector3(uniform(-3, 3), uniform(0, 4), uniform(-3, 3)));
+                return;
+        }
+    }
+    void step(int frame) {
+        for (auto& p : pieces) act(*p, kDeeds[std::uniform_int_distribution<size_t>(0, std::size(kDeeds) - 1)(rng)]);
+        if (frame == 40) addPiece(true);  // lands in the list behind bodies that left and came back
+        bullet.step(1.0f / 60.0f);
+    }
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+
+    // Each body's pose, the pose it will be interpolated from, velocities and forces, and the
+    // velocity it had as the step began, exactly.
+    std::string state() const {
+        std::ostringstream out;
+        auto bits = [&](const auto& v) {
+            uint32_t w[4];
+            std::memcpy(w, &v, sizeof(w));
+            out << std::hex << w[0] << ' ' << w[1] << ' ' << w[2] << ' ';
+        };
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const Piece& p = *pieces[i];
+            if (!p.inWorld) continue;
+            const btRigidBody& b = *p.body;
+            out << std::dec << i << (p.simulated ? " simulated " : " kinematic ");
+            for (const btTransform* t : {&b.getWorldTransform(), &b.getInterpolationWorldTransform()}) {
+                for (int r = 0; r < 3; ++r) bits(t->getBasis()[r]);
+                bits(t->getOrigin());
+            }
+            bits(b.getLinearVelocity());
+            bits(b.getAngularVelocity());
+            bits(b.getInterpolationLinearVelocity());
+            bits(b.getTotalForce());
+            bits(bullet.velocityAtStepStart(b));
+            out << '\n';
+        }
+        return out.str();
+    }
+};
+
+class HandMoves : public ::testing::TestWithParam<uint32_t> {};
+
+}  // namespace
+
+// Bodies that wait for their poses, are woken by a look, moved by hand, leave the world and come
+// back (so that Bullet moves the last of its list into their place), change kind and are pushed,
+// in every order a few seeds give.
+TEST_P(HandMoves, BodiesWaitingWokenAndReshuffledComeOutAsThroughBulletsOwnPasses) {
+    HandWorld own(false, GetParam());
+    HandWorld quick(true, GetParam());
+    int kinematicMoving = 0;  // steps that worked out a velocity for a kinematic body
+    for (int frame = 0; frame < 120; ++frame) {
+        own.step(frame);
+        quick.step(frame);
+        ASSERT_EQ(own.state(), quick.state()) << "frame " << frame;
+        bool any = false;
+        for (const auto& p : quick.pieces)
+            any = any || (p->inWorld && !p->simulated && !p->body->getLinearVelocity().fuzzyZero());
+        kinematicMoving += any;
+    }
+    EXPECT_GT(kinematicMoving, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HandMoves, ::testing::Values(1u, 7u, 2024u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "Seed" + std::to_string(info.param);
+                         });
