@@ -1170,6 +1170,15 @@ void poseIn(const BodyProxy& p, const btVector3& position, const btMatrix3x3& ba
                             o.x() * basis[2].x() + o.y() * basis[2].y() + o.z() * basis[2].z() + position.z()));
 }
 
+// Puts an object where what code moves is at (position, rotation), from where it will be
+// interpolated too, as setWorldTransform and setInterpolationWorldTransform would; those also
+// count a revision, on a line of the object's own that nothing of ours or of the step reads.
+void putAt(btCollisionObject& o, const BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
+    btTransform& world = o.getWorldTransform();
+    poseIn(p, position, btMatrix3x3(rotation), world);
+    o.getInterpolationWorldTransform() = world;
+}
+
 // An object that no force moves, put where its new bounds lie inside its broadphase leaf's
 // box: all that Bullet's update would do is note the bounds on the proxy (the tree keeps
 // the leaf as it is), so that is done here, without the round through Bullet. False when
@@ -1208,10 +1217,7 @@ void BulletWorld::placeOrWait(BodyProxy& proxy, const btVector3& position, const
     // The broadphase grows a moving box ahead along its last move, measured from the box of
     // the last placing: give it that box first.
     if (proxy.deferred) fresh(o);
-    btTransform pose;
-    poseIn(proxy, position, btMatrix3x3(rotation), pose);
-    o.setWorldTransform(pose);
-    o.setInterpolationWorldTransform(o.getWorldTransform());
+    putAt(o, proxy, position, rotation);
     // The step refreshes only the bounds of what it simulates (see DynamicsWorld).
     if (!noteBoundsInLeaf(proxy, o)) {
         _world->updateSingleAabb(&o);
@@ -1228,10 +1234,7 @@ void BulletWorld::fresh(const btCollisionObject& object) {
     o.setUserIndex2(0);
     p.deferred = false;
     if (p.rosterSlot >= 0) p.roster->markBusy(p.rosterSlot);
-    btTransform pose;
-    poseIn(p, p.pendingPosition, btMatrix3x3(p.pendingRotation), pose);
-    o.setWorldTransform(pose);
-    o.setInterpolationWorldTransform(o.getWorldTransform());
+    putAt(o, p, p.pendingPosition, p.pendingRotation);
     btBroadphaseProxy* handle = o.getBroadphaseHandle();
     if (handle) boundsAt(o, o.getWorldTransform(), handle->m_aabbMin, handle->m_aabbMax);
     if (g_kinematicStep != 0) {

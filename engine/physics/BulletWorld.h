@@ -33,37 +33,42 @@ struct ShapePart {
 };
 
 // One Bullet collision object (a static shape, a trigger, a rigid body with its colliders).
-struct BodyProxy {
-    // Where code last put the object (see BulletWorld::place). A moving object put where its
-    // broadphase box still covers it is left where Bullet had it until something looks at it
-    // or may touch it (BulletWorld::fresh); its place is then `frame` carried to the pending
-    // pose. These come first: they are what a step's moves read. The box is the tree's grown
-    // one, read back after each change; the reach is the shape's bounds (with Bullet's contact
-    // margin) in the frame of what code moves, which tells cheaply whether a pose stays inside.
-    btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
-    btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
-    btQuaternion pendingRotation = btQuaternion::getIdentity();
-    btVector3 pendingPosition{0, 0, 0};
-    // A pose known to be covered, and how far the object's bounds may go from where they are
-    // there, down and up each axis, and stay inside the box: most moves of an animated bone are
-    // told from it with a few products. Twice the reach's farthest distance from the origin of
-    // what code moves turns the change of the quaternion into a distance.
+// Laid out by what reads it, a cache line each: most moves of an animated bone read the first
+// and write the second; moves placed at once read the second and third.
+struct alignas(64) BodyProxy {
+    // A pose known to be covered by the object's broadphase box, and how far the object's
+    // bounds may go from where they are there, down and up each axis, and stay inside the
+    // box: most moves of an animated bone are told from it with a few products.
     btQuaternion anchorRotation = btQuaternion::getIdentity();
     btVector3 anchorPosition{0, 0, 0};
     btVector3 roomBelow{0, 0, 0}, roomAbove{0, 0, 0};
-    bool anchored = false;
+
+    // Where code last put the object (see BulletWorld::place). A moving object put where its
+    // broadphase box still covers it is left where Bullet had it until something looks at it
+    // or may touch it (BulletWorld::fresh); its place is then `frame` carried to the pending pose.
+    btQuaternion pendingRotation = btQuaternion::getIdentity();
+    btVector3 pendingPosition{0, 0, 0};
+    // Twice the reach's farthest distance from the origin of what code moves: it turns the
+    // change of the quaternion into a distance.
     btScalar turnReach = 0;
-    const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
     bool fatKnown = false;
+    bool anchored = false;
     bool deferred = false;  // waiting for fresh() (the object carries the mark too)
+    bool moving = false;    // has a rigid body, a character controller or a mover above it
+    bool trigger = false;
     // Where a rigid body stands among its world's bodies that are not static, for telling the
     // step it has something to do again once it stops waiting (see DynamicsWorld).
     int rosterSlot = -1;
-    StepRoster* roster = nullptr;
-
-    bool moving = false;  // has a rigid body, a character controller or a mover above it
-    bool trigger = false;
     btCollisionObject* object = nullptr;
+    const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
+
+    // The box is the tree's grown one, read back after each change; the reach is the shape's
+    // bounds (with Bullet's contact margin) in the frame of what code moves, which tells
+    // cheaply whether a pose stays inside.
+    btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
+    btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
+
+    StepRoster* roster = nullptr;
     uint32_t layerBits = 0;     // union of the parts' layers
     uint32_t collidesWith = 0;  // union of the layer-matrix rows of those layers
     std::vector<ShapePart*> parts;  // by compound child index; a single entry for a plain shape
