@@ -21,6 +21,7 @@ struct LayerBroadphase::Proxy : btBroadphaseProxy {
         : btBroadphaseProxy(lo, hi, user, group, mask) {}
     btDbvtNode* leaf = nullptr;
     Bucket* bucket = nullptr;
+    uint32_t movedInSweep = 0;  // the last sweep of parted pairs after which its leaf's box changed
 };
 
 struct LayerBroadphase::Bucket {
@@ -105,6 +106,7 @@ void LayerBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin
                                                                  p->bucket->unpushed ? kUnpushedMargin : kMargin);
     if (!moved) return;
     _needCleanup = true;
+    p->movedInSweep = _sweep;
     collideLeaf(*p);
 }
 
@@ -234,12 +236,15 @@ void LayerBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     if (!_needCleanup) return;
     _needCleanup = false;
     // Pairs whose grown boxes have parted are dropped; a removal moves the last pair into
-    // the freed slot, which is then looked at in turn.
+    // the freed slot, which is then looked at in turn. A pair is made only of leaves that
+    // meet, and leaves' boxes change only by moving in their tree, so a pair of leaves that
+    // have not moved since the last sweep still meets: their boxes are not read.
+    const uint32_t sweep = _sweep++;
     btBroadphasePairArray& pairs = _pairs->getOverlappingPairArray();
     for (int i = 0; i < pairs.size();) {
         auto* a = static_cast<Proxy*>(pairs[i].m_pProxy0);
         auto* b = static_cast<Proxy*>(pairs[i].m_pProxy1);
-        if (Intersect(a->leaf->volume, b->leaf->volume)) {
+        if ((a->movedInSweep != sweep && b->movedInSweep != sweep) || Intersect(a->leaf->volume, b->leaf->volume)) {
             ++i;
             continue;
         }

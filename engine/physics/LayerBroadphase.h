@@ -97,6 +97,7 @@ private:
     LookHook _lookHook = nullptr;
     int _nextId = 1;
     bool _needCleanup = false;
+    uint32_t _sweep = 1;  // counts the sweeps of parted pairs (see calculateOverlappingPairs)
 };
 
 }  // namespace zz
