@@ -839,13 +839,20 @@ private:
     StepRoster _roster;
 };
 
-// The bounds Bullet gives an object at `pose` (its shape's box grown by the contact margin).
-void boundsAt(const btCollisionObject& o, const btTransform& pose, btVector3& lo, btVector3& hi) {
-    o.getCollisionShape()->getAabb(pose, lo, hi);
+// The bounds Bullet gives an object of the shape at `pose` (its box grown by the contact margin).
+void boundsAt(const btCollisionShape& shape, const btTransform& pose, btVector3& lo, btVector3& hi) {
+    shape.getAabb(pose, lo, hi);
     const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     lo -= margin;
     hi += margin;
 }
+
+void boundsAt(const btCollisionObject& o, const btTransform& pose, btVector3& lo, btVector3& hi) {
+    boundsAt(*o.getCollisionShape(), pose, lo, hi);
+}
+
+btVector3 vec(const btScalar (&v)[3]) { return btVector3(v[0], v[1], v[2]); }
+void put(btScalar (&to)[3], const btVector3& v) { to[0] = v.x(), to[1] = v.y(), to[2] = v.z(); }
 
 // Our world's dispatcher; the step in progress lists its quick trigger touches through it.
 struct Dispatcher final : btCollisionDispatcher {
@@ -1027,6 +1034,10 @@ void BulletWorld::add(BodyProxy& proxy) {
     } else {
         _world->addCollisionObject(proxy.object, group, mask);
     }
+    proxy.handle = proxy.object->getBroadphaseHandle();
+    proxy.shape = proxy.object->getCollisionShape();
+    proxy.still = proxy.object->isStaticOrKinematicObject();
+    proxy.fixed = proxy.object->isStaticObject();
     noteBounds(proxy);
     readFatBox(proxy);
 }
@@ -1038,17 +1049,23 @@ void BulletWorld::noteBounds(BodyProxy& proxy) {
     // Carried into the frame of what code moves: the box around the turned box.
     const btTransform& f = proxy.frame ? *proxy.frame : btTransform::getIdentity();
     const btMatrix3x3& b = f.getBasis();
-    proxy.reachCentre = f(centre);
-    proxy.reachHalf = btVector3(b[0].absolute().dot(half), b[1].absolute().dot(half), b[2].absolute().dot(half));
-    proxy.turnReach = 2 * (proxy.reachCentre.length() + proxy.reachHalf.length());
+    const btVector3 reachCentre = f(centre);
+    const btVector3 reachHalf(b[0].absolute().dot(half), b[1].absolute().dot(half), b[2].absolute().dot(half));
+    put(proxy.reachCentre, reachCentre);
+    put(proxy.reachHalf, reachHalf);
+    proxy.turnReach = 2 * (reachCentre.length() + reachHalf.length());
     proxy.anchored = false;
 }
 
 void BulletWorld::readFatBox(BodyProxy& proxy) {
-    const btBroadphaseProxy* handle = proxy.object->getBroadphaseHandle();
+    const btBroadphaseProxy* handle = proxy.handle;
     proxy.fatKnown = handle != nullptr;
     proxy.anchored = false;
-    if (handle) _broadphase->leafBox(handle, proxy.fatMin, proxy.fatMax);
+    if (!handle) return;
+    btVector3 lo, hi;
+    _broadphase->leafBox(handle, lo, hi);
+    put(proxy.fatMin, lo);
+    put(proxy.fatMax, hi);
 }
 
 namespace {
@@ -1067,8 +1084,8 @@ void anchor(BodyProxy& p, const btVector3& position, const btQuaternion& rotatio
     const btScalar slack = btScalar(1e-3) + far * btScalar(1e-5);
     p.anchorPosition = position;
     p.anchorRotation = rotation;
-    p.roomBelow = lo - p.fatMin - btVector3(slack, slack, slack);
-    p.roomAbove = p.fatMax - hi - btVector3(slack, slack, slack);
+    p.roomBelow = lo - vec(p.fatMin) - btVector3(slack, slack, slack);
+    p.roomAbove = vec(p.fatMax) - hi - btVector3(slack, slack, slack);
     p.anchored = true;
 }
 
@@ -1097,8 +1114,8 @@ bool fatBoxCovers(BodyProxy& p, const btVector3& position, const btQuaternion& r
                              ZZ_LANES(q, 3, 3, 1), ZZ_LANES(u, 1, 0, 1), sign(false, true, true));
 #undef ZZ_LANES
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const btVector3& rc = p.reachCentre;
-    const btVector3& rh = p.reachHalf;
+    const btVector3 rc = vec(p.reachCentre);
+    const btVector3 rh = vec(p.reachHalf);
     const __m128 centre = _mm_add_ps(
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(rc.x())), _mm_mul_ps(c1, _mm_set1_ps(rc.y()))),
                    _mm_mul_ps(c2, _mm_set1_ps(rc.z()))),
@@ -1112,8 +1129,8 @@ bool fatBoxCovers(BodyProxy& p, const btVector3& position, const btQuaternion& r
     const __m128 farthest = _mm_max_ps(far2, _mm_shuffle_ps(far2, far2, _MM_SHUFFLE(1, 0, 3, 2)));
     const __m128 grow = _mm_add_ps(extent, _mm_add_ps(_mm_set1_ps(1e-3f), _mm_mul_ps(farthest, _mm_set1_ps(1e-5f))));
     const __m128 lo = _mm_sub_ps(centre, grow), hi = _mm_add_ps(centre, grow);
-    const __m128 fatMin = _mm_setr_ps(p.fatMin.x(), p.fatMin.y(), p.fatMin.z(), 0);
-    const __m128 fatMax = _mm_setr_ps(p.fatMax.x(), p.fatMax.y(), p.fatMax.z(), 0);
+    const __m128 fatMin = _mm_setr_ps(p.fatMin[0], p.fatMin[1], p.fatMin[2], 0);
+    const __m128 fatMax = _mm_setr_ps(p.fatMax[0], p.fatMax[1], p.fatMax[2], 0);
     const __m128 inside = _mm_and_ps(_mm_cmpge_ps(lo, fatMin), _mm_cmple_ps(hi, fatMax));
     if ((_mm_movemask_ps(inside) & 7) != 7) return false;
     // The box just found lies inside: it anchors the next moves.
@@ -1125,15 +1142,16 @@ bool fatBoxCovers(BodyProxy& p, const btVector3& position, const btQuaternion& r
     return true;
 #else
     const btMatrix3x3 basis(rotation);
-    const btVector3 centre = basis * p.reachCentre + position;
-    const btVector3 extent(basis[0].absolute().dot(p.reachHalf), basis[1].absolute().dot(p.reachHalf),
-                           basis[2].absolute().dot(p.reachHalf));
+    const btVector3 reachHalf = vec(p.reachHalf);
+    const btVector3 centre = basis * vec(p.reachCentre) + position;
+    const btVector3 extent(basis[0].absolute().dot(reachHalf), basis[1].absolute().dot(reachHalf),
+                           basis[2].absolute().dot(reachHalf));
     const btVector3 far = centre.absolute() + extent;
     const btScalar slack = btScalar(1e-3) + btMax(far.x(), btMax(far.y(), far.z())) * btScalar(1e-5);
     const btVector3 grow = extent + btVector3(slack, slack, slack);
     const btVector3 lo = centre - grow, hi = centre + grow;
-    const bool inside = lo.x() >= p.fatMin.x() && lo.y() >= p.fatMin.y() && lo.z() >= p.fatMin.z() &&
-                        hi.x() <= p.fatMax.x() && hi.y() <= p.fatMax.y() && hi.z() <= p.fatMax.z();
+    const bool inside = lo.x() >= p.fatMin[0] && lo.y() >= p.fatMin[1] && lo.z() >= p.fatMin[2] &&
+                        hi.x() <= p.fatMax[0] && hi.y() <= p.fatMax[1] && hi.z() <= p.fatMax[2];
     if (!inside) return false;
     anchor(p, position, rotation, lo, hi, btMax(far.x(), btMax(far.y(), far.z())));
     return true;
@@ -1183,14 +1201,14 @@ void putAt(btCollisionObject& o, const BodyProxy& p, const btVector3& position, 
 // box: all that Bullet's update would do is note the bounds on the proxy (the tree keeps
 // the leaf as it is), so that is done here, without the round through Bullet. False when
 // Bullet must look (the bounds leave the box, or Bullet would refuse them).
-bool noteBoundsInLeaf(BodyProxy& proxy, btCollisionObject& o) {
-    btBroadphaseProxy* handle = o.getBroadphaseHandle();
-    if (!proxy.fatKnown || !handle || !o.isStaticOrKinematicObject()) return false;
+bool noteBoundsInLeaf(BodyProxy& proxy, const btCollisionObject& o) {
+    btBroadphaseProxy* handle = proxy.handle;
+    if (!proxy.fatKnown || !handle || !proxy.still) return false;
     btVector3 lo, hi;
-    boundsAt(o, o.getWorldTransform(), lo, hi);
-    if (!o.isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) return false;
-    const bool inside = proxy.fatMin.x() <= lo.x() && proxy.fatMin.y() <= lo.y() && proxy.fatMin.z() <= lo.z() &&
-                        proxy.fatMax.x() >= hi.x() && proxy.fatMax.y() >= hi.y() && proxy.fatMax.z() >= hi.z();
+    boundsAt(*proxy.shape, o.getWorldTransform(), lo, hi);
+    if (!proxy.fixed && !((hi - lo).length2() < btScalar(1e12))) return false;
+    const bool inside = proxy.fatMin[0] <= lo.x() && proxy.fatMin[1] <= lo.y() && proxy.fatMin[2] <= lo.z() &&
+                        proxy.fatMax[0] >= hi.x() && proxy.fatMax[1] >= hi.y() && proxy.fatMax[2] >= hi.z();
     if (!inside) return false;
     handle->m_aabbMin = lo;
     handle->m_aabbMax = hi;
@@ -1199,7 +1217,7 @@ bool noteBoundsInLeaf(BodyProxy& proxy, btCollisionObject& o) {
 
 // Anchors the pose an object was just placed at, by the bounds its proxy notes.
 void anchorAtBounds(BodyProxy& p, const btVector3& position, const btQuaternion& rotation) {
-    const btBroadphaseProxy* handle = p.object->getBroadphaseHandle();
+    const btBroadphaseProxy* handle = p.handle;
     anchor(p, position, rotation, handle->m_aabbMin, handle->m_aabbMax,
            btMax(largestMagnitude(handle->m_aabbMin), largestMagnitude(handle->m_aabbMax)));
 }
@@ -1249,6 +1267,7 @@ void BulletWorld::fresh(const btCollisionObject& object) {
 void BulletWorld::remove(BodyProxy& proxy) {
     fresh(*proxy.object);
     proxy.fatKnown = false;
+    proxy.handle = nullptr;
     if (auto* body = btRigidBody::upcast(proxy.object))
         _world->removeRigidBody(body);
     else

@@ -56,6 +56,8 @@ struct alignas(64) BodyProxy {
     bool deferred = false;  // waiting for fresh() (the object carries the mark too)
     bool moving = false;    // has a rigid body, a character controller or a mover above it
     bool trigger = false;
+    bool still = false;     // the object is static or kinematic to Bullet
+    bool fixed = false;     // the object is static to Bullet
     // Where a rigid body stands among its world's bodies that are not static, for telling the
     // step it has something to do again once it stops waiting (see DynamicsWorld).
     int rosterSlot = -1;
@@ -64,9 +66,13 @@ struct alignas(64) BodyProxy {
 
     // The box is the tree's grown one, read back after each change; the reach is the shape's
     // bounds (with Bullet's contact margin) in the frame of what code moves, which tells
-    // cheaply whether a pose stays inside.
-    btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
-    btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
+    // cheaply whether a pose stays inside. With them, what a move placed at once reads of the
+    // Bullet object, as it was when the object came into the world: an object changes shape or
+    // kind only out of it, and keeps its broadphase handle while in it.
+    btScalar fatMin[3] = {0, 0, 0}, fatMax[3] = {0, 0, 0};
+    btScalar reachCentre[3] = {0, 0, 0}, reachHalf[3] = {0, 0, 0};
+    btBroadphaseProxy* handle = nullptr;
+    const btCollisionShape* shape = nullptr;
 
     StepRoster* roster = nullptr;
     uint32_t layerBits = 0;     // union of the parts' layers
