@@ -655,6 +655,7 @@ public:
         followAdding();
     }
     void removeRigidBody(btRigidBody* body) override {
+        if (_closing) return btDiscreteDynamicsWorld::removeRigidBody(body);
         const int count = m_nonStaticRigidBodies.size();
         const int at = m_nonStaticRigidBodies.findLinearSearch(body);
         btRigidBody* const last = count ? m_nonStaticRigidBodies[count - 1] : nullptr;
@@ -681,6 +682,9 @@ public:
         proxy.rosterSlot = last;
     }
     StepRoster& roster() { return _roster; }
+    // The world is being emptied before it goes: what owned the bodies may be gone already
+    // (only their Bullet objects must still be there), so no proxy is written to any more.
+    void close() { _closing = true; }
 
     void internalSingleStepSimulation(btScalar timeStep) override {
         // A tick callback may add or remove bodies in the middle of the step.
@@ -837,6 +841,7 @@ private:
     std::vector<KeyedJoint> _order;  // those sorted as Bullet sorts them
     bool _orderKnown = false;        // whether _order is the sort of _keys
     StepRoster _roster;
+    bool _closing = false;
 };
 
 // The bounds Bullet gives an object of the shape at `pose` (its box grown by the contact margin).
@@ -988,6 +993,7 @@ BulletWorld::BulletWorld()
 
 BulletWorld::~BulletWorld() {
     // Bullet crashes when the world goes first; take everything out of it.
+    static_cast<DynamicsWorld&>(*_world).close();
     for (int i = _world->getNumConstraints() - 1; i >= 0; --i) _world->removeConstraint(_world->getConstraint(i));
     auto& objects = _world->getCollisionObjectArray();
     for (int i = objects.size() - 1; i >= 0; --i) _world->removeCollisionObject(objects[i]);

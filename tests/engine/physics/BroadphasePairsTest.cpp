@@ -22,8 +22,8 @@ struct Wanderer {
 };
 
 struct Field {
+    std::vector<std::unique_ptr<Wanderer>> things;  // outlive the world, which takes them out as it goes
     BulletWorld bullet;
-    std::vector<std::unique_ptr<Wanderer>> things;
     std::mt19937 rng{11};
 
     Field() {

@@ -232,8 +232,8 @@ struct HandWorld {
         bool simulated = false;
         bool inWorld = false;
     };
+    std::vector<std::unique_ptr<Piece>> pieces;  // outlive the world, which takes them out as it goes
     BulletWorld bullet;
-    std::vector<std::unique_ptr<Piece>> pieces;
     std::mt19937 rng;
 
     HandWorld(bool shortcuts, uint32_t seed) : rng(seed) {
