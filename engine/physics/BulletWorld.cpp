@@ -24,6 +24,9 @@ namespace zz {
 // out of the world, so what made a bone a bone holds while its bit is clear.
 struct StepRoster {
     std::vector<uint64_t> busy;      // one bit a slot: set when the step must look at the body
+    // Set for a body that came into the world since the step last came to it: a body that was
+    // simulated may bring a force along as it comes back kinematic.
+    std::vector<uint64_t> newcomer;
     std::vector<BodyProxy*> owners;  // our proxy of each slot's body; null for anybody else's
     // The linear velocity, as the step began, of each body whose velocity the step may change
     // (in the order the step came to them; a body may come twice, its first entry counts).
@@ -35,30 +38,40 @@ struct StepRoster {
     bool startsSorted = true;
 
     int size() const { return static_cast<int>(owners.size()); }
-    bool isBusy(int slot) const { return (busy[static_cast<size_t>(slot) >> 6] >> (slot & 63)) & 1u; }
-    void markBusy(int slot) { busy[static_cast<size_t>(slot) >> 6] |= uint64_t(1) << (slot & 63); }
-    void markIdle(int slot) { busy[static_cast<size_t>(slot) >> 6] &= ~(uint64_t(1) << (slot & 63)); }
+    static bool bit(const std::vector<uint64_t>& bits, int slot) {
+        return (bits[static_cast<size_t>(slot) >> 6] >> (slot & 63)) & 1u;
+    }
+    static void setBit(std::vector<uint64_t>& bits, int slot, bool on) {
+        const uint64_t mask = uint64_t(1) << (slot & 63);
+        if (on)
+            bits[static_cast<size_t>(slot) >> 6] |= mask;
+        else
+            bits[static_cast<size_t>(slot) >> 6] &= ~mask;
+    }
+    bool isBusy(int slot) const { return bit(busy, slot); }
+    void markBusy(int slot) { setBit(busy, slot, true); }
+    void markIdle(int slot) { setBit(busy, slot, false); }
     void append() {
         owners.push_back(nullptr);
-        if (busy.size() * 64 < owners.size()) busy.push_back(0);
+        if (busy.size() * 64 < owners.size()) busy.push_back(0), newcomer.push_back(0);
         markBusy(size() - 1);
+        setBit(newcomer, size() - 1, true);
     }
     // As Bullet's array does: the last slot's body moves into the one that goes.
     void removeAt(int slot) {
         const int last = size() - 1;
         if (owners[static_cast<size_t>(slot)]) owners[static_cast<size_t>(slot)]->rosterSlot = -1;
         if (slot != last) {
-            if (isBusy(last))
-                markBusy(slot);
-            else
-                markIdle(slot);
+            setBit(busy, slot, bit(busy, last));
+            setBit(newcomer, slot, bit(newcomer, last));
             BodyProxy* moved = owners[static_cast<size_t>(last)];
             owners[static_cast<size_t>(slot)] = moved;
             if (moved) moved->rosterSlot = slot;
         }
         markIdle(last);
+        setBit(newcomer, last, false);
         owners.pop_back();
-        if (busy.size() * 64 >= owners.size() + 64) busy.pop_back();
+        if (busy.size() * 64 >= owners.size() + 64) busy.pop_back(), newcomer.pop_back();
     }
     // Starts again from Bullet's list, every body busy; our proxies are found by their objects.
     void rebuild(const btAlignedObjectArray<btRigidBody*>& bodies) {
@@ -67,6 +80,7 @@ struct StepRoster {
             if (p) known.push_back(p), p->rosterSlot = -1;
         owners.assign(static_cast<size_t>(bodies.size()), nullptr);
         busy.assign((owners.size() + 63) / 64, ~uint64_t(0));
+        newcomer = busy;
         for (BodyProxy* p : known) {
             const int at = bodies.findLinearSearch(btRigidBody::upcast(p->object));
             if (at < bodies.size()) owners[static_cast<size_t>(at)] = p, p->rosterSlot = at;
@@ -564,8 +578,8 @@ public:
         // Every body that is not static is on this list (Bullet takes a body's kind when it is
         // added, which is why changing it means adding the body again).
         _moving.clear();
-        _visited.clear();
-        _visitedKnown = true;
+        _forced.clear();
+        _forcedKnown = true;
         bool anySimulated = false;
         const int count = m_nonStaticRigidBodies.size();
         if (_roster.size() != count) _roster.rebuild(m_nonStaticRigidBodies);
@@ -577,9 +591,12 @@ public:
                 const int i = static_cast<int>(word * 64) + __builtin_ctzll(bits);
                 btRigidBody* body = bodies[i];
                 if (!body) continue;
-                _visited.push_back(body);
                 const int state = body->getActivationState();
                 if (state == DISABLE_DEACTIVATION && body->isKinematicObject()) {  // an animated bone
+                    if (StepRoster::bit(_roster.newcomer, i)) {
+                        _forced.push_back(body);
+                        StepRoster::setBit(_roster.newcomer, i, false);
+                    }
                     if (body->getUserIndex2() == kDeferred) {
                         _roster.markIdle(i);
                         continue;
@@ -588,6 +605,7 @@ public:
                     body->saveKinematicState(timeStep);
                     continue;
                 }
+                _forced.push_back(body);
                 if (!noteAll) _roster.noteStart(*body);
                 if (state != ISLAND_SLEEPING && body->isKinematicObject() && body->getUserIndex2() != kDeferred)
                     body->saveKinematicState(timeStep);
@@ -771,13 +789,13 @@ public:
     }
     // After the step, Bullet clears the forces of every body that is not static. Forces are
     // only ever put on a simulated body (gravity, or a component's push; ours refuse kinematic
-    // ones), and a bone the step passes over had its cleared when the step last came to it,
-    // so only the bodies this step came to can hold any.
+    // ones), and an animated bone had its cleared at the first step after it came into the
+    // world, so only the other bodies and such newcomers can hold any.
     void clearForces() override {
-        const bool known = _visitedKnown && _shortcuts && !m_internalTickCallback && !m_internalPreTickCallback;
-        _visitedKnown = false;
+        const bool known = _forcedKnown && _shortcuts && !m_internalTickCallback && !m_internalPreTickCallback;
+        _forcedKnown = false;
         if (!known) return btDiscreteDynamicsWorld::clearForces();
-        for (btRigidBody* body : _visited) body->clearForces();
+        for (btRigidBody* body : _forced) body->clearForces();
     }
     // The last thing a step does before clearing the forces.
     void synchronizeMotionStates() override {
@@ -827,8 +845,8 @@ private:
 
     bool _shortcuts = true;
     std::vector<btRigidBody*> _moving;  // the step's bodies with something to do, while it runs
-    std::vector<btRigidBody*> _visited;  // all the step's first pass came to, bones found waiting too
-    bool _visitedKnown = false;          // from that pass until the forces are cleared
+    std::vector<btRigidBody*> _forced;  // the step's bodies that may hold a force (see clearForces)
+    bool _forcedKnown = false;          // from the step's first pass until the forces are cleared
     bool _movingKnown = false;
     bool _anySimulated = false;  // whether some body on that list is simulated
     bool _anyLoose = false;      // whether some object of the step is neither static nor kinematic
