@@ -80,6 +80,7 @@ struct StepRoster {
             if (p) known.push_back(p), p->rosterSlot = -1;
         owners.assign(static_cast<size_t>(bodies.size()), nullptr);
         busy.assign((owners.size() + 63) / 64, ~uint64_t(0));
+        if (owners.size() % 64) busy.back() = (uint64_t(1) << (owners.size() % 64)) - 1;  // no slot past the end
         newcomer = busy;
         for (BodyProxy* p : known) {
             const int at = bodies.findLinearSearch(btRigidBody::upcast(p->object));
@@ -589,6 +590,7 @@ public:
         for (size_t word = 0; word < _roster.busy.size(); ++word) {
             for (uint64_t bits = _roster.busy[word]; bits != 0; bits &= bits - 1) {
                 const int i = static_cast<int>(word * 64) + __builtin_ctzll(bits);
+                if (i >= count) break;
                 btRigidBody* body = bodies[i];
                 if (!body) continue;
                 const int state = body->getActivationState();

@@ -233,6 +233,9 @@ struct HandWorld {
         bool inWorld = false;
     };
     std::vector<std::unique_ptr<Piece>> pieces;  // outlive the world, which takes them out as it goes
+    // A body put in straight through Bullet's own call, behind the back of the step's bookkeeping.
+    std::unique_ptr<btCollisionShape> strayShape;
+    std::unique_ptr<btRigidBody> stray;
     BulletWorld bullet;
     std::mt19937 rng;
 
@@ -320,6 +323,14 @@ struct HandWorld {
     void step(int frame) {
         for (auto& p : pieces) act(*p, kDeeds[std::uniform_int_distribution<size_t>(0, std::size(kDeeds) - 1)(rng)]);
         if (frame == 40) addPiece(true);  // lands in the list behind bodies that left and came back
+        if (frame == 60) {
+            strayShape = std::make_unique<btSphereShape>(0.3f);
+            btVector3 inertia;
+            strayShape->calculateLocalInertia(2, inertia);
+            stray = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(2, nullptr, strayShape.get(), inertia));
+            stray->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.5f, 3, 0.2f)));
+            bullet.dynamics().btDiscreteDynamicsWorld::addRigidBody(stray.get());
+        }
         bullet.step(1.0f / 60.0f);
     }
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
@@ -349,6 +360,10 @@ struct HandWorld {
             bits(bullet.velocityAtStepStart(b));
             out << '\n';
         }
+        if (stray) {
+            bits(stray->getWorldTransform().getOrigin());
+            bits(stray->getLinearVelocity());
+        }
         return out.str();
     }
 };
@@ -359,7 +374,7 @@ class HandMoves : public ::testing::TestWithParam<uint32_t> {};
 
 // Bodies that wait for their poses, are woken by a look, moved by hand, leave the world and come
 // back (so that Bullet moves the last of its list into their place), change kind and are pushed,
-// in every order a few seeds give.
+// in every order a few seeds give; and one body put in behind the bookkeeping's back.
 TEST_P(HandMoves, BodiesWaitingWokenAndReshuffledComeOutAsThroughBulletsOwnPasses) {
     HandWorld own(false, GetParam());
     HandWorld quick(true, GetParam());
