@@ -33,6 +33,10 @@ bool Canvas::isRoot() const {
     return true;
 }
 
+uint64_t Canvas::Census::taken = 0;
+Canvas::Census::Census() { ++taken; }
+Canvas::Census::~Census() { ++taken; }
+
 bool Canvas::rootAsLastSeen() {
     const Transform* t = transform().parent();
     if (_aboveInCensus == Census::taken) {

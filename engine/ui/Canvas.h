@@ -74,11 +74,11 @@ private:
     bool rootAsLastSeen();
     // Counts every canvas made and freed, in any world.
     struct Census {
-        Census() { ++taken; }
+        Census();
         Census(const Census&) = delete;
         Census& operator=(const Census&) = delete;
-        ~Census() { ++taken; }
-        static inline uint64_t taken = 0;
+        ~Census();
+        static uint64_t taken;
     };
     Census _census;
     Handle<Component> _inViewOwner;
