@@ -92,26 +92,30 @@ struct PhysicsWorld::Impl {
     struct BodyMove {
         Transform* transform = nullptr;
         BodyProxy* proxy = nullptr;
+        // For a transform whose only body this is (see Watch): its Watch's epoch and parent.
+        uint64_t epoch = ~uint64_t(0);
+        const Transform* parent = nullptr;
         uint32_t version = ~0u;  // transform version last pushed or read
-        int layer = 0;           // the object's layer when the body was built
-        bool inWorld = false;    // as RigidbodyBody::inWorld
-        bool kinematic = false;  // as built
-        bool pinned = false;     // kinematic, with a joint to a simulated body: the solver reads its pose
+        int8_t layer = 0;        // the object's layer when the body was built
+        bool inWorld : 1 = false;    // as RigidbodyBody::inWorld
+        bool kinematic : 1 = false;  // as built
+        bool pinned : 1 = false;     // kinematic, with a joint to a simulated body: the solver reads its pose
         // Its object's layer may have changed while it was out of Bullet: looked at when it next moves.
-        bool layerUnseen = false;
+        bool layerUnseen : 1 = false;
     };
     struct ColliderMove {
         Transform* transform = nullptr;
         BodyProxy* proxy = nullptr;
         const Transform* parent = nullptr;  // as of the last resolved attachment
         Vector3 scale{1.0f};                // the world scale the shape was built for
+        uint64_t epoch = ~uint64_t(0);      // for a transform whose only collider this is: its Watch's
         uint32_t version = ~0u;             // transform version last pushed or read
-        int layer = 0;                      // the object's layer when the shape was built
-        bool inWorld = false;               // as ColliderBody::inWorld (its own object is in Bullet)
-        bool compounded = false;            // as ColliderBody::compounded
+        int8_t layer = 0;                   // the object's layer when the shape was built
+        bool inWorld : 1 = false;           // as ColliderBody::inWorld (its own object is in Bullet)
+        bool compounded : 1 = false;        // as ColliderBody::compounded
         // Worked out when its own object entered Bullet, and valid while it stays there:
-        bool mayDefer = false;  // its moves may wait for their exact place (mayDeferCollider)
-        bool riding = false;    // it has a rigid body without being part of its shape
+        bool mayDefer : 1 = false;  // its moves may wait for their exact place (mayDeferCollider)
+        bool riding : 1 = false;    // it has a rigid body without being part of its shape
     };
     std::vector<BodyMove> bodyMoves;
     std::vector<ColliderMove> colliderMoves;
@@ -153,6 +157,14 @@ struct PhysicsWorld::Impl {
     // object changed layer since, and the layers noted are all still right.
     uint64_t layerStamp = ~uint64_t(0);
 
+    // A transform's change tag is its Watch, or, when all a move of it can concern is one
+    // body (with parts of its shape) or one loose collider, that record's slot, so that a pass
+    // reads the record it handles anyway instead of the Watch: the slot shifted two bits up,
+    // with 1 for a body and 3 for a collider (a Watch's address has its low bits clear). The
+    // record then holds the Watch's epoch (and, for a body, its parent).
+    static constexpr uintptr_t kLoneBody = 1, kLoneCollider = 3;
+    static void* loneTag(uint32_t slot, uintptr_t kind) { return reinterpret_cast<void*>((uintptr_t(slot) << 2) | kind); }
+
     void watch(Transform& t, Collider* c, Rigidbody* b) {
         auto& w = watched[&t];
         if (!w) w = std::make_unique<Watch>();
@@ -166,11 +178,24 @@ struct PhysicsWorld::Impl {
         Watch& w = *it->second;
         if (c) std::erase(w.colliders, c);
         if (b) std::erase(w.bodies, b);
-        if (!w.colliders.empty() || !w.bodies.empty()) return;
+        if (!w.colliders.empty() || !w.bodies.empty()) {
+            t.setChangeList(&moved, &w);  // not a slot that may be about to go
+            return;
+        }
         t.setChangeList(nullptr);
         watched.erase(it);
     }
-    void split(Watch& w, const Transform& t) {
+    // After the slots from `from` on moved down by one: lone records' tags follow.
+    void slotsMoved(uint32_t from, bool bodies) {
+        const uintptr_t kind = bodies ? kLoneBody : kLoneCollider;
+        const size_t n = bodies ? bodyMoves.size() : colliderMoves.size();
+        for (size_t i = from; i < n; ++i) {
+            Transform& t = bodies ? *bodyMoves[i].transform : *colliderMoves[i].transform;
+            if (t.changeTag() == loneTag(static_cast<uint32_t>(i + 1), kind))
+                t.setChangeList(&moved, loneTag(static_cast<uint32_t>(i), kind));
+        }
+    }
+    void split(Watch& w, Transform& t) {
         w.epoch = structureEpoch;
         w.layer = t.gameObject().layer();
         w.parent = t.parent();
@@ -190,6 +215,17 @@ struct PhysicsWorld::Impl {
         w.moreSlots.clear();
         if (slots.size() <= Watch::kInline) std::copy(slots.begin(), slots.end(), w.inlineSlots);
         else w.moreSlots = std::move(slots);
+        void* tag = &w;
+        if (w.bodyCount == 1 && w.looseCount == 0) {
+            BodyMove& m = bodyMoves[w.slots()[0]];
+            m.epoch = w.epoch;
+            m.parent = w.parent;
+            tag = loneTag(w.slots()[0], kLoneBody);
+        } else if (w.bodyCount == 0 && w.looseCount == 1 && w.partCount == 0) {
+            colliderMoves[w.slots()[0]].epoch = w.epoch;
+            tag = loneTag(w.slots()[0], kLoneCollider);
+        }
+        t.setChangeList(&moved, tag);
     }
     static void mark(std::vector<uint64_t>& bits, uint32_t slot) { bits[slot >> 6] |= uint64_t(1) << (slot & 63); }
     // Marks the slots the listed transforms concern: their bodies, their loose colliders and,
@@ -200,8 +236,25 @@ struct PhysicsWorld::Impl {
         movedColliderBits.resize((colliderMoves.size() + 63) / 64);
         for (Transform* t : moved) {
             if (drain) t->clearListed();
-            auto* w = static_cast<Watch*>(t->changeTag());
-            if (!w) continue;
+            const auto tag = reinterpret_cast<uintptr_t>(t->changeTag());
+            if (!tag) continue;
+            Watch* w = reinterpret_cast<Watch*>(tag);
+            if (tag & 1) {
+                const auto slot = static_cast<uint32_t>(tag >> 2);
+                if ((tag & 3) == kLoneCollider) {
+                    if (colliderMoves[slot].epoch == structureEpoch) {
+                        mark(movedColliderBits, slot);
+                        continue;
+                    }
+                } else {
+                    const BodyMove& m = bodyMoves[slot];
+                    if (m.epoch == structureEpoch && !(parts && (layers || t->parent() != m.parent))) {
+                        mark(movedBodyBits, slot);
+                        continue;
+                    }
+                }
+                w = watched.find(t)->second.get();
+            }
             if (w->epoch != structureEpoch) split(*w, *t);
             const uint32_t* s = w->slots();
             for (const uint32_t* end = s + w->bodyCount; s != end; ++s) mark(movedBodyBits, *s);
@@ -248,6 +301,7 @@ PhysicsWorld::PhysicsWorld(World& world)
 
 PhysicsWorld::~PhysicsWorld() {
     for (auto& [t, w] : _impl->watched) t->setChangeList(nullptr);
+    _impl->watched.clear();
     for (Joint* j : _joints) removeJoint(*j);
     for (Rigidbody* b : _bodies) removeBody(*b);
     for (Collider* c : _colliders) removeCollider(*c);
@@ -322,6 +376,7 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
     _colliders.erase(_colliders.begin() + cb.slot);
     _impl->colliderMoves.erase(_impl->colliderMoves.begin() + cb.slot);
     for (size_t i = cb.slot; i < _colliders.size(); ++i) _colliders[i]->_body->slot = static_cast<uint32_t>(i);
+    _impl->slotsMoved(cb.slot, false);
 }
 
 void PhysicsWorld::colliderChanged(Collider& c) {
@@ -368,6 +423,7 @@ void PhysicsWorld::bodyLive(Rigidbody& b, bool live) {
     _bodies.erase(_bodies.begin() + rb.slot);
     _impl->bodyMoves.erase(_impl->bodyMoves.begin() + rb.slot);
     for (size_t i = rb.slot; i < _bodies.size(); ++i) _bodies[i]->_body->slot = static_cast<uint32_t>(i);
+    _impl->slotsMoved(rb.slot, true);
 }
 
 void PhysicsWorld::bodyChanged(Rigidbody& b) {
