@@ -242,11 +242,11 @@ struct PhysicsWorld::Impl {
             if (tag & 1) {
                 const auto slot = static_cast<uint32_t>(tag >> 2);
                 if ((tag & 3) == kLoneCollider) {
-                    if (colliderMoves[slot].epoch == structureEpoch) {
+                    if (slot < colliderMoves.size() && colliderMoves[slot].epoch == structureEpoch) {
                         mark(movedColliderBits, slot);
                         continue;
                     }
-                } else {
+                } else if (slot < bodyMoves.size()) {
                     const BodyMove& m = bodyMoves[slot];
                     if (m.epoch == structureEpoch && !(parts && (layers || t->parent() != m.parent))) {
                         mark(movedBodyBits, slot);

@@ -85,6 +85,14 @@ const Case kCases[] = {
     {"ABoneTakenOutOfTheMiddle",
      [](Row& r) { r.bones[1]->setActive(false); },
      true, [](const Row& r, const GameObject& o) { return &o == r.bones[1] ? -1 : o.layer(); }},
+    // The bones after it move on their own, the last first: each must be moved, not a neighbour.
+    {"ABoneTakenOutOfTheMiddleAndTheOthersMovedLastFirst",
+     [](Row& r) {
+         r.bones[1]->setActive(false);
+         for (int i = kBones - 1; i >= 2; --i)
+             r.bones[i]->transform().setLocalPosition({0.6f * static_cast<float>(i), 0.4f, 0.0f});
+     },
+     false, [](const Row& r, const GameObject& o) { return &o == r.bones[1] ? -1 : o.layer(); }},
     {"ABodyTakenOutOfTheMiddleLeavingItsCollider",
      [](Row& r) { r.world.destroy(r.bones[1]->getComponent<Rigidbody>()); }, true, layerNow},
     {"AColliderTakenOutOfTheMiddleAndAnotherChangingLayer",
