@@ -171,3 +171,40 @@ TEST(MovedBookkeepingWorlds, ALayerChangeIsSeenAfterAnotherWorldStepped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bone whose moves concerned only its body gets a trigger of its own, which must follow it,
+// and loses it again, after which its body must still be pushed.
+TEST(MovedBookkeepingWorlds, ABoneGainingAndLosingATriggerKeepsBothWhereItIs) {
+    Row r;
+    for (int i = 0; i < 10; ++i) {
+        r.slide();
+        r.step();
+    }
+    GameObject* bone = r.bones[2];
+    auto* trigger = bone->addComponent<SphereCollider>();
+    trigger->setRadius(0.4f);
+    trigger->setIsTrigger(true);
+    auto triggerNear = [&] {
+        const Vector3 above = bone->transform().position() + Vector3(0, 0.3f, 0);
+        for (Collider* c : r.physics->overlapSphere(above, 0.02f, LayerMask::everything(), QueryTriggerInteraction::Collide))
+            if (c == trigger) return true;
+        return false;
+    };
+    for (int i = 0; i < 10; ++i) {
+        r.slide();
+        r.step();
+        EXPECT_TRUE(triggerNear()) << i;
+        EXPECT_TRUE(r.seen(*bone, ~0u)) << i;
+    }
+    trigger->setEnabled(false);
+    for (int i = 0; i < 10; ++i) {
+        r.slide();
+        r.step();
+        EXPECT_FALSE(triggerNear()) << i;
+        EXPECT_TRUE(r.seen(*bone, ~0u)) << i;
+    }
+}
+
+}  // namespace
