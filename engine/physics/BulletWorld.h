@@ -32,11 +32,15 @@ struct ShapePart {
 };
 
 // One Bullet collision object (a static shape, a trigger, a rigid body with its colliders).
-struct alignas(64) BodyProxy {
+struct BodyProxy {
     // Where code last put the object (see BulletWorld::place). A moving object put where its
     // broadphase box still covers it is left where Bullet had it until something looks at it
     // or may touch it (BulletWorld::fresh); its place is then `frame` carried to the pending
-    // pose.
+    // pose. These come first: they are what a step's moves read. The box is the tree's grown
+    // one, read back after each change; the reach is the shape's bounds (with Bullet's contact
+    // margin) in the frame of what code moves, which tells cheaply whether a pose stays inside.
+    btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
+    btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
     btQuaternion pendingRotation = btQuaternion::getIdentity();
     btVector3 pendingPosition{0, 0, 0};
     // A pose known to be covered, and how far the object's bounds may go from where they are
@@ -45,23 +49,16 @@ struct alignas(64) BodyProxy {
     // what code moves turns the change of the quaternion into a distance.
     btQuaternion anchorRotation = btQuaternion::getIdentity();
     btVector3 anchorPosition{0, 0, 0};
-    // (A new line.) The pending and anchored poses and these are all a step's move of an
-    // animated bone reads and writes when its pose is told covered: two lines.
     btVector3 roomBelow{0, 0, 0}, roomAbove{0, 0, 0};
-    btScalar turnReach = 0;
     bool anchored = false;
+    btScalar turnReach = 0;
+    const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
     bool fatKnown = false;
     bool deferred = false;  // waiting for fresh() (the object carries the mark too)
-    bool moving = false;    // has a rigid body, a character controller or a mover above it
+
+    bool moving = false;  // has a rigid body, a character controller or a mover above it
     bool trigger = false;
     btCollisionObject* object = nullptr;
-    const btTransform* frame = nullptr;  // the Bullet object's frame in that of what code moves
-    // The box is the tree's grown one, read back after each change; the reach is the shape's
-    // bounds (with Bullet's contact margin) in the frame of what code moves, which tells
-    // cheaply whether a pose stays inside.
-    btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
-    btVector3 reachCentre{0, 0, 0}, reachHalf{0, 0, 0};
-
     uint32_t layerBits = 0;     // union of the parts' layers
     uint32_t collidesWith = 0;  // union of the layer-matrix rows of those layers
     std::vector<ShapePart*> parts;  // by compound child index; a single entry for a plain shape
