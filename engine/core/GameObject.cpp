@@ -19,8 +19,6 @@ GameObject::GameObject(World& world, std::string name) : _world(&world), _name(s
 
 GameObject::~GameObject() = default;
 
-uint64_t GameObject::layerChanges() { return g_layerChanges.load(std::memory_order_relaxed); }
-
 void GameObject::setLayer(int layer) {
     const int next = (layer >= 0 && layer < 32) ? layer : 0;
     if (next == _layer) return;
@@ -28,6 +26,8 @@ void GameObject::setLayer(int layer) {
     g_layerChanges.fetch_add(1, std::memory_order_relaxed);
     if (_transform) _transform->noteChange();
 }
+
+uint64_t GameObject::layerChanges() { return g_layerChanges.load(std::memory_order_relaxed); }
 
 GameObject* GameObject::parentObject() const {
     Transform* p = _transform->parent();
