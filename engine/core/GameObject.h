@@ -30,6 +30,9 @@ public:
     bool compareTag(std::string_view tag) const { return _tag == tag; }
     int layer() const { return _layer; }
     void setLayer(int layer);
+    // Counts every change of any object's layer: a system that keeps the layers of many
+    // objects can tell at once that none of them changed.
+    static uint64_t layerChanges();
 
     bool activeSelf() const { return _activeSelf; }
     bool activeInHierarchy() const { return _activeInHierarchy; }
