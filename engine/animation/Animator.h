@@ -201,8 +201,12 @@ private:
     std::vector<std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>>> _stateBehaviours;
     std::vector<StateMachineBehaviour*> _allBehaviours;
     std::vector<Handle<Transform>> _bones;  // per controller bone
-    std::vector<Transform*> _boneTargets;   // the bones that are still there, for one pass's writing
-    std::vector<BonePose> _rest;
+    // The bones that are still there, as the pose writing wants them: found again through the
+    // handles only after an object was destroyed somewhere (or at a rebind).
+    std::vector<Transform*> _boneTargets;
+    uint64_t _boneTargetsFor = 0;  // GameObject::destroyedCount() when found; 0 after a rebind
+    // Shared by every animator whose rest pose is the same to the bit (a crowd of one rig).
+    std::shared_ptr<const std::vector<BonePose>> _rest;
     std::array<Handle<Transform>, kHumanBoneCount> _humanBones{};
     // The object's forward as seen in the head's and the chest's frames at bind time: the way
     // they face, whatever their own axes are.
@@ -227,7 +231,6 @@ private:
         Vector3 scale;
     };
     std::vector<HeldBone> _heldPose;
-    mutable const MainView* _view = nullptr;
     // The root-motion or look-at callbacks of the pass, kept to spare an allocation per pass.
     std::vector<Handle<Behaviour>> _callees;
     bool _holdingPose = false;

@@ -25,12 +25,14 @@ class PoseBlender {
 public:
     // Starts a pass from the rest pose, no root motion and the driven parameters' defaults.
     // Without `bones` the pass works out only the root motion and the curves (pose() is then
-    // left as it was).
+    // not to be read).
     void begin(const AnimatorController& controller, const std::vector<BonePose>& rest, bool bones = true);
     void addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
                   const std::vector<WeightedClip>& clips);
 
-    const std::vector<BonePose>& pose() const { return _pose; }
+    // Valid until another blender on this thread begins a pass: the pose is written into the
+    // bones straight away, so a crowd of animators shares one buffer that stays in the cache.
+    const std::vector<BonePose>& pose() const;
     const RootPose& rootMotion() const { return _root; }
     // Per entry of controller.drivenParameters.
     const std::vector<float>& curveValues() const { return _curves; }
@@ -47,19 +49,23 @@ private:
     void addAdditive(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
                      const std::vector<WeightedClip>& clips);
 
-    std::vector<BonePose> _pose;
+    // The pass's scratch buffers, shared by the blenders of a thread.
+    struct Scratch;
+    static Scratch& scratch();
+    std::vector<BonePose>* _pose = nullptr;
     bool _bones = true;
     RootPose _root;
     std::vector<float> _curves;
-    // Per-layer accumulators, kept to avoid allocating every pass.
+    // Per-layer accumulators, in the scratch buffers.
     struct BoneSum {
         Vector3 position{0.0f};
         Vector3 scale{0.0f};
         glm::vec4 rotation{0.0f};
         float positionWeight = 0.0f, rotationWeight = 0.0f, scaleWeight = 0.0f;
     };
-    std::vector<BoneSum> _sums;
-    std::vector<float> _curveSum, _curveWeight;
+    std::vector<BoneSum>* _sums = nullptr;
+    std::vector<float>* _curveSum = nullptr;
+    std::vector<float>* _curveWeight = nullptr;
     // Per clip of the controller, from _clipCursors[clip]: three cursors per track (position,
     // rotation, scale), then one per curve.
     const AnimatorController* _cursorsFor = nullptr;
