@@ -166,7 +166,8 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
     Vector3 rootPosition(0.0f);
     float clipWeight = 0.0f;
     // One track's share of its bone's sums, the reference being the bone's pose beneath.
-    auto addTrack = [](BoneSum& sum, const BoneTrack& track, uint8_t parts, KeyCursor* c, float t, float w,
+    // c: the track's position cursor; its rotation and scale cursors lie `n` and 2n further.
+    auto addTrack = [](BoneSum& sum, const BoneTrack& track, uint8_t parts, KeyCursor* c, size_t n, float t, float w,
                        const Quaternion& reference) {
         if (parts & LayerTrack::kPosition) {
             sum.position += track.position.evaluate(t, c[0]) * w;
@@ -175,15 +176,15 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
         if (parts & LayerTrack::kRotation) {
 #if defined(__SSE2__)
             Lanes rotation = lanesOf(sum.rotation);
-            accumulate(rotation, RotationLanes::evaluate(track.rotation, t, c[1]), lanesOf(reference), w);
+            accumulate(rotation, RotationLanes::evaluate(track.rotation, t, c[n]), lanesOf(reference), w);
             _mm_storeu_ps(&sum.rotation.x, rotation);
 #else
-            accumulate(sum.rotation, track.rotation.evaluate(t, c[1]), reference, w);
+            accumulate(sum.rotation, track.rotation.evaluate(t, c[n]), reference, w);
 #endif
             sum.rotationWeight += w;
         }
         if (parts & LayerTrack::kScale) {
-            sum.scale += track.scale.evaluate(t, c[2]) * w;
+            sum.scale += track.scale.evaluate(t, c[2 * n]) * w;
             sum.scaleWeight += w;
         }
     };
@@ -221,6 +222,7 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
         const float t = clip.localTime(wc.time);
         const float w = wc.weight;
         KeyCursor* cursor = cursorsOf(wc.clipIndex);
+        const size_t n = clip.tracks.size();
         if (oneByOne)
             for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks) {
                 BonePose& pose = (*_pose)[step.bone];
@@ -229,22 +231,22 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
                 if (step.parts == LayerTrack::kRotation && layerWeight * (0.0f + w) >= 1.0f) {
                     const Lanes here = lanesOf(pose.rotation);
                     Lanes total = _mm_setzero_ps();
-                    accumulate(total, RotationLanes::evaluate(clip.tracks[step.track].rotation, t, cursor[3 * step.track + 1]),
+                    accumulate(total, RotationLanes::evaluate(clip.tracks[step.track].rotation, t, cursor[n + step.track]),
                                here, w);
                     _mm_storeu_ps(&pose.rotation.x, wholeWayTo(total, here));
                     continue;
                 }
 #endif
                 BoneSum sum;
-                addTrack(sum, clip.tracks[step.track], step.parts, cursor + 3 * step.track, t, w, pose.rotation);
+                addTrack(sum, clip.tracks[step.track], step.parts, cursor + step.track, n, t, w, pose.rotation);
                 finishBone(pose, sum);
             }
         else if (_bones)
             for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks)
-                addTrack((*_sums)[step.bone], clip.tracks[step.track], step.parts, cursor + 3 * step.track, t, w,
+                addTrack((*_sums)[step.bone], clip.tracks[step.track], step.parts, cursor + step.track, n, t, w,
                          (*_pose)[step.bone].rotation);
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
-        KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
+        KeyCursor* curveCursor = cursor + 3 * n;
         for (size_t i = 0; i < clip.curves.size(); ++i) {
             if (slots[i] < 0) continue;
             (*_curveSum)[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * wc.weight;
@@ -282,23 +284,24 @@ void PoseBlender::addAdditive(const AnimatorController& controller, const Animat
         const float t = clip.localTime(wc.time);
         const float w = wc.weight * layerWeight;
         KeyCursor* cursor = cursorsOf(wc.clipIndex);
-        for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
+        const size_t n = clip.tracks.size();
+        for (size_t i = 0; _bones && i < n; ++i) {
             auto b = static_cast<size_t>(bones[i]);
             if (!layer.boneInMask[b]) continue;
             const BoneTrack& track = clip.tracks[i];
-            KeyCursor* c = cursor + 3 * i;
+            KeyCursor* c = cursor + i;
             if (!track.position.empty())
                 (*_pose)[b].position += (track.position.evaluate(t, c[0]) - track.position.keys.front().value) * w;
             if (!track.scale.empty())
-                (*_pose)[b].scale += (track.scale.evaluate(t, c[2]) - track.scale.keys.front().value) * w;
+                (*_pose)[b].scale += (track.scale.evaluate(t, c[2 * n]) - track.scale.keys.front().value) * w;
             if (!track.rotation.empty()) {
                 Quaternion reference = track.rotation.keys.front().value;
-                Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t, c[1]);
+                Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t, c[n]);
                 (*_pose)[b].rotation = glm::normalize((*_pose)[b].rotation * scaled(delta, w));
             }
         }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
-        KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
+        KeyCursor* curveCursor = cursor + 3 * n;
         for (size_t i = 0; i < clip.curves.size(); ++i)
             if (slots[i] >= 0)
                 _curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * w;

@@ -66,8 +66,9 @@ private:
     std::vector<BoneSum>* _sums = nullptr;
     std::vector<float>* _curveSum = nullptr;
     std::vector<float>* _curveWeight = nullptr;
-    // Per clip of the controller, from _clipCursors[clip]: three cursors per track (position,
-    // rotation, scale), then one per curve.
+    // Per clip of the controller, from _clipCursors[clip]: a cursor per track for positions,
+    // then one per track for rotations, then for scales, then one per curve (a pass over the
+    // usual rotation-only tracks reads their cursors side by side).
     const AnimatorController* _cursorsFor = nullptr;
     std::vector<size_t> _clipCursors;
     std::vector<KeyCursor> _cursors;
