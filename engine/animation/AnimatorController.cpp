@@ -81,6 +81,12 @@ void AnimatorController::finish() {
             clipTrackBones[c].push_back(bone);
         }
     }
+    clipCursorStart.clear();
+    cursorCount = 0;
+    for (const ClipPtr& clip : clips) {
+        clipCursorStart.push_back(static_cast<uint32_t>(cursorCount));
+        cursorCount += clip->tracks.size() * 3 + clip->curves.size();
+    }
     boneScaled.assign(bones.size(), 0);
     for (size_t c = 0; c < clips.size(); ++c)
         for (size_t i = 0; i < clips[c]->tracks.size(); ++i)

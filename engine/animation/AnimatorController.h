@@ -122,6 +122,10 @@ public:
     std::vector<int> drivenParameters;
     std::vector<std::vector<int>> clipCurveSlots;
     std::vector<LayerClipTracks> layerClipTracks;  // per layer, per clip
+    // Where each clip's key cursors start in an animator's cursor list (three per track, then
+    // one per curve), and how long the list is: the same for every animator of the controller.
+    std::vector<uint32_t> clipCursorStart;
+    size_t cursorCount = 0;
     const LayerClipTracks& tracksOf(int layer, int clip) const {
         return layerClipTracks[static_cast<size_t>(layer) * clips.size() + static_cast<size_t>(clip)];
     }

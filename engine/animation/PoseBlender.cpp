@@ -88,17 +88,44 @@ struct RotationLanes {
     static Lanes evaluate(const RotationCurve& curve, float time, KeyCursor& cursor) {
         const size_t n = curve.keys.size();
         if (n == 0) return lanesOf(math::identity());
-        float t;
-        const size_t i = detail::findSegment(curve.keys, time, t, cursor);
-        if (t == 0.0f) return lanesOf(curve.keys[i].value);
-        if (curve._segmentKeys != n) return lanesOf(curve.blendUnprepared(i, t));
-        const RotationCurve::Segment& s = curve._segments.data()[i];
+        if (curve._segmentKeys != n || n < 2) {
+            float t;
+            const size_t i = detail::findSegment(curve.keys, time, t, cursor);
+            if (t == 0.0f) return lanesOf(curve.keys[i].value);
+            return lanesOf(curve.blendUnprepared(i, t));
+        }
+        // detail::findSegment's steps (the same comparisons of the same times, so the same
+        // segment and factor) on the segments, which hold the keys' times: inside the keys a
+        // lookup reads one segment.
+        if (time <= curve._firstTime) return lanesOf(curve.keys.front().value);
+        if (time >= curve._lastTime) return lanesOf(curve.keys.back().value);
+        const RotationCurve::Segment* segments = curve._segments.data();
+        constexpr size_t kSteps = 8;
+        size_t lo = cursor;
+        if (lo + 1 < n && segments[lo].start <= time) {
+            size_t steps = 0;
+            while (!(time < segments[lo].end) && steps < kSteps) {
+                ++lo;
+                ++steps;
+            }
+            if (!(time < segments[lo].end)) {
+                float unused;
+                lo = detail::findSegment(curve.keys, time, unused);
+            }
+        } else {
+            float unused;
+            lo = detail::findSegment(curve.keys, time, unused);
+        }
+        cursor = static_cast<KeyCursor>(lo);
+        const RotationCurve::Segment& s = segments[lo];
+        float t = s.span > 0.0f ? (time - s.start) / s.span : 0.0f;
+        if (t == 0.0f) return lanesOf(s.from);
         t = std::clamp(t, 0.0f, 1.0f);
         if (s.linear)  // glm::mix of each component: x * (1 - t) + z * t
-            return normalizeQuat(_mm_add_ps(_mm_mul_ps(lanesOf(curve.keys[i].value), splat(1.0f - t)),
+            return normalizeQuat(_mm_add_ps(_mm_mul_ps(lanesOf(s.from), splat(1.0f - t)),
                                             _mm_mul_ps(lanesOf(s.to), splat(t))));
         const float a = std::sin((1.0f - t) * s.angle), b = std::sin(t * s.angle);
-        const Lanes r = _mm_div_ps(_mm_add_ps(_mm_mul_ps(lanesOf(curve.keys[i].value), splat(a)),
+        const Lanes r = _mm_div_ps(_mm_add_ps(_mm_mul_ps(lanesOf(s.from), splat(a)),
                                               _mm_mul_ps(lanesOf(s.to), splat(b))),
                                    splat(s.sinAngle));
         return normalizeQuat(r);
@@ -107,13 +134,7 @@ struct RotationLanes {
 #endif
 
 void PoseBlender::prepareCursors(const AnimatorController& controller) {
-    _clipCursors.clear();
-    size_t count = 0;
-    for (const ClipPtr& clip : controller.clips) {
-        _clipCursors.push_back(count);
-        count += clip->tracks.size() * 3 + clip->curves.size();
-    }
-    _cursors.assign(count, 0);
+    _cursors.assign(controller.cursorCount, 0);
     _rootMemos.assign(controller.clips.size(), {});
     _cursorsFor = &controller;
 }
@@ -221,7 +242,7 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
         const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
         const float w = wc.weight;
-        KeyCursor* cursor = cursorsOf(wc.clipIndex);
+        KeyCursor* cursor = cursorsOf(controller, wc.clipIndex);
         const size_t n = clip.tracks.size();
         if (oneByOne)
             for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks) {
@@ -283,7 +304,7 @@ void PoseBlender::addAdditive(const AnimatorController& controller, const Animat
         const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
         const float w = wc.weight * layerWeight;
-        KeyCursor* cursor = cursorsOf(wc.clipIndex);
+        KeyCursor* cursor = cursorsOf(controller, wc.clipIndex);
         const size_t n = clip.tracks.size();
         for (size_t i = 0; _bones && i < n; ++i) {
             auto b = static_cast<size_t>(bones[i]);

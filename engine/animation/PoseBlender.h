@@ -42,7 +42,9 @@ public:
 
 private:
     void prepareCursors(const AnimatorController& controller);
-    KeyCursor* cursorsOf(int clipIndex) { return _cursors.data() + _clipCursors[static_cast<size_t>(clipIndex)]; }
+    KeyCursor* cursorsOf(const AnimatorController& controller, int clipIndex) {
+        return _cursors.data() + controller.clipCursorStart[static_cast<size_t>(clipIndex)];
+    }
 
     void addOverride(const AnimatorController& controller, int layerIndex, float layerWeight,
                      const std::vector<WeightedClip>& clips);
@@ -66,11 +68,10 @@ private:
     std::vector<BoneSum>* _sums = nullptr;
     std::vector<float>* _curveSum = nullptr;
     std::vector<float>* _curveWeight = nullptr;
-    // Per clip of the controller, from _clipCursors[clip]: a cursor per track for positions,
+    // Per clip of the controller, from its clipCursorStart[clip]: a cursor per track for positions,
     // then one per track for rotations, then for scales, then one per curve (a pass over the
     // usual rotation-only tracks reads their cursors side by side).
     const AnimatorController* _cursorsFor = nullptr;
-    std::vector<size_t> _clipCursors;
     std::vector<KeyCursor> _cursors;
     std::vector<RootMotionMemo> _rootMemos;  // per clip
 };
