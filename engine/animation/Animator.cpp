@@ -37,6 +37,8 @@ void Animator::setRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
         _swapAfterPass = true;
         return;
     }
+    // The states being left are reported with the controller they were entered with.
+    if (_bound && !_layers.empty()) stopLayers();
     _controller = std::move(controller);
     if (awoken()) bind();
 }

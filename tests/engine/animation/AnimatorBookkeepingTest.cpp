@@ -147,6 +147,52 @@ TEST(RestPose, AnimatorsOfDifferentRigsInOneWorldPoseAsAlone) {
     }
 }
 
+// --- swapping the controller ---
+
+// Records the state it is told it leaves.
+class ExitNamer : public zz::StateMachineBehaviour {
+    ZZ_COMPONENT(ExitNamer, zz::StateMachineBehaviour)
+    void onStateExit(zz::Animator&, const zz::AnimatorStateInfo& info, int layer) override {
+        exits.push_back({info.fullPathHash, layer});
+    }
+    static inline std::vector<std::pair<int32_t, int>> exits;
+};
+ZZ_DEFINE_COMPONENT(ExitNamer) {}
+
+std::shared_ptr<zz::AnimatorController> twoLayers(const std::string& upperPrefix) {
+    return controllerFrom(R"({"layers": [
+      {"name": "Base Layer", "states": [{"name": "Walk", "clip": "animation/test/walk.clip.json"}]},
+      {"name": "Upper", "defaultState": ")" + upperPrefix + R"(1", "states": [
+        {"name": ")" + upperPrefix + R"(0", "clip": "animation/test/idle.clip.json"},
+        {"name": ")" + upperPrefix + R"(1", "clip": "animation/test/attack.clip.json",
+         "behaviours": [{"type": "ExitNamer"}]}]}]})");
+}
+
+// The states being left are those of the controller they were entered with, whatever the
+// new one names its states or however many layers it has.
+TEST(ControllerSwap, TheStatesLeftAreReportedAsTheOldControllersStates) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<zz::AnimatorController>()> next;
+    };
+    const Case cases[] = {
+        {"same layers, other names", [] { return twoLayers("V"); }},
+        {"fewer layers", [] { return walking(); }},
+        {"none", [] { return std::shared_ptr<zz::AnimatorController>(); }},
+    };
+    for (const Case& c : cases) {
+        Rig rig(twoLayers("U"));
+        rig.frames(2, 0.1f);
+        ExitNamer::exits.clear();
+        rig.animator->setRuntimeAnimatorController(c.next());
+        ASSERT_EQ(ExitNamer::exits.size(), 1u) << c.name;
+        EXPECT_EQ(ExitNamer::exits[0].first, zz::Animator::stringToHash("Upper.U1")) << c.name;
+        EXPECT_EQ(ExitNamer::exits[0].second, 1) << c.name;
+        rig.frames(2, 0.1f);
+        EXPECT_EQ(ExitNamer::exits.size(), 1u) << c.name << ": left twice";
+    }
+}
+
 // --- the components called back ---
 
 // Counts its root-motion and look-at callbacks into a shared log under its label, and may
