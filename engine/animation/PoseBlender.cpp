@@ -142,7 +142,7 @@ void PoseBlender::prepareCursors(const AnimatorController& controller) {
 struct PoseBlender::Scratch {
     std::vector<BonePose> pose;
     std::vector<BoneSum> sums;
-    std::vector<float> curveSum, curveWeight;
+    std::vector<float> curves, curveSum, curveWeight;
 };
 
 PoseBlender::Scratch& PoseBlender::scratch() {
@@ -152,29 +152,31 @@ PoseBlender::Scratch& PoseBlender::scratch() {
 
 const std::vector<BonePose>& PoseBlender::pose() const {
     static const std::vector<BonePose> none;
-    return _pose ? *_pose : none;
+    return _scratch ? _scratch->pose : none;
+}
+
+const std::vector<float>& PoseBlender::curveValues() const {
+    static const std::vector<float> none;
+    return _scratch ? _scratch->curves : none;
 }
 
 void PoseBlender::begin(const AnimatorController& controller, const std::vector<BonePose>& rest, bool bones) {
     if (_cursorsFor != &controller) prepareCursors(controller);
     Scratch& s = scratch();
-    _pose = &s.pose;
-    _sums = &s.sums;
-    _curveSum = &s.curveSum;
-    _curveWeight = &s.curveWeight;
+    _scratch = &s;
     _bones = bones;
     if (bones) s.pose.assign(rest.begin(), rest.end());
     _root = {};
-    _curves.resize(controller.drivenParameters.size());
-    for (size_t i = 0; i < _curves.size(); ++i)
-        _curves[i] = controller.parameters[static_cast<size_t>(controller.drivenParameters[i])].defaultFloat;
+    _scratch->curves.resize(controller.drivenParameters.size());
+    for (size_t i = 0; i < _scratch->curves.size(); ++i)
+        _scratch->curves[i] = controller.parameters[static_cast<size_t>(controller.drivenParameters[i])].defaultFloat;
 }
 
 void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
                            const std::vector<WeightedClip>& clips) {
     if (layerWeight <= 0.0f || clips.empty()) return;
-    _curveSum->assign(_curves.size(), 0.0f);
-    _curveWeight->assign(_curves.size(), 0.0f);
+    _scratch->curveSum.assign(_scratch->curves.size(), 0.0f);
+    _scratch->curveWeight.assign(_scratch->curves.size(), 0.0f);
     const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
     if (layer.blending == AnimatorLayerBlendingMode::Additive) addAdditive(controller, layer, layerWeight, clips);
     else addOverride(controller, layerIndex, layerWeight, clips);
@@ -237,7 +239,7 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
     // each bone's sums are that track's alone, so the bone is finished as soon as they are
     // made, with no sums kept for every bone.
     const bool oneByOne = _bones && clips.size() == 1 && controller.tracksOf(layerIndex, clips[0].clipIndex).onePerBone;
-    if (_bones && !oneByOne) _sums->assign(_pose->size(), BoneSum{});
+    if (_bones && !oneByOne) _scratch->sums.assign(_scratch->pose.size(), BoneSum{});
     for (const WeightedClip& wc : clips) {
         const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
@@ -246,7 +248,7 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
         const size_t n = clip.tracks.size();
         if (oneByOne)
             for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks) {
-                BonePose& pose = (*_pose)[step.bone];
+                BonePose& pose = _scratch->pose[step.bone];
 #if defined(__SSE2__)
                 // A rotation alone, the whole way (the usual bone): its sum and mean kept in lanes.
                 if (step.parts == LayerTrack::kRotation && layerWeight * (0.0f + w) >= 1.0f) {
@@ -264,14 +266,15 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
             }
         else if (_bones)
             for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks)
-                addTrack((*_sums)[step.bone], clip.tracks[step.track], step.parts, cursor + step.track, n, t, w,
-                         (*_pose)[step.bone].rotation);
+                addTrack(_scratch->sums[step.bone], clip.tracks[step.track], step.parts, cursor + step.track, n, t, w,
+                         _scratch->pose[step.bone].rotation);
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
         KeyCursor* curveCursor = cursor + 3 * n;
         for (size_t i = 0; i < clip.curves.size(); ++i) {
             if (slots[i] < 0) continue;
-            (*_curveSum)[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * wc.weight;
-            (*_curveWeight)[static_cast<size_t>(slots[i])] += wc.weight;
+            _scratch->curveSum[static_cast<size_t>(slots[i])] +=
+                clip.curves[i].curve.evaluate(t, curveCursor[i]) * wc.weight;
+            _scratch->curveWeight[static_cast<size_t>(slots[i])] += wc.weight;
         }
         if (layer.mask.empty()) {
             RootPose m = clip.rootMotion(wc.previousTime, wc.time, _rootMemos[static_cast<size_t>(wc.clipIndex)]);
@@ -281,10 +284,13 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
         }
     }
     if (_bones && !oneByOne)
-        for (size_t b = 0; b < _pose->size(); ++b) finishBone((*_pose)[b], (*_sums)[b]);
-    for (size_t c = 0; c < _curves.size(); ++c)
-        if ((*_curveWeight)[c] > 0.0f)
-            _curves[c] = math::lerp(_curves[c], (*_curveSum)[c] / (*_curveWeight)[c], layerWeight * (*_curveWeight)[c]);
+        for (size_t b = 0; b < _scratch->pose.size(); ++b) finishBone(_scratch->pose[b], _scratch->sums[b]);
+    std::vector<float>& curves = _scratch->curves;
+    const std::vector<float>& curveSum = _scratch->curveSum;
+    const std::vector<float>& curveWeight = _scratch->curveWeight;
+    for (size_t c = 0; c < curves.size(); ++c)
+        if (curveWeight[c] > 0.0f)
+            curves[c] = math::lerp(curves[c], curveSum[c] / curveWeight[c], layerWeight * curveWeight[c]);
     if (clipWeight > 0.0f) {
         // Clips without a root track stand still, so they count with no motion.
         float influence = layerWeight * clipWeight;
@@ -312,20 +318,20 @@ void PoseBlender::addAdditive(const AnimatorController& controller, const Animat
             const BoneTrack& track = clip.tracks[i];
             KeyCursor* c = cursor + i;
             if (!track.position.empty())
-                (*_pose)[b].position += (track.position.evaluate(t, c[0]) - track.position.keys.front().value) * w;
+                _scratch->pose[b].position += (track.position.evaluate(t, c[0]) - track.position.keys.front().value) * w;
             if (!track.scale.empty())
-                (*_pose)[b].scale += (track.scale.evaluate(t, c[2 * n]) - track.scale.keys.front().value) * w;
+                _scratch->pose[b].scale += (track.scale.evaluate(t, c[2 * n]) - track.scale.keys.front().value) * w;
             if (!track.rotation.empty()) {
                 Quaternion reference = track.rotation.keys.front().value;
                 Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t, c[n]);
-                (*_pose)[b].rotation = glm::normalize((*_pose)[b].rotation * scaled(delta, w));
+                _scratch->pose[b].rotation = glm::normalize(_scratch->pose[b].rotation * scaled(delta, w));
             }
         }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
         KeyCursor* curveCursor = cursor + 3 * n;
         for (size_t i = 0; i < clip.curves.size(); ++i)
             if (slots[i] >= 0)
-                _curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * w;
+                _scratch->curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * w;
         if (layer.mask.empty()) {
             RootPose m = clip.rootMotion(wc.previousTime, wc.time, _rootMemos[static_cast<size_t>(wc.clipIndex)]);
             rootPosition += m.position * w;

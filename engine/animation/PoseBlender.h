@@ -34,8 +34,8 @@ public:
     // bones straight away, so a crowd of animators shares one buffer that stays in the cache.
     const std::vector<BonePose>& pose() const;
     const RootPose& rootMotion() const { return _root; }
-    // Per entry of controller.drivenParameters.
-    const std::vector<float>& curveValues() const { return _curves; }
+    // Per entry of controller.drivenParameters; valid as long as pose().
+    const std::vector<float>& curveValues() const;
 
     // Forgets the key cursors, for another controller (the animator calls it when it binds).
     void forget() { _cursorsFor = nullptr; }
@@ -51,23 +51,19 @@ private:
     void addAdditive(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
                      const std::vector<WeightedClip>& clips);
 
-    // The pass's scratch buffers, shared by the blenders of a thread.
+    // The pass's pose, curve values and accumulators, shared by the blenders of a thread.
     struct Scratch;
     static Scratch& scratch();
-    std::vector<BonePose>* _pose = nullptr;
+    Scratch* _scratch = nullptr;
     bool _bones = true;
     RootPose _root;
-    std::vector<float> _curves;
-    // Per-layer accumulators, in the scratch buffers.
+    // Per-layer accumulators.
     struct BoneSum {
         Vector3 position{0.0f};
         Vector3 scale{0.0f};
         glm::vec4 rotation{0.0f};
         float positionWeight = 0.0f, rotationWeight = 0.0f, scaleWeight = 0.0f;
     };
-    std::vector<BoneSum>* _sums = nullptr;
-    std::vector<float>* _curveSum = nullptr;
-    std::vector<float>* _curveWeight = nullptr;
     // Per clip of the controller, from its clipCursorStart[clip]: a cursor per track for positions,
     // then one per track for rotations, then for scales, then one per curve (a pass over the
     // usual rotation-only tracks reads their cursors side by side).

@@ -86,7 +86,8 @@ TEST(BoneBookkeeping, ARebindFindsABoneThatReplacedADestroyedOne) {
     rig.animator->rebind();
     rig.frames(2, 0.1f);
     reference.frames(4, 0.1f);
-    EXPECT_LT(zz::math::angle(fresh->transform().localRotation(), reference.bone("LeftUpperLeg")->localRotation()), 1e-3f);
+    const Quaternion expected = reference.bone("LeftUpperLeg")->localRotation();
+    EXPECT_LT(zz::math::angle(fresh->transform().localRotation(), expected), 1e-3f);
 }
 
 // --- the rest pose ---
@@ -140,7 +141,8 @@ TEST(RestPose, AnimatorsOfDifferentRigsInOneWorldPoseAsAlone) {
         walker.frames(1, 0.07f);
         attacker.frames(1, 0.07f);
         for (const char* bone : {"LeftUpperLeg", "RightUpperLeg", "Hips", "Spine", "RightUpperArm"}) {
-            EXPECT_EQ(localOf(both.bone(bone)), localOf(walker.bone(bone))) << "walker, frame " << frame << ", " << bone;
+            EXPECT_EQ(localOf(both.bone(bone)), localOf(walker.bone(bone)))
+                << "walker, frame " << frame << ", " << bone;
             EXPECT_EQ(localOf(boneOf(second, bone)), localOf(attacker.bone(bone)))
                 << "attacker, frame " << frame << ", " << bone;
         }
