@@ -318,7 +318,7 @@ void Animator::stateUpdated(int layer, int state) {
     if (_stopAfterPass) return;  // switched off during this pass: only the exits remain
     // Most states have no behaviours: the controller every animator of a crowd shares tells so
     // without this animator's own lists. (Inside a pass the controller is the one bound.)
-    if (_controller->layers[static_cast<size_t>(layer)].states[static_cast<size_t>(state)].behaviours.empty()) return;
+    if (!_controller->layers[static_cast<size_t>(layer)].stateHasBehaviours[static_cast<size_t>(state)]) return;
     forBehaviours(layer, state, [&](StateMachineBehaviour& b, const AnimatorStateInfo& info) {
         b.onStateUpdate(*this, info, layer);
     });

@@ -87,6 +87,9 @@ struct AnimatorControllerLayer {
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> anyStateTransitions;
     std::vector<uint8_t> boneInMask;  // per controller bone (0 or 1), filled when the controller is finished
+    // Per state (0 or 1): whether it has behaviours; filled when the controller is finished. A
+    // crowd's passes ask it of every active state, so it is kept apart from the states.
+    std::vector<uint8_t> stateHasBehaviours;
 
     int findState(int32_t nameHash) const;
 };
