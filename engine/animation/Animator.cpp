@@ -127,9 +127,10 @@ std::shared_ptr<const std::vector<BonePose>> sharedRest(std::vector<BonePose> re
     const std::lock_guard<std::mutex> lock(guard);
     known.erase(std::remove_if(known.begin(), known.end(), [](const auto& w) { return w.expired(); }), known.end());
     const size_t bytes = rest.size() * sizeof(BonePose);
-    for (const auto& w : known)
-        if (auto p = w.lock(); p && p->size() == rest.size() && (bytes == 0 || std::memcmp(p->data(), rest.data(), bytes) == 0))
-            return p;
+    for (const auto& w : known) {
+        auto p = w.lock();
+        if (p && p->size() == rest.size() && (bytes == 0 || std::memcmp(p->data(), rest.data(), bytes) == 0)) return p;
+    }
     auto p = std::make_shared<const std::vector<BonePose>>(std::move(rest));
     known.push_back(p);
     return p;

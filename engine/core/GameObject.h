@@ -51,8 +51,8 @@ public:
     // in component order: the animator's passes call from these instead of looking at every
     // component. A destroyed one reads as null until the next addition drops it.
     const std::vector<Handle<Component>>& animatorCallees() const { return _animatorCallees; }
-    // How many objects have been destroyed so far, in every world: what holds raw pointers to
-    // objects may trust them while this stays the same.
+    // How many game objects have been destroyed so far, in every world: a raw pointer to an
+    // object or its transform (which dies only with it) stays good while this stays the same.
     static uint64_t destroyedCount() { return s_destroyed.load(std::memory_order_relaxed); }
 
     Component* getComponent(const TypeInfo& type) const;
