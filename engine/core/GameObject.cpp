@@ -17,7 +17,9 @@ GameObject::GameObject(World& world, std::string name) : _world(&world), _name(s
     _components.push_back(std::move(t));
 }
 
-GameObject::~GameObject() = default;
+std::atomic<uint64_t> GameObject::s_destroyed{0};
+
+GameObject::~GameObject() { s_destroyed.fetch_add(1, std::memory_order_relaxed); }
 
 void GameObject::setLayer(int layer) {
     const int next = (layer >= 0 && layer < 32) ? layer : 0;
@@ -72,6 +74,10 @@ Component* GameObject::addComponent(const TypeInfo& type) {
     if (!c) return nullptr;
     c->_gameObject = this;
     _components.emplace_back(c);
+    if (c->type().phases() & (PhaseAnimatorMove | PhaseAnimatorIK)) {
+        std::erase_if(_animatorCallees, [](const Handle<Component>& h) { return !h; });
+        _animatorCallees.emplace_back(c);
+    }
     _world->componentAdded(*c);
     return c;
 }

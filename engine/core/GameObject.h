@@ -1,7 +1,10 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Message.h"
 #include "engine/core/Object.h"
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +50,13 @@ public:
     }
     Component* addComponent(const TypeInfo& type);
     const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
+    // The components whose type has an animator's callback on its object (root motion, look-at),
+    // in component order: the animator's passes call from these instead of looking at every
+    // component. A destroyed one reads as null until the next addition drops it.
+    const std::vector<Handle<Component>>& animatorCallees() const { return _animatorCallees; }
+    // How many game objects have been destroyed so far, in every world: a raw pointer to an
+    // object or its transform (which dies only with it) stays good while this stays the same.
+    static uint64_t destroyedCount() { return s_destroyed.load(std::memory_order_relaxed); }
 
     Component* getComponent(const TypeInfo& type) const;
     template <class T>
@@ -117,6 +127,8 @@ private:
     bool _dontDestroyOnLoad = false;
     Transform* _transform = nullptr;
     std::vector<std::unique_ptr<Component>> _components;
+    std::vector<Handle<Component>> _animatorCallees;
+    static std::atomic<uint64_t> s_destroyed;
 };
 
 template <class T>
