@@ -55,7 +55,7 @@ void Transform::markDirty() {
     // The walk below reads and writes only the second line of each transform it reaches.
     static_assert(sizeof(Transform) == 256, "four whole lines, so the pool keeps each on line boundaries");
     static_assert(offsetof(Transform, _localPosition) == 64 && offsetof(Transform, _listed) < 128);
-    static_assert(offsetof(Transform, _changeTag) < 128, "read as the physics world clears the listed flag");
+    static_assert(offsetof(Transform, _parent) < 128, "read with the dirty flag as the composing walks up");
     static_assert(offsetof(Transform, _dirty) < 128 && offsetof(Transform, _inverseDirty) < 128);
     static_assert(offsetof(Transform, _world) == 128 && offsetof(Transform, _worldRotation) == 192);
 #pragma GCC diagnostic pop

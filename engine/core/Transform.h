@@ -179,9 +179,9 @@ private:
     // Laid out by who reads what, a cache line each (the pool hands a transform's 256 bytes
     // out on a line boundary). The first line is the object's header and what is rarely read;
     // the padding keeps the lines below on their boundaries. The second holds
-    // what a change reads and writes (the animated local pose, the version, the change list
-    // and its tag, the children and the flags), so marking a rig dirty touches one line per
-    // transform, and so does the physics world taking it off its list. The third is the world
+    // what a change reads and writes (the animated local pose, the version, the change list,
+    // the children and the flags) and the parent, so marking a rig dirty touches one line per
+    // transform, and so does the composing's walk up the dirty ones. The third is the world
     // matrix; the fourth the rest of what the composing reads from the parent and writes.
     mutable Matrix4* _inverse = nullptr;  // made on the first read of the inverse
     alignas(8) unsigned char _padding[16] = {};
@@ -190,7 +190,7 @@ private:
     Quaternion _localRotation{1, 0, 0, 0};
     uint32_t _version = 0;
     std::vector<Transform*>* _changeList = nullptr;
-    void* _changeTag = nullptr;
+    Transform* _parent = nullptr;
     [[no_unique_address]] TransformChildren _children;
     mutable bool _dirty = true;
     mutable bool _inverseDirty = true;
@@ -201,7 +201,7 @@ private:
     mutable Quaternion _worldRotation{1, 0, 0, 0};
     mutable Vector3 _worldScale{1.0f};
     Vector3 _localScale{1.0f};
-    Transform* _parent = nullptr;
+    void* _changeTag = nullptr;
     unsigned char _tail[16] = {};  // the rest of the fourth line
 };
 
