@@ -427,7 +427,7 @@ void FrameRenderer::drawCasters(const Matrix4& viewProj, const std::vector<DrawI
     auto group = [&](const DrawItem& d) { return cutout(d) ? 2 : (isSkinned(d) ? 1 : 0); };
     std::sort(casters.begin(), casters.end(), [&](const DrawItem* a, const DrawItem* b) {
         if (group(*a) != group(*b)) return group(*a) < group(*b);
-        return a->mesh < b->mesh;
+        return a->mesh->creationOrder() < b->mesh->creationOrder();
     });
     _instances.clear();
     for (const DrawItem* c : casters)
@@ -644,10 +644,11 @@ void FrameRenderer::drawItems(const ViewSettings& view, const Matrix4& viewProj,
         if (qa != qb && (ta != tb || ta)) return qa < qb;
         if (ta) return a.second > b.second;
         if (qa != qb) return qa < qb;
-        if (x.material->shader() != y.material->shader()) return x.material->shader().get() < y.material->shader().get();
-        if (x.material != y.material) return x.material < y.material;
+        if (x.material->shader() != y.material->shader())
+            return x.material->shader()->creationOrder() < y.material->shader()->creationOrder();
+        if (x.material != y.material) return x.material->creationOrder() < y.material->creationOrder();
         if (isSkinned(x) != isSkinned(y)) return isSkinned(y);
-        if (x.mesh != y.mesh) return x.mesh < y.mesh;
+        if (x.mesh != y.mesh) return x.mesh->creationOrder() < y.mesh->creationOrder();
         return a.second < b.second;
     });
 

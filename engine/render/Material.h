@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Asset.h"
 #include "engine/core/Math.h"
+#include "engine/render/CreationOrder.h"
 
 #include <map>
 #include <memory>
@@ -71,6 +72,8 @@ public:
     const std::map<std::string, Vector4, std::less<>>& vectors() const { return _vectors; }
     const std::map<std::string, std::shared_ptr<Texture>, std::less<>>& textures() const { return _textures; }
 
+    const CreationOrder& creationOrder() const { return _made; }
+
 private:
     std::shared_ptr<Shader> _shader;
     std::string _name;
@@ -79,6 +82,7 @@ private:
     std::map<std::string, std::shared_ptr<Texture>, std::less<>> _textures;
     std::set<std::string, std::less<>> _keywords;
     int _queue = -1;
+    CreationOrder _made;
 };
 
 }  // namespace zz

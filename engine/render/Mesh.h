@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Asset.h"
 #include "engine/core/Math.h"
+#include "engine/render/CreationOrder.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,8 @@ public:
     };
     Gpu& gpu() const { return _gpu; }
 
+    const CreationOrder& creationOrder() const { return _made; }
+
 private:
     std::string _name;
     std::vector<Vector3> _vertices, _normals;
@@ -87,6 +90,7 @@ private:
     Bounds _bounds;
     uint64_t _version = 1;
     mutable Gpu _gpu;
+    CreationOrder _made;
 };
 
 // Uploads the mesh if the current context has not got its latest version. Returns false for an

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Asset.h"
 #include "engine/core/Math.h"
+#include "engine/render/CreationOrder.h"
 
 #include <map>
 #include <memory>
@@ -63,6 +64,8 @@ public:
     static void add(std::shared_ptr<Shader> shader);
     static std::vector<std::string> names();
 
+    const CreationOrder& creationOrder() const { return _made; }
+
 private:
     std::string _name;
     std::vector<ShaderPass> _passes;
@@ -73,6 +76,7 @@ private:
     struct Compiled;
     mutable std::map<std::string, std::unique_ptr<Compiled>> _programs;
     mutable int _serial = 0;
+    CreationOrder _made;
 };
 
 }  // namespace zz

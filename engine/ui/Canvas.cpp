@@ -33,34 +33,26 @@ bool Canvas::isRoot() const {
     return true;
 }
 
-namespace {
-
-int32_t lastComponentId(const GameObject& o) {
-    const auto& components = o.components();
-    return components.empty() ? 0 : components.back()->instanceId();
-}
-
-}  // namespace
+uint64_t Canvas::Census::taken = 0;
+Canvas::Census::Census() { ++taken; }
+Canvas::Census::~Census() { ++taken; }
 
 bool Canvas::rootAsLastSeen() {
-    size_t i = 0;
-    bool same = true;
-    for (const GameObject* o = gameObject().parentObject(); o && same; o = o->parentObject(), ++i)
-        same = i < _above.size() && _above[i].object == o && _above[i].count == o->components().size() &&
-               _above[i].lastId == lastComponentId(*o);
-    if (same && i == _above.size()) {
-        for (const Above& a : _above)
-            if (a.canvas) return false;
-        return true;
+    const Transform* t = transform().parent();
+    if (_aboveInCensus == Census::taken) {
+        size_t i = 0;
+        for (; t && i < _above.size() && _above[i] == t; t = t->parent()) ++i;
+        if (!t && i == _above.size()) return _rootAbove;
+        t = transform().parent();
     }
     _above.clear();
-    bool root = true;
-    for (const GameObject* o = gameObject().parentObject(); o; o = o->parentObject()) {
-        const bool canvas = o->getComponent<Canvas>() != nullptr;
-        root = root && !canvas;
-        _above.push_back({o, o->components().size(), lastComponentId(*o), canvas});
+    _rootAbove = true;
+    for (; t; t = t->parent()) {
+        _rootAbove = _rootAbove && !t->gameObject().getComponent<Canvas>();
+        _above.push_back(t);
     }
-    return root;
+    _aboveInCensus = Census::taken;
+    return _rootAbove;
 }
 
 void Canvas::setInViewCheck(Component& owner, std::function<bool()> check) {

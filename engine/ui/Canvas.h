@@ -65,15 +65,22 @@ private:
     };
     std::vector<Node> _nodes;
     // isRoot() without searching the components of every object above each frame: the
-    // objects above as last seen, and whether any of them had a canvas.
-    struct Above {
-        const GameObject* object;
-        size_t count;
-        int32_t lastId;
-        bool canvas;
-    };
-    std::vector<Above> _above;
+    // transforms above as last seen and whether one of them had a canvas, which holds while
+    // they are the same and no canvas has been made or freed anywhere since (an object keeps
+    // its transform for life, and only a canvas made or freed changes where canvases are).
+    std::vector<const Transform*> _above;
+    bool _rootAbove = true;
+    uint64_t _aboveInCensus = 0;  // the census of canvases `_above` was seen in (0: never)
     bool rootAsLastSeen();
+    // Counts every canvas made and freed, in any world.
+    struct Census {
+        Census();
+        Census(const Census&) = delete;
+        Census& operator=(const Census&) = delete;
+        ~Census();
+        static uint64_t taken;
+    };
+    Census _census;
     Handle<Component> _inViewOwner;
     std::function<bool()> _inView;
     uint64_t _hiddenInLayout = 0;  // the UI pass' layout that last found it out of view

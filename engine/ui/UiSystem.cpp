@@ -129,12 +129,6 @@ ImDrawData* UiSystem::drawData() const {
     return ImGui::GetDrawData();
 }
 
-// A world keeps its systems for good once they are there: looked up once, not per canvas.
-const MainView* UiSystem::mainView() const {
-    if (!_mainView) _mainView = world().findSystem<MainView>();
-    return _mainView;
-}
-
 void UiSystem::setViewProjection(const glm::mat4& viewProjection) {
     world().system<MainView>().setViewProjection(viewProjection);
 }
@@ -360,7 +354,7 @@ std::array<glm::vec4, 6> pickPlanes(const glm::mat4& m, Vector2 p, Vector2 scree
 }  // namespace
 
 bool UiSystem::mayBeSeen(const Canvas& canvas) const {
-    const MainView* view = mainView();
+    const MainView* view = world().findSystem<MainView>();
     if (!view || !view->viewProjection()) return true;
     if (canvas.renderMode() != RenderMode::WorldSpace) return true;
     UiRect bounds;
@@ -371,8 +365,8 @@ bool UiSystem::mayBeSeen(const Canvas& canvas) const {
 // Sets up `painter` for a root canvas and says whether it is to be visited at all: a world
 // panel out of view is not (nor its in-view check run, when the ball around everything it
 // may show is wholly out of view too); one nothing paints may be passed over.
-UiSystem::Mapped UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView,
-                                     bool mayPassOver) {
+UiSystem::Mapped UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, const MainView* view,
+                                     bool checkInView, bool mayPassOver) {
     const Vector2 screen = _passScreen;
     if (canvas.renderMode() != RenderMode::WorldSpace) {
         const float scale = canvas.scaleFactor(screen);
@@ -380,7 +374,6 @@ UiSystem::Mapped UiSystem::mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& p
         painter.setScreenMapping(scale, screen.y);
         return Mapped::Visit;
     }
-    const MainView* view = mainView();
     if (!view || !view->viewProjection()) return Mapped::Skip;
     if (canvas._nodes.empty()) canvas._nodes.emplace_back();
     Canvas::Node& node = canvas._nodes.front();
@@ -421,7 +414,8 @@ void UiSystem::visitCanvases(Pass pass) {
     // have changed anything); the canvases' in-view checks ran with the layout.
     gatherRootCanvases();
     _passScreen = screenSize();
-    const MainView* view = mainView();
+    // The world keeps its systems once they are there: looked up once a pass, not per canvas.
+    const MainView* view = world().findSystem<MainView>();
     if (pass == Pass::Layout) {
         ++_layouts;
         _targets.clear();
@@ -441,17 +435,18 @@ void UiSystem::visitCanvases(Pass pass) {
         if (!canvas->isActiveAndEnabled()) continue;
         if (pass == Pass::Draw && canvas->_passedOverIn == _layouts) continue;
         Laid laid{};
-        visitRoot(*canvas, pass, painter, laid, static_cast<uint32_t>(_laid.size()), false);
+        visitRoot(*canvas, pass, painter, view, laid, static_cast<uint32_t>(_laid.size()), false);
         if (pass == Pass::Layout && laid.canvas) _laid.push_back(laid);
     }
 }
 
 // `laid` is left as it is when the canvas is not to be visited (out of view). `again`: the
 // layout has been, with its in-view checks.
-void UiSystem::visitRoot(Canvas& canvas, Pass pass, UiPainter& painter, Laid& laid, uint32_t index, bool again) {
+void UiSystem::visitRoot(Canvas& canvas, Pass pass, UiPainter& painter, const MainView* view, Laid& laid,
+                         uint32_t index, bool again) {
     UiFrame root;
     const bool layout = pass == Pass::Layout && !again;
-    const Mapped mapped = mapCanvas(canvas, root, painter, layout, layout);
+    const Mapped mapped = mapCanvas(canvas, root, painter, view, layout, layout);
     if (mapped == Mapped::Skip) return;
     if (mapped == Mapped::PassOver) {
         canvas._passedOverIn = _layouts;
@@ -529,7 +524,8 @@ void UiSystem::layOutPassedOver(size_t i) const {
     Canvas* canvas = laid.canvas.get();
     if (!canvas || !canvas->isActiveAndEnabled()) return;
     canvas->_passedOverIn = 0;
-    self.visitRoot(*canvas, Pass::Layout, *self._layoutPainter, laid, static_cast<uint32_t>(i), true);
+    self.visitRoot(*canvas, Pass::Layout, *self._layoutPainter, world().findSystem<MainView>(), laid,
+                   static_cast<uint32_t>(i), true);
 }
 
 void UiSystem::layOutIfPassedOver(const Canvas& canvas) const {

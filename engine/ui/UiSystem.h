@@ -136,8 +136,6 @@ private:
         mutable bool mapped;
         mutable Rect screen;
     };
-    const MainView* mainView() const;
-    mutable const MainView* _mainView = nullptr;
     const Rect& screenOf(const Target& t) const;
     const Rect& boxOf(const Laid& c) const;
     void updatePointer();
@@ -148,10 +146,12 @@ private:
     void visitCanvases(Pass pass);
     // One root canvas: laid out into `laid` (the layout; `again`: once more, after it), or
     // laid out again and drawn.
-    void visitRoot(Canvas& canvas, Pass pass, UiPainter& painter, Laid& laid, uint32_t index, bool again);
+    void visitRoot(Canvas& canvas, Pass pass, UiPainter& painter, const MainView* view, Laid& laid, uint32_t index,
+                   bool again);
     void gatherRootCanvases();
     enum class Mapped { Skip, PassOver, Visit };
-    Mapped mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, bool checkInView, bool mayPassOver);
+    Mapped mapCanvas(Canvas& canvas, UiFrame& root, UiPainter& painter, const MainView* view, bool checkInView,
+                     bool mayPassOver);
     // Whether the layout may pass over world canvases the pointer cannot be on: nothing
     // paints them and no control is in use.
     bool mayPassOverWorldCanvases() const;

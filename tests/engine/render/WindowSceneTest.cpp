@@ -30,7 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <new>
 
 namespace zz {
 
@@ -342,6 +345,50 @@ TEST_P(WindowScene, UiOverlayPictureIsDrawnOverTheRenderedView) {
     EXPECT_EQ(p.at(50, 25), glm::ivec3(255, 255, 0));
     EXPECT_NE(p.at(150, 25), glm::ivec3(255, 255, 0));
     EXPECT_NEAR(p.at(150, 10).b, 31, 3);  // the 3D view around it is still there
+}
+
+// Two boxes in one place, the same mesh under two materials of one shader: where their faces
+// meet exactly, the one drawn last keeps the pixel. Which that is must not hang on where the
+// heap happened to put the materials (it puts them elsewhere as soon as anything before them
+// allocates differently), so the picture is the same whichever of them lies lower in memory.
+TEST_P(WindowScene, CoincidentFacesDrawTheSameWhereverTheirMaterialsLie) {
+    struct Layout {
+        const char* name;
+        int redSlot, greenSlot;  // red is made first in both
+    };
+    const Layout layouts[] = {{"made first lies lower", 0, 1}, {"made first lies higher", 1, 0}};
+    std::vector<Picture> pictures;
+    Vector3 centre;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        alignas(Material) std::byte slots[2][sizeof(Material)];
+        auto madeAt = [&](int slot, const Color& c) {
+            auto* m = new (slots[slot]) Material(Shader::find("Unlit/Color"));
+            m->setColor(c);
+            return std::shared_ptr<Material>(m, [](Material* p) { p->~Material(); });
+        };
+        std::shared_ptr<Material> red = madeAt(layout.redSlot, Color(1, 0, 0, 1));
+        std::shared_ptr<Material> green = madeAt(layout.greenSlot, Color(0, 1, 0, 1));
+        pictures.push_back(run(file(std::string("coincident_") + (layout.redSlot == 0 ? "low" : "high")), [&](World& w) {
+            SceneParts s = buildTestScene(w, 0.0f);
+            auto box = createBox();
+            for (const auto& m : {red, green}) {
+                GameObject* o = w.createGameObject("Coincident");
+                o->transform().setPosition(Vector3(0, 1.2f, -3));
+                o->addComponent<MeshFilter>()->setMesh(box);
+                o->addComponent<MeshRenderer>()->setSharedMaterial(m);
+            }
+            centre = s.camera->worldToScreenPoint(Vector3(0, 1.2f, -3.5f));
+        }));
+        const glm::ivec3 c = pictures.back().atScreen(centre);
+        EXPECT_TRUE(c == glm::ivec3(255, 0, 0) || c == glm::ivec3(0, 255, 0)) << c.r << " " << c.g << " " << c.b;
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures[0].rgba.size(), pictures[1].rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < pictures[0].rgba.size(); i += 4)
+        differing += !std::equal(&pictures[0].rgba[i], &pictures[0].rgba[i] + 4, &pictures[1].rgba[i]);
+    EXPECT_EQ(differing, 0u) << "pixels that differ between the two layouts";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothContexts, WindowScene, ::testing::Values(GraphicsApi::OpenGL33, GraphicsApi::OpenGLES30),

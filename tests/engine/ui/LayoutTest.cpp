@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zz {
 namespace {
 
@@ -45,6 +47,43 @@ TEST(Layout, AnchorsPivotPositionAndScalePlaceAnElement) {
         EXPECT_NEAR(b.y0, c.y0, 0.01);
         EXPECT_NEAR(b.x1, c.x1, 0.01);
         EXPECT_NEAR(b.y1, c.y1, 0.01);
+    }
+}
+
+// A canvas under another is part of that one's tree, drawn with it; on its own it is a root,
+// drawn by itself. Which it is must follow every change above it, however far up: drawn
+// twice or not at all, its picture tells.
+TEST(Layout, ACanvasIsDrawnOnceWhateverIsChangedAboveIt) {
+    UiTestWorld ui;
+    GameObject* top = ui.world.createGameObject("top");
+    GameObject* middle = ui.world.createGameObject("middle", &top->transform());
+    GameObject* inner = ui.world.createGameObject("inner", &middle->transform());
+    inner->addComponent<Canvas>();
+    ui.element("picture", {10, 10}, {20, 20}, inner)->addComponent<Image>()->setColor(Color(1, 1, 0, 1));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing above it has a canvas", [] {}},
+        {"a canvas is added right above it", [&] { middle->addComponent<Canvas>(); }},
+        {"that canvas is destroyed", [&] { ui.world.destroy(middle->getComponent<Canvas>()); }},
+        {"the top is put under the first canvas",
+         [&] { top->transform().setParent(&ui.canvasObject->transform()); }},
+        {"another component is added above it", [&] { top->addComponent<CanvasGroup>(); }},
+        {"the top is taken out again", [&] { top->transform().setParent(nullptr); }},
+        {"its own object is put under the first canvas",
+         [&] { inner->transform().setParent(&ui.canvasObject->transform()); }},
+        {"and back", [&] { inner->transform().setParent(&middle->transform()); }},
+        {"a canvas is added at the top", [&] { top->addComponent<Canvas>(); }},
+        {"the middle is moved from under it", [&] { middle->transform().setParent(nullptr); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ui.frame();  // a destruction takes effect at the end of this frame
+        ui.frame();
+        EXPECT_EQ(ui.verticesOf(Color(1, 1, 0, 1)).size(), 4u);
     }
 }
 
