@@ -191,7 +191,7 @@ private:
     uint32_t _version = 0;
     std::vector<Transform*>* _changeList = nullptr;
     Transform* _parent = nullptr;
-    [[no_unique_address]] TransformChildren _children;
+    [[no_unique_address]] TransformChildren _children;  // the flags fill the end of its room
     mutable bool _dirty = true;
     mutable bool _inverseDirty = true;
     bool _listed = false;
