@@ -10,6 +10,8 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 
 namespace zz {
 
@@ -35,6 +37,8 @@ void Animator::setRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
         _swapAfterPass = true;
         return;
     }
+    // The states being left are reported with the controller they were entered with.
+    if (_bound && !_layers.empty()) stopLayers();
     _controller = std::move(controller);
     if (awoken()) bind();
 }
@@ -112,18 +116,42 @@ Transform* Animator::findBone(std::string_view name) const {
     return nullptr;
 }
 
+namespace {
+static_assert(sizeof(BonePose) == 10 * sizeof(float), "rest poses are compared as bytes");
+
+// Animators of one rig built alike start from the same rest pose to the bit: they share one
+// copy, which a crowd's passes then read from the cache instead of a copy each.
+std::shared_ptr<const std::vector<BonePose>> sharedRest(std::vector<BonePose> rest) {
+    static std::mutex guard;
+    static std::vector<std::weak_ptr<const std::vector<BonePose>>> known;
+    const std::lock_guard<std::mutex> lock(guard);
+    known.erase(std::remove_if(known.begin(), known.end(), [](const auto& w) { return w.expired(); }), known.end());
+    const size_t bytes = rest.size() * sizeof(BonePose);
+    for (const auto& w : known) {
+        auto p = w.lock();
+        if (p && p->size() == rest.size() && (bytes == 0 || std::memcmp(p->data(), rest.data(), bytes) == 0)) return p;
+    }
+    auto p = std::make_shared<const std::vector<BonePose>>(std::move(rest));
+    known.push_back(p);
+    return p;
+}
+}  // namespace
+
 void Animator::rebind() {
     _bones.clear();
-    _rest.clear();
+    _boneTargets.clear();
+    _boneTargetsFor = 0;
     _holdingPose = false;
     _blender.forget();
+    std::vector<BonePose> rest;
     if (_controller) {
         for (const std::string& name : _controller->bones) {
             Transform* t = findBone(name);
             _bones.emplace_back(t);
-            _rest.push_back(t ? BonePose{t->localPosition(), t->localRotation(), t->localScale()} : BonePose{});
+            rest.push_back(t ? BonePose{t->localPosition(), t->localRotation(), t->localScale()} : BonePose{});
         }
     }
+    _rest = sharedRest(std::move(rest));
     for (int r = 0; r < kHumanBoneCount; ++r) {
         auto role = static_cast<HumanBodyBones>(r);
         std::string_view name = humanBoneName(role);
@@ -289,6 +317,9 @@ void Animator::stateEntered(int layer, int state) {
 
 void Animator::stateUpdated(int layer, int state) {
     if (_stopAfterPass) return;  // switched off during this pass: only the exits remain
+    // Most states have no behaviours: the controller every animator of a crowd shares tells so
+    // without this animator's own lists. (Inside a pass the controller is the one bound.)
+    if (!_controller->layers[static_cast<size_t>(layer)].stateHasBehaviours[static_cast<size_t>(state)]) return;
     forBehaviours(layer, state, [&](StateMachineBehaviour& b, const AnimatorStateInfo& info) {
         b.onStateUpdate(*this, info, layer);
     });
@@ -327,7 +358,7 @@ void Animator::evaluate(float dt) {
     }
     if (!_stopAfterPass) {
         _posedLastPass = poses;
-        _blender.begin(c, _rest, _posedLastPass);
+        _blender.begin(c, *_rest, _posedLastPass);
         for (size_t l = 0; l < _layers.size(); ++l) {
             _layers[l].collectClips(c, static_cast<int>(l), _parameters, _layerClips[l]);
             _blender.addLayer(c, static_cast<int>(l), _layers[l].weight, _layerClips[l]);
@@ -357,8 +388,8 @@ void Animator::evaluate(float dt) {
 
 Animator::LodPass Animator::lodPass() const {
     if (_lodInterval <= 1) return LodPass::Pose;
-    if (!_view) _view = world().findSystem<MainView>();  // a world keeps its systems for good
-    const glm::mat4* viewProjection = _view ? _view->viewProjectionNow() : nullptr;
+    const MainView* view = world().findSystem<MainView>();
+    const glm::mat4* viewProjection = view ? view->viewProjectionNow() : nullptr;
     if (!viewProjection) return LodPass::Pose;  // no camera to be out of
     if (inView(*viewProjection)) return LodPass::Pose;
     const auto spread = static_cast<int64_t>(gameObject().instanceId() & 0x7fffffff);
@@ -406,8 +437,14 @@ bool Animator::holdsLastPose() const {
 void Animator::writePose() {
     const std::vector<BonePose>& pose = _blender.pose();
     if (_bones.empty()) return;
-    _boneTargets.resize(_bones.size());
-    for (size_t b = 0; b < _bones.size(); ++b) _boneTargets[b] = _bones[b].get();
+    // A bone dies only with its object; until some object is destroyed the bones found last
+    // time are all still there.
+    const uint64_t destroyed = GameObject::destroyedCount();
+    if (_boneTargetsFor != destroyed || _boneTargets.size() != _bones.size()) {
+        _boneTargets.resize(_bones.size());
+        for (size_t b = 0; b < _bones.size(); ++b) _boneTargets[b] = _bones[b].get();
+        _boneTargetsFor = destroyed;
+    }
     if (!_controller->anyBoneScaled) {
         Transform::setLocalPositionsAndRotations(_boneTargets, &pose.data()->position, &pose.data()->rotation,
                                                  sizeof(BonePose));
@@ -455,8 +492,9 @@ void Animator::deliverRootMotion(float dt) {
     // The callbacks may add or remove components: call the ones found first, through handles.
     std::vector<Handle<Behaviour>>& movers = _callees;
     movers.clear();
-    for (const auto& c : gameObject().components())
-        if (c->type().hasPhase(PhaseAnimatorMove) && c->enabled()) movers.emplace_back(static_cast<Behaviour*>(c.get()));
+    for (const Handle<Component>& h : gameObject().animatorCallees())
+        if (Component* c = h.get(); c && c->type().hasPhase(PhaseAnimatorMove) && c->enabled())
+            movers.emplace_back(static_cast<Behaviour*>(c));
     if (movers.empty()) {
         if (_applyRootMotion && (_localMotion.position != Vector3(0.0f) || _localMotion.rotation != math::identity()))
             transform().setPositionAndRotation(rootPosition(), rootRotation());
@@ -489,8 +527,9 @@ void Animator::runInverseKinematics() {
         if (!_controller->layers[l].ikPass) continue;
         std::vector<Handle<Behaviour>>& calls = _callees;
         calls.clear();
-        for (const auto& c : gameObject().components())
-            if (c->type().hasPhase(PhaseAnimatorIK) && c->enabled()) calls.emplace_back(static_cast<Behaviour*>(c.get()));
+        for (const Handle<Component>& h : gameObject().animatorCallees())
+            if (Component* c = h.get(); c && c->type().hasPhase(PhaseAnimatorIK) && c->enabled())
+                calls.emplace_back(static_cast<Behaviour*>(c));
         _lookAt.valid = true;
         _lookAt.weight = 0.0f;  // the callbacks set it afresh every pass
         for (size_t i = 0; i < calls.size(); ++i)

@@ -186,39 +186,44 @@ private:
     void runInverseKinematics();
     void applyLookAt();
 
+    // What every pass reads comes first, in the order it reads it: a crowd's passes then touch
+    // as few of each animator's cache lines as they can. What binding or the rarer passes
+    // (look-at, held poses) use follows.
     std::shared_ptr<AnimatorController> _controller;
-    std::shared_ptr<Skeleton> _avatar;
+    bool _bound = false;
     bool _applyRootMotion = false;
+    bool _posedLastPass = false;
+    bool _holdingPose = false;
+    bool _evaluating = false;
+    bool _stopAfterPass = false;
+    bool _swapAfterPass = false;
     float _speed = 1.0f;
     int _lodInterval = 1;
     float _lodDistance = 1e30f;
-    bool _posedLastPass = false;
-
-    bool _bound = false;
     AnimatorParameters _parameters;
     std::vector<LayerPlayback> _layers;
+    std::vector<std::vector<WeightedClip>> _layerClips;
     // Per layer, per state: the behaviour instances.
     std::vector<std::vector<std::vector<std::unique_ptr<StateMachineBehaviour>>>> _stateBehaviours;
-    std::vector<StateMachineBehaviour*> _allBehaviours;
     std::vector<Handle<Transform>> _bones;  // per controller bone
-    std::vector<Transform*> _boneTargets;   // the bones that are still there, for one pass's writing
-    std::vector<BonePose> _rest;
-    std::array<Handle<Transform>, kHumanBoneCount> _humanBones{};
-    // The object's forward as seen in the head's and the chest's frames at bind time: the way
-    // they face, whatever their own axes are.
-    Vector3 _headForward{0, 0, 1};
-    Vector3 _chestForward{0, 0, 1};
-
+    // The bones that are still there, as the pose writing wants them: found again through the
+    // handles only after an object was destroyed somewhere (or at a rebind).
+    std::vector<Transform*> _boneTargets;
+    uint64_t _boneTargetsFor = 0;  // GameObject::destroyedCount() when found; 0 after a rebind
+    // Shared by every animator whose rest pose is the same to the bit (a crowd of one rig).
+    std::shared_ptr<const std::vector<BonePose>> _rest;
     PoseBlender _blender;
-    std::vector<std::vector<WeightedClip>> _layerClips;
     Vector3 _deltaPosition{0.0f};
     Quaternion _deltaRotation{1, 0, 0, 0};
     Vector3 _velocity{0.0f};
     RootPose _localMotion;
-    LookAt _lookAt;
+    // The root-motion or look-at callbacks of the pass, kept to spare an allocation per pass.
+    std::vector<Handle<Behaviour>> _callees;
     // Local rotations of look-at bones before they were turned, for bones no clip writes
     // back: put back at the next pass so the turn does not build up.
     std::vector<std::pair<Handle<Transform>, Quaternion>> _lookAtRestore;
+    LookAt _lookAt;
+
     // The local pose the bones were left in by the latest posed pass (level of detail only).
     struct HeldBone {
         Handle<Transform> bone;
@@ -227,13 +232,13 @@ private:
         Vector3 scale;
     };
     std::vector<HeldBone> _heldPose;
-    mutable const MainView* _view = nullptr;
-    // The root-motion or look-at callbacks of the pass, kept to spare an allocation per pass.
-    std::vector<Handle<Behaviour>> _callees;
-    bool _holdingPose = false;
-    bool _evaluating = false;
-    bool _stopAfterPass = false;
-    bool _swapAfterPass = false;
+    std::shared_ptr<Skeleton> _avatar;
+    std::vector<StateMachineBehaviour*> _allBehaviours;
+    std::array<Handle<Transform>, kHumanBoneCount> _humanBones{};
+    // The object's forward as seen in the head's and the chest's frames at bind time: the way
+    // they face, whatever their own axes are.
+    Vector3 _headForward{0, 0, 1};
+    Vector3 _chestForward{0, 0, 1};
     std::shared_ptr<AnimatorController> _pendingController;
 };
 

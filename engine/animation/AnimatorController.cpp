@@ -81,6 +81,12 @@ void AnimatorController::finish() {
             clipTrackBones[c].push_back(bone);
         }
     }
+    clipCursorStart.clear();
+    cursorCount = 0;
+    for (const ClipPtr& clip : clips) {
+        clipCursorStart.push_back(static_cast<uint32_t>(cursorCount));
+        cursorCount += clip->tracks.size() * 3 + clip->curves.size();
+    }
     boneScaled.assign(bones.size(), 0);
     for (size_t c = 0; c < clips.size(); ++c)
         for (size_t i = 0; i < clips[c]->tracks.size(); ++i)
@@ -105,6 +111,9 @@ void AnimatorController::finish() {
     for (size_t l = 0; l < layers.size(); ++l) {
         AnimatorControllerLayer& layer = layers[l];
         layer.boneInMask.assign(bones.size(), layer.mask.empty() ? 1 : 0);
+        layer.stateHasBehaviours.clear();
+        for (const AnimatorState& state : layer.states)
+            layer.stateHasBehaviours.push_back(state.behaviours.empty() ? 0 : 1);
         for (size_t m = 0; m < layer.mask.size(); ++m) {
             auto it = std::find(bones.begin(), bones.end(), layer.mask[m]);
             if (it != bones.end()) layer.boneInMask[static_cast<size_t>(it - bones.begin())] = 1;

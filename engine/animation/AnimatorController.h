@@ -87,6 +87,9 @@ struct AnimatorControllerLayer {
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> anyStateTransitions;
     std::vector<uint8_t> boneInMask;  // per controller bone (0 or 1), filled when the controller is finished
+    // Per state (0 or 1): whether it has behaviours; filled when the controller is finished. A
+    // crowd's passes ask it of every active state, so it is kept apart from the states.
+    std::vector<uint8_t> stateHasBehaviours;
 
     int findState(int32_t nameHash) const;
 };
@@ -122,6 +125,10 @@ public:
     std::vector<int> drivenParameters;
     std::vector<std::vector<int>> clipCurveSlots;
     std::vector<LayerClipTracks> layerClipTracks;  // per layer, per clip
+    // Where each clip's key cursors start in an animator's cursor list (three per track, then
+    // one per curve), and how long the list is: the same for every animator of the controller.
+    std::vector<uint32_t> clipCursorStart;
+    size_t cursorCount = 0;
     const LayerClipTracks& tracksOf(int layer, int clip) const {
         return layerClipTracks[static_cast<size_t>(layer) * clips.size() + static_cast<size_t>(clip)];
     }

@@ -28,6 +28,8 @@ void RotationCurve::prepare() {
     if (keys.size() < 2) return;
     _segments.resize(keys.size() - 1);
     _segmentKeys = keys.size();
+    _firstTime = keys.front().time;
+    _lastTime = keys.back().time;
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
         // What slerpKeys and glm::slerp do with the two keys before the time comes in.
         const Quaternion& a = keys[i].value;
@@ -40,6 +42,10 @@ void RotationCurve::prepare() {
             cosTheta = -cosTheta;
         }
         Segment& s = _segments[i];
+        s.from = a;
+        s.start = keys[i].time;
+        s.end = keys[i + 1].time;
+        s.span = keys[i + 1].time - keys[i].time;
         s.to = z;
         s.linear = cosTheta > 1.0f - glm::epsilon<float>();
         if (!s.linear) {

@@ -57,14 +57,19 @@ public:
 
 private:
     friend struct RotationLanes;  // the pose blender's four-wide lookup of the same segments
-    struct Segment {
-        Quaternion to;  // the second key, or its negation when that is the shorter arc
+    // One cache line holds all a lookup inside the segment reads: its keys' times and values.
+    struct alignas(64) Segment {
+        Quaternion from;  // the first key
+        Quaternion to;    // the second key, or its negation when that is the shorter arc
+        float start = 0.0f, end = 0.0f;  // the keys' times
+        float span = 0.0f;               // end - start
         float angle = 0.0f;
         float sinAngle = 0.0f;
         bool linear = false;  // the keys are so close that the slerp blends them linearly
     };
     std::vector<Segment> _segments;
     size_t _segmentKeys = 1;  // _segments.size() + 1: the key count the segments were worked out for
+    float _firstTime = 0.0f, _lastTime = 0.0f;  // of the keys the segments were worked out for
 
     Quaternion blend(size_t i, float t) const;
     Quaternion blendUnprepared(size_t i, float t) const;

@@ -88,17 +88,44 @@ struct RotationLanes {
     static Lanes evaluate(const RotationCurve& curve, float time, KeyCursor& cursor) {
         const size_t n = curve.keys.size();
         if (n == 0) return lanesOf(math::identity());
-        float t;
-        const size_t i = detail::findSegment(curve.keys, time, t, cursor);
-        if (t == 0.0f) return lanesOf(curve.keys[i].value);
-        if (curve._segmentKeys != n) return lanesOf(curve.blendUnprepared(i, t));
-        const RotationCurve::Segment& s = curve._segments.data()[i];
+        if (curve._segmentKeys != n || n < 2) {
+            float t;
+            const size_t i = detail::findSegment(curve.keys, time, t, cursor);
+            if (t == 0.0f) return lanesOf(curve.keys[i].value);
+            return lanesOf(curve.blendUnprepared(i, t));
+        }
+        // detail::findSegment's steps (the same comparisons of the same times, so the same
+        // segment and factor) on the segments, which hold the keys' times: inside the keys a
+        // lookup reads one segment.
+        if (time <= curve._firstTime) return lanesOf(curve.keys.front().value);
+        if (time >= curve._lastTime) return lanesOf(curve.keys.back().value);
+        const RotationCurve::Segment* segments = curve._segments.data();
+        constexpr size_t kSteps = 8;
+        size_t lo = cursor;
+        if (lo + 1 < n && segments[lo].start <= time) {
+            size_t steps = 0;
+            while (!(time < segments[lo].end) && steps < kSteps) {
+                ++lo;
+                ++steps;
+            }
+            if (!(time < segments[lo].end)) {
+                float unused;
+                lo = detail::findSegment(curve.keys, time, unused);
+            }
+        } else {
+            float unused;
+            lo = detail::findSegment(curve.keys, time, unused);
+        }
+        cursor = static_cast<KeyCursor>(lo);
+        const RotationCurve::Segment& s = segments[lo];
+        float t = s.span > 0.0f ? (time - s.start) / s.span : 0.0f;
+        if (t == 0.0f) return lanesOf(s.from);
         t = std::clamp(t, 0.0f, 1.0f);
         if (s.linear)  // glm::mix of each component: x * (1 - t) + z * t
-            return normalizeQuat(_mm_add_ps(_mm_mul_ps(lanesOf(curve.keys[i].value), splat(1.0f - t)),
+            return normalizeQuat(_mm_add_ps(_mm_mul_ps(lanesOf(s.from), splat(1.0f - t)),
                                             _mm_mul_ps(lanesOf(s.to), splat(t))));
         const float a = std::sin((1.0f - t) * s.angle), b = std::sin(t * s.angle);
-        const Lanes r = _mm_div_ps(_mm_add_ps(_mm_mul_ps(lanesOf(curve.keys[i].value), splat(a)),
+        const Lanes r = _mm_div_ps(_mm_add_ps(_mm_mul_ps(lanesOf(s.from), splat(a)),
                                               _mm_mul_ps(lanesOf(s.to), splat(b))),
                                    splat(s.sinAngle));
         return normalizeQuat(r);
@@ -107,32 +134,49 @@ struct RotationLanes {
 #endif
 
 void PoseBlender::prepareCursors(const AnimatorController& controller) {
-    _clipCursors.clear();
-    size_t count = 0;
-    for (const ClipPtr& clip : controller.clips) {
-        _clipCursors.push_back(count);
-        count += clip->tracks.size() * 3 + clip->curves.size();
-    }
-    _cursors.assign(count, 0);
+    _cursors.assign(controller.cursorCount, 0);
     _rootMemos.assign(controller.clips.size(), {});
     _cursorsFor = &controller;
 }
 
+struct PoseBlender::Scratch {
+    std::vector<BonePose> pose;
+    std::vector<BoneSum> sums;
+    std::vector<float> curves, curveSum, curveWeight;
+};
+
+PoseBlender::Scratch& PoseBlender::scratch() {
+    static thread_local Scratch s;
+    return s;
+}
+
+const std::vector<BonePose>& PoseBlender::pose() const {
+    static const std::vector<BonePose> none;
+    return _scratch ? _scratch->pose : none;
+}
+
+const std::vector<float>& PoseBlender::curveValues() const {
+    static const std::vector<float> none;
+    return _scratch ? _scratch->curves : none;
+}
+
 void PoseBlender::begin(const AnimatorController& controller, const std::vector<BonePose>& rest, bool bones) {
     if (_cursorsFor != &controller) prepareCursors(controller);
+    Scratch& s = scratch();
+    _scratch = &s;
     _bones = bones;
-    if (bones) _pose = rest;
+    if (bones) s.pose.assign(rest.begin(), rest.end());
     _root = {};
-    _curves.resize(controller.drivenParameters.size());
-    for (size_t i = 0; i < _curves.size(); ++i)
-        _curves[i] = controller.parameters[static_cast<size_t>(controller.drivenParameters[i])].defaultFloat;
+    _scratch->curves.resize(controller.drivenParameters.size());
+    for (size_t i = 0; i < _scratch->curves.size(); ++i)
+        _scratch->curves[i] = controller.parameters[static_cast<size_t>(controller.drivenParameters[i])].defaultFloat;
 }
 
 void PoseBlender::addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
                            const std::vector<WeightedClip>& clips) {
     if (layerWeight <= 0.0f || clips.empty()) return;
-    _curveSum.assign(_curves.size(), 0.0f);
-    _curveWeight.assign(_curves.size(), 0.0f);
+    _scratch->curveSum.assign(_scratch->curves.size(), 0.0f);
+    _scratch->curveWeight.assign(_scratch->curves.size(), 0.0f);
     const AnimatorControllerLayer& layer = controller.layers[static_cast<size_t>(layerIndex)];
     if (layer.blending == AnimatorLayerBlendingMode::Additive) addAdditive(controller, layer, layerWeight, clips);
     else addOverride(controller, layerIndex, layerWeight, clips);
@@ -145,7 +189,8 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
     Vector3 rootPosition(0.0f);
     float clipWeight = 0.0f;
     // One track's share of its bone's sums, the reference being the bone's pose beneath.
-    auto addTrack = [](BoneSum& sum, const BoneTrack& track, uint8_t parts, KeyCursor* c, float t, float w,
+    // c: the track's position cursor; its rotation and scale cursors lie `n` and 2n further.
+    auto addTrack = [](BoneSum& sum, const BoneTrack& track, uint8_t parts, KeyCursor* c, size_t n, float t, float w,
                        const Quaternion& reference) {
         if (parts & LayerTrack::kPosition) {
             sum.position += track.position.evaluate(t, c[0]) * w;
@@ -154,15 +199,15 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
         if (parts & LayerTrack::kRotation) {
 #if defined(__SSE2__)
             Lanes rotation = lanesOf(sum.rotation);
-            accumulate(rotation, RotationLanes::evaluate(track.rotation, t, c[1]), lanesOf(reference), w);
+            accumulate(rotation, RotationLanes::evaluate(track.rotation, t, c[n]), lanesOf(reference), w);
             _mm_storeu_ps(&sum.rotation.x, rotation);
 #else
-            accumulate(sum.rotation, track.rotation.evaluate(t, c[1]), reference, w);
+            accumulate(sum.rotation, track.rotation.evaluate(t, c[n]), reference, w);
 #endif
             sum.rotationWeight += w;
         }
         if (parts & LayerTrack::kScale) {
-            sum.scale += track.scale.evaluate(t, c[2]) * w;
+            sum.scale += track.scale.evaluate(t, c[2 * n]) * w;
             sum.scaleWeight += w;
         }
     };
@@ -194,40 +239,42 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
     // each bone's sums are that track's alone, so the bone is finished as soon as they are
     // made, with no sums kept for every bone.
     const bool oneByOne = _bones && clips.size() == 1 && controller.tracksOf(layerIndex, clips[0].clipIndex).onePerBone;
-    if (_bones && !oneByOne) _sums.assign(_pose.size(), BoneSum{});
+    if (_bones && !oneByOne) _scratch->sums.assign(_scratch->pose.size(), BoneSum{});
     for (const WeightedClip& wc : clips) {
         const AnimationClip& clip = *controller.clips[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
         const float w = wc.weight;
-        KeyCursor* cursor = cursorsOf(wc.clipIndex);
+        KeyCursor* cursor = cursorsOf(controller, wc.clipIndex);
+        const size_t n = clip.tracks.size();
         if (oneByOne)
             for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks) {
-                BonePose& pose = _pose[step.bone];
+                BonePose& pose = _scratch->pose[step.bone];
 #if defined(__SSE2__)
                 // A rotation alone, the whole way (the usual bone): its sum and mean kept in lanes.
                 if (step.parts == LayerTrack::kRotation && layerWeight * (0.0f + w) >= 1.0f) {
                     const Lanes here = lanesOf(pose.rotation);
                     Lanes total = _mm_setzero_ps();
-                    accumulate(total, RotationLanes::evaluate(clip.tracks[step.track].rotation, t, cursor[3 * step.track + 1]),
+                    accumulate(total, RotationLanes::evaluate(clip.tracks[step.track].rotation, t, cursor[n + step.track]),
                                here, w);
                     _mm_storeu_ps(&pose.rotation.x, wholeWayTo(total, here));
                     continue;
                 }
 #endif
                 BoneSum sum;
-                addTrack(sum, clip.tracks[step.track], step.parts, cursor + 3 * step.track, t, w, pose.rotation);
+                addTrack(sum, clip.tracks[step.track], step.parts, cursor + step.track, n, t, w, pose.rotation);
                 finishBone(pose, sum);
             }
         else if (_bones)
             for (const LayerTrack& step : controller.tracksOf(layerIndex, wc.clipIndex).tracks)
-                addTrack(_sums[step.bone], clip.tracks[step.track], step.parts, cursor + 3 * step.track, t, w,
-                         _pose[step.bone].rotation);
+                addTrack(_scratch->sums[step.bone], clip.tracks[step.track], step.parts, cursor + step.track, n, t, w,
+                         _scratch->pose[step.bone].rotation);
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
-        KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
+        KeyCursor* curveCursor = cursor + 3 * n;
         for (size_t i = 0; i < clip.curves.size(); ++i) {
             if (slots[i] < 0) continue;
-            _curveSum[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * wc.weight;
-            _curveWeight[static_cast<size_t>(slots[i])] += wc.weight;
+            _scratch->curveSum[static_cast<size_t>(slots[i])] +=
+                clip.curves[i].curve.evaluate(t, curveCursor[i]) * wc.weight;
+            _scratch->curveWeight[static_cast<size_t>(slots[i])] += wc.weight;
         }
         if (layer.mask.empty()) {
             RootPose m = clip.rootMotion(wc.previousTime, wc.time, _rootMemos[static_cast<size_t>(wc.clipIndex)]);
@@ -237,10 +284,13 @@ void PoseBlender::addOverride(const AnimatorController& controller, int layerInd
         }
     }
     if (_bones && !oneByOne)
-        for (size_t b = 0; b < _pose.size(); ++b) finishBone(_pose[b], _sums[b]);
-    for (size_t c = 0; c < _curves.size(); ++c)
-        if (_curveWeight[c] > 0.0f)
-            _curves[c] = math::lerp(_curves[c], _curveSum[c] / _curveWeight[c], layerWeight * _curveWeight[c]);
+        for (size_t b = 0; b < _scratch->pose.size(); ++b) finishBone(_scratch->pose[b], _scratch->sums[b]);
+    std::vector<float>& curves = _scratch->curves;
+    const std::vector<float>& curveSum = _scratch->curveSum;
+    const std::vector<float>& curveWeight = _scratch->curveWeight;
+    for (size_t c = 0; c < curves.size(); ++c)
+        if (curveWeight[c] > 0.0f)
+            curves[c] = math::lerp(curves[c], curveSum[c] / curveWeight[c], layerWeight * curveWeight[c]);
     if (clipWeight > 0.0f) {
         // Clips without a root track stand still, so they count with no motion.
         float influence = layerWeight * clipWeight;
@@ -260,27 +310,28 @@ void PoseBlender::addAdditive(const AnimatorController& controller, const Animat
         const std::vector<int>& bones = controller.clipTrackBones[static_cast<size_t>(wc.clipIndex)];
         const float t = clip.localTime(wc.time);
         const float w = wc.weight * layerWeight;
-        KeyCursor* cursor = cursorsOf(wc.clipIndex);
-        for (size_t i = 0; _bones && i < clip.tracks.size(); ++i) {
+        KeyCursor* cursor = cursorsOf(controller, wc.clipIndex);
+        const size_t n = clip.tracks.size();
+        for (size_t i = 0; _bones && i < n; ++i) {
             auto b = static_cast<size_t>(bones[i]);
             if (!layer.boneInMask[b]) continue;
             const BoneTrack& track = clip.tracks[i];
-            KeyCursor* c = cursor + 3 * i;
+            KeyCursor* c = cursor + i;
             if (!track.position.empty())
-                _pose[b].position += (track.position.evaluate(t, c[0]) - track.position.keys.front().value) * w;
+                _scratch->pose[b].position += (track.position.evaluate(t, c[0]) - track.position.keys.front().value) * w;
             if (!track.scale.empty())
-                _pose[b].scale += (track.scale.evaluate(t, c[2]) - track.scale.keys.front().value) * w;
+                _scratch->pose[b].scale += (track.scale.evaluate(t, c[2 * n]) - track.scale.keys.front().value) * w;
             if (!track.rotation.empty()) {
                 Quaternion reference = track.rotation.keys.front().value;
-                Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t, c[1]);
-                _pose[b].rotation = glm::normalize(_pose[b].rotation * scaled(delta, w));
+                Quaternion delta = glm::conjugate(reference) * track.rotation.evaluate(t, c[n]);
+                _scratch->pose[b].rotation = glm::normalize(_scratch->pose[b].rotation * scaled(delta, w));
             }
         }
         const std::vector<int>& slots = controller.clipCurveSlots[static_cast<size_t>(wc.clipIndex)];
-        KeyCursor* curveCursor = cursor + 3 * clip.tracks.size();
+        KeyCursor* curveCursor = cursor + 3 * n;
         for (size_t i = 0; i < clip.curves.size(); ++i)
             if (slots[i] >= 0)
-                _curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * w;
+                _scratch->curves[static_cast<size_t>(slots[i])] += clip.curves[i].curve.evaluate(t, curveCursor[i]) * w;
         if (layer.mask.empty()) {
             RootPose m = clip.rootMotion(wc.previousTime, wc.time, _rootMemos[static_cast<size_t>(wc.clipIndex)]);
             rootPosition += m.position * w;

@@ -25,45 +25,49 @@ class PoseBlender {
 public:
     // Starts a pass from the rest pose, no root motion and the driven parameters' defaults.
     // Without `bones` the pass works out only the root motion and the curves (pose() is then
-    // left as it was).
+    // not to be read).
     void begin(const AnimatorController& controller, const std::vector<BonePose>& rest, bool bones = true);
     void addLayer(const AnimatorController& controller, int layerIndex, float layerWeight,
                   const std::vector<WeightedClip>& clips);
 
-    const std::vector<BonePose>& pose() const { return _pose; }
+    // Valid until another blender on this thread begins a pass: the pose is written into the
+    // bones straight away, so a crowd of animators shares one buffer that stays in the cache.
+    const std::vector<BonePose>& pose() const;
     const RootPose& rootMotion() const { return _root; }
-    // Per entry of controller.drivenParameters.
-    const std::vector<float>& curveValues() const { return _curves; }
+    // Per entry of controller.drivenParameters; valid as long as pose().
+    const std::vector<float>& curveValues() const;
 
     // Forgets the key cursors, for another controller (the animator calls it when it binds).
     void forget() { _cursorsFor = nullptr; }
 
 private:
     void prepareCursors(const AnimatorController& controller);
-    KeyCursor* cursorsOf(int clipIndex) { return _cursors.data() + _clipCursors[static_cast<size_t>(clipIndex)]; }
+    KeyCursor* cursorsOf(const AnimatorController& controller, int clipIndex) {
+        return _cursors.data() + controller.clipCursorStart[static_cast<size_t>(clipIndex)];
+    }
 
     void addOverride(const AnimatorController& controller, int layerIndex, float layerWeight,
                      const std::vector<WeightedClip>& clips);
     void addAdditive(const AnimatorController& controller, const AnimatorControllerLayer& layer, float layerWeight,
                      const std::vector<WeightedClip>& clips);
 
-    std::vector<BonePose> _pose;
+    // The pass's pose, curve values and accumulators, shared by the blenders of a thread.
+    struct Scratch;
+    static Scratch& scratch();
+    Scratch* _scratch = nullptr;
     bool _bones = true;
     RootPose _root;
-    std::vector<float> _curves;
-    // Per-layer accumulators, kept to avoid allocating every pass.
+    // Per-layer accumulators.
     struct BoneSum {
         Vector3 position{0.0f};
         Vector3 scale{0.0f};
         glm::vec4 rotation{0.0f};
         float positionWeight = 0.0f, rotationWeight = 0.0f, scaleWeight = 0.0f;
     };
-    std::vector<BoneSum> _sums;
-    std::vector<float> _curveSum, _curveWeight;
-    // Per clip of the controller, from _clipCursors[clip]: three cursors per track (position,
-    // rotation, scale), then one per curve.
+    // Per clip of the controller, from its clipCursorStart[clip]: a cursor per track for positions,
+    // then one per track for rotations, then for scales, then one per curve (a pass over the
+    // usual rotation-only tracks reads their cursors side by side).
     const AnimatorController* _cursorsFor = nullptr;
-    std::vector<size_t> _clipCursors;
     std::vector<KeyCursor> _cursors;
     std::vector<RootMotionMemo> _rootMemos;  // per clip
 };

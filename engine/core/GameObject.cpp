@@ -2,8 +2,13 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include <atomic>
 
 namespace zz {
+
+namespace {
+std::atomic<uint64_t> g_layerChanges{0};
+}
 
 GameObject::GameObject(World& world, std::string name) : _world(&world), _name(std::move(name)) {
     auto t = std::make_unique<Transform>();
@@ -12,14 +17,19 @@ GameObject::GameObject(World& world, std::string name) : _world(&world), _name(s
     _components.push_back(std::move(t));
 }
 
-GameObject::~GameObject() = default;
+std::atomic<uint64_t> GameObject::s_destroyed{0};
+
+GameObject::~GameObject() { s_destroyed.fetch_add(1, std::memory_order_relaxed); }
 
 void GameObject::setLayer(int layer) {
     const int next = (layer >= 0 && layer < 32) ? layer : 0;
     if (next == _layer) return;
     _layer = next;
+    g_layerChanges.fetch_add(1, std::memory_order_relaxed);
     if (_transform) _transform->noteChange();
 }
+
+uint64_t GameObject::layerChanges() { return g_layerChanges.load(std::memory_order_relaxed); }
 
 GameObject* GameObject::parentObject() const {
     Transform* p = _transform->parent();
@@ -64,6 +74,10 @@ Component* GameObject::addComponent(const TypeInfo& type) {
     if (!c) return nullptr;
     c->_gameObject = this;
     _components.emplace_back(c);
+    if (c->type().phases() & (PhaseAnimatorMove | PhaseAnimatorIK)) {
+        std::erase_if(_animatorCallees, [](const Handle<Component>& h) { return !h; });
+        _animatorCallees.emplace_back(c);
+    }
     _world->componentAdded(*c);
     return c;
 }

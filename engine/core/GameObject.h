@@ -1,7 +1,10 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
 #include "engine/core/Message.h"
 #include "engine/core/Object.h"
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +33,9 @@ public:
     bool compareTag(std::string_view tag) const { return _tag == tag; }
     int layer() const { return _layer; }
     void setLayer(int layer);
+    // Counts every change of any object's layer: a system that keeps the layers of many
+    // objects can tell at once that none of them changed.
+    static uint64_t layerChanges();
 
     bool activeSelf() const { return _activeSelf; }
     bool activeInHierarchy() const { return _activeInHierarchy; }
@@ -44,6 +50,13 @@ public:
     }
     Component* addComponent(const TypeInfo& type);
     const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
+    // The components whose type has an animator's callback on its object (root motion, look-at),
+    // in component order: the animator's passes call from these instead of looking at every
+    // component. A destroyed one reads as null until the next addition drops it.
+    const std::vector<Handle<Component>>& animatorCallees() const { return _animatorCallees; }
+    // How many game objects have been destroyed so far, in every world: a raw pointer to an
+    // object or its transform (which dies only with it) stays good while this stays the same.
+    static uint64_t destroyedCount() { return s_destroyed.load(std::memory_order_relaxed); }
 
     Component* getComponent(const TypeInfo& type) const;
     template <class T>
@@ -114,6 +127,8 @@ private:
     bool _dontDestroyOnLoad = false;
     Transform* _transform = nullptr;
     std::vector<std::unique_ptr<Component>> _components;
+    std::vector<Handle<Component>> _animatorCallees;
+    static std::atomic<uint64_t> s_destroyed;
 };
 
 template <class T>

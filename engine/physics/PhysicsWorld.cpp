@@ -15,6 +15,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zz {
@@ -28,6 +29,13 @@ btTransform poseOf(const Transform& t) { return bt::toBt(t.position(), t.rotatio
 
 bool compoundable(const Collider& c) {
     return !c.isTrigger() && c.kind() != ShapeKind::Mesh && !c.is<CharacterController>();
+}
+
+// Solid colliders moved with their objects (on bones, under agents) may wait for their exact
+// place in Bullet. A character controller is looked at by its own moves at once, and a
+// trigger's broadphase box is grown by so little that its moves leave it nearly every time.
+bool mayDeferCollider(const Collider& c, bool moving) {
+    return moving && !c.isTrigger() && !c.is<CharacterController>();
 }
 
 int depthOf(const Transform& t) {
@@ -77,51 +85,85 @@ struct PhysicsWorld::Impl {
     std::vector<Rigidbody*> writeOrder;
     bool writeOrderDirty = true;
 
+    // What a step's moves read of each live body and collider, kept apart from the components
+    // and their Bullet records in arrays in the order of the world's lists (a record's `slot`
+    // is its index in both): a pass over what moved reads these, the transforms and the
+    // proxies it places, and nothing else in the common case.
+    struct BodyMove {
+        Transform* transform = nullptr;
+        BodyProxy* proxy = nullptr;
+        // For a transform whose only body this is (see Watch): its Watch's epoch and parent.
+        uint64_t epoch = ~uint64_t(0);
+        const Transform* parent = nullptr;
+        uint32_t version = ~0u;  // transform version last pushed or read
+        int8_t layer = 0;        // the object's layer when the body was built
+        bool inWorld : 1 = false;    // as RigidbodyBody::inWorld
+        bool kinematic : 1 = false;  // as built
+        bool pinned : 1 = false;     // kinematic, with a joint to a simulated body: the solver reads its pose
+        // Its object's layer may have changed while it was out of Bullet: looked at when it next moves.
+        bool layerUnseen : 1 = false;
+    };
+    struct ColliderMove {
+        Transform* transform = nullptr;
+        BodyProxy* proxy = nullptr;
+        const Transform* parent = nullptr;  // as of the last resolved attachment
+        Vector3 scale{1.0f};                // the world scale the shape was built for
+        uint64_t epoch = ~uint64_t(0);      // for a transform whose only collider this is: its Watch's
+        uint32_t version = ~0u;             // transform version last pushed or read
+        int8_t layer = 0;                   // the object's layer when the shape was built
+        bool inWorld : 1 = false;           // as ColliderBody::inWorld (its own object is in Bullet)
+        bool compounded : 1 = false;        // as ColliderBody::compounded
+        // Worked out when its own object entered Bullet, and valid while it stays there:
+        bool mayDefer : 1 = false;  // its moves may wait for their exact place (mayDeferCollider)
+        bool riding : 1 = false;    // it has a rigid body without being part of its shape
+    };
+    std::vector<BodyMove> bodyMoves;
+    std::vector<ColliderMove> colliderMoves;
+
     // The transforms of live colliders and bodies list themselves in `moved` when they move
     // (or their object changes layer), so a step looks at what moved instead of at every
     // collider. What moved is then handled in the order of the world's lists, as a full
     // pass would: the broadphase finds new pairs in that order, and the trigger callbacks
-    // come in the order of the pairs.
-    struct Watch {
+    // come in the order of the pairs. A pass marks the slots concerned in a bit set per list
+    // and reads the sets in order.
+    struct alignas(64) Watch {
+        // What a pass reads, on one line. The slots are those of the bodies, then of the
+        // colliders a move concerns in any case (`loose`), then of the others: most colliders
+        // on a moving bone are parts of its body's shape, and a move concerns those only if it
+        // came with a change of layer or parent (see pushMoved). They are valid as of `epoch`;
+        // the parts had the layer and parent noted here.
+        static constexpr size_t kInline = 8;
+        uint64_t epoch = ~uint64_t(0);
+        const Transform* parent = nullptr;
+        int layer = 0;
+        uint16_t bodyCount = 0, looseCount = 0, partCount = 0;
+        uint32_t inlineSlots[kInline] = {};
+        // The rest: read when the structure changed.
+        std::vector<uint32_t> moreSlots;  // all the slots, when they do not fit inline
         std::vector<Collider*> colliders;
         std::vector<Rigidbody*> bodies;
-        // Most colliders on a moving bone are parts of its body's shape, and a move concerns
-        // those only if it came with a change of layer or parent (see pushMoved). As of
-        // `epoch`, `loose` holds the colliders a move may concern in any case; the others
-        // were parts with the layer and parent noted here.
-        uint64_t epoch = ~uint64_t(0);
-        std::vector<Collider*> loose;
-        bool anyParts = false;
-        int layer = 0;
-        const Transform* parent = nullptr;
 
-        void split(const Transform& t, uint64_t now) {
-            epoch = now;
-            layer = t.gameObject().layer();
-            parent = t.parent();
-            loose.clear();
-            anyParts = false;
-            for (Collider* c : colliders) {
-                const ColliderBody& cb = *c->_body;
-                const bool quiet = cb.compounded && cb.layer == layer && cb.parent == parent;
-                if (quiet) anyParts = true;
-                else loose.push_back(c);
-            }
-        }
-        const std::vector<Collider*>& concerned(const Transform& t) const {
-            if (anyParts && (t.gameObject().layer() != layer || t.parent() != parent)) return colliders;
-            return loose;
+        const uint32_t* slots() const {
+            return size_t(bodyCount) + looseCount + partCount <= kInline ? inlineSlots : moreSlots.data();
         }
     };
     // Bumped whenever a collider may have become or stopped being a part of a body's shape,
-    // or its noted layer or parent may have changed.
+    // or its noted layer or parent may have changed, or a slot moved.
     uint64_t structureEpoch = 0;
     std::unordered_map<Transform*, std::unique_ptr<Watch>> watched;
     std::vector<Transform*> moved;
-    std::vector<std::pair<uint64_t, Collider*>> movedColliders;
-    std::vector<std::pair<uint64_t, Rigidbody*>> movedBodies;
-    uint64_t nextSeq = 0;
-    uint64_t passes = 0;  // passes of moves so far
+    std::vector<uint64_t> movedBodyBits, movedColliderBits;
+    // GameObject::layerChanges() when the last pass of moves began: while it stays the same, no
+    // object changed layer since, and the layers noted are all still right.
+    uint64_t layerStamp = ~uint64_t(0);
+
+    // A transform's change tag is its Watch, or, when all a move of it can concern is one
+    // body (with parts of its shape) or one loose collider, that record's slot, so that a pass
+    // reads the record it handles anyway instead of the Watch: the slot shifted two bits up,
+    // with 1 for a body and 3 for a collider (a Watch's address has its low bits clear). The
+    // record then holds the Watch's epoch (and, for a body, its parent).
+    static constexpr uintptr_t kLoneBody = 1, kLoneCollider = 3;
+    static void* loneTag(uint32_t slot, uintptr_t kind) { return reinterpret_cast<void*>((uintptr_t(slot) << 2) | kind); }
 
     void watch(Transform& t, Collider* c, Rigidbody* b) {
         auto& w = watched[&t];
@@ -136,92 +178,119 @@ struct PhysicsWorld::Impl {
         Watch& w = *it->second;
         if (c) std::erase(w.colliders, c);
         if (b) std::erase(w.bodies, b);
-        if (!w.colliders.empty() || !w.bodies.empty()) return;
+        if (!w.colliders.empty() || !w.bodies.empty()) {
+            t.setChangeList(&moved, &w);  // not a slot that may be about to go
+            return;
+        }
         t.setChangeList(nullptr);
         watched.erase(it);
     }
-    // Colliders and bodies on the listed transforms, each in its list's order; `drain` takes
-    // the transforms off the list.
-    void gather(bool drain) {
-        movedColliders.clear();
-        movedBodies.clear();
+    // After the slots from `from` on moved down by one: lone records' tags follow.
+    void slotsMoved(uint32_t from, bool bodies) {
+        const uintptr_t kind = bodies ? kLoneBody : kLoneCollider;
+        const size_t n = bodies ? bodyMoves.size() : colliderMoves.size();
+        for (size_t i = from; i < n; ++i) {
+            Transform& t = bodies ? *bodyMoves[i].transform : *colliderMoves[i].transform;
+            if (t.changeTag() == loneTag(static_cast<uint32_t>(i + 1), kind))
+                t.setChangeList(&moved, loneTag(static_cast<uint32_t>(i), kind));
+        }
+    }
+    void split(Watch& w, Transform& t) {
+        w.epoch = structureEpoch;
+        w.layer = t.gameObject().layer();
+        w.parent = t.parent();
+        std::vector<uint32_t> slots;
+        for (Rigidbody* b : w.bodies) slots.push_back(b->_body->slot);
+        std::vector<uint32_t> parts;
+        for (Collider* c : w.colliders) {
+            const uint32_t slot = c->_body->slot;
+            const ColliderMove& m = colliderMoves[slot];
+            const bool quiet = m.compounded && m.layer == w.layer && m.parent == w.parent;
+            (quiet ? parts : slots).push_back(slot);
+        }
+        w.bodyCount = static_cast<uint16_t>(w.bodies.size());
+        w.looseCount = static_cast<uint16_t>(slots.size() - w.bodies.size());
+        w.partCount = static_cast<uint16_t>(parts.size());
+        slots.insert(slots.end(), parts.begin(), parts.end());
+        w.moreSlots.clear();
+        if (slots.size() <= Watch::kInline) std::copy(slots.begin(), slots.end(), w.inlineSlots);
+        else w.moreSlots = std::move(slots);
+        void* tag = &w;
+        if (w.bodyCount == 1 && w.looseCount == 0) {
+            BodyMove& m = bodyMoves[w.slots()[0]];
+            m.epoch = w.epoch;
+            m.parent = w.parent;
+            tag = loneTag(w.slots()[0], kLoneBody);
+        } else if (w.bodyCount == 0 && w.looseCount == 1 && w.partCount == 0) {
+            colliderMoves[w.slots()[0]].epoch = w.epoch;
+            tag = loneTag(w.slots()[0], kLoneCollider);
+        }
+        t.setChangeList(&moved, tag);
+    }
+    static void mark(std::vector<uint64_t>& bits, uint32_t slot) { bits[slot >> 6] |= uint64_t(1) << (slot & 63); }
+    // Marks the slots the listed transforms concern: their bodies, their loose colliders and,
+    // with `parts`, the parts of a transform whose parent (or, with `layers`, whose layer)
+    // is not the noted one. `drain` takes the transforms off the list.
+    void markMoved(bool drain, bool parts, bool layers) {
+        movedBodyBits.resize((bodyMoves.size() + 63) / 64);
+        movedColliderBits.resize((colliderMoves.size() + 63) / 64);
         for (Transform* t : moved) {
             if (drain) t->clearListed();
-            auto* w = static_cast<Watch*>(t->changeTag());
-            if (!w) continue;
-            if (w->epoch != structureEpoch) w->split(*t, structureEpoch);
-            for (Collider* c : w->concerned(*t)) movedColliders.emplace_back(c->_body->seq, c);
-            for (Rigidbody* b : w->bodies) movedBodies.emplace_back(b->_body->seq, b);
+            const auto tag = reinterpret_cast<uintptr_t>(t->changeTag());
+            if (!tag) continue;
+            Watch* w = reinterpret_cast<Watch*>(tag);
+            if (tag & 1) {
+                const auto slot = static_cast<uint32_t>(tag >> 2);
+                if ((tag & 3) == kLoneCollider) {
+                    if (slot < colliderMoves.size() && colliderMoves[slot].epoch == structureEpoch) {
+                        mark(movedColliderBits, slot);
+                        continue;
+                    }
+                } else if (slot < bodyMoves.size()) {
+                    const BodyMove& m = bodyMoves[slot];
+                    if (m.epoch == structureEpoch && !(parts && (layers || t->parent() != m.parent))) {
+                        mark(movedBodyBits, slot);
+                        continue;
+                    }
+                }
+                w = watched.find(t)->second.get();
+            }
+            if (w->epoch != structureEpoch) split(*w, *t);
+            const uint32_t* s = w->slots();
+            for (const uint32_t* end = s + w->bodyCount; s != end; ++s) mark(movedBodyBits, *s);
+            size_t count = w->looseCount;
+            if (parts && w->partCount &&
+                (t->parent() != w->parent || (layers && t->gameObject().layer() != w->layer)))
+                count += w->partCount;
+            for (const uint32_t* end = s + count; s != end; ++s) mark(movedColliderBits, *s);
         }
         if (drain) moved.clear();
-        sortBySeq(movedColliders, nextSeq);
-        sortBySeq(movedBodies, nextSeq);
     }
-    // The same as gather(true) for a pass of moves numbered `pass` (counted up from 1), given
-    // the world's lists: what moved is marked with the pass, and when that is a good part of a
-    // list, the list itself is to be read in its own order (that of the sequence numbers)
-    // instead of sorting what was gathered. A horde moves nearly every bone at every step.
-    struct Pass {
-        uint64_t number = 0;
-        size_t colliders = 0, bodies = 0;  // how many are marked
-        bool scanColliders = false, scanBodies = false;
-    };
-    Pass gatherPass(uint64_t number, const std::vector<Collider*>& colliders, const std::vector<Rigidbody*>& bodies) {
-        Pass pass;
-        pass.number = number;
-        for (Transform* t : moved) {
-            t->clearListed();
-            auto* w = static_cast<Watch*>(t->changeTag());
-            if (!w) continue;
-            if (w->epoch != structureEpoch) w->split(*t, structureEpoch);
-            const std::vector<Collider*>& concerned = w->concerned(*t);
-            for (Collider* c : concerned) c->_body->movedInPass = number;
-            for (Rigidbody* b : w->bodies) b->_body->movedInPass = number;
-            pass.colliders += concerned.size();
-            pass.bodies += w->bodies.size();
+    // Calls f on every marked slot in order, clearing the marks.
+    template <class F>
+    static void forEachMarked(std::vector<uint64_t>& bits, F&& f) {
+        for (size_t i = 0; i < bits.size(); ++i) {
+            uint64_t word = bits[i];
+            if (!word) continue;
+            bits[i] = 0;
+            do {
+                f(static_cast<uint32_t>(i * 64 + static_cast<size_t>(std::countr_zero(word))));
+                word &= word - 1;
+            } while (word);
         }
-        pass.scanColliders = pass.colliders * 8 >= colliders.size();
-        pass.scanBodies = pass.bodies * 8 >= bodies.size();
-        if (pass.scanColliders && pass.scanBodies) {
-            moved.clear();
-            movedColliders.clear();
-            movedBodies.clear();
-        } else {
-            gather(true);
-        }
-        return pass;
     }
-    // Calls f on what a pass concerns, in the order of the world's list `all`.
-    template <class T, class F>
-    void forEachMoved(const Pass& pass, bool scan, size_t count, const std::vector<T*>& all,
-                      const std::vector<std::pair<uint64_t, T*>>& gathered, F&& f) {
-        if (!scan) {
-            for (auto [seq, x] : gathered) f(x);
-            return;
-        }
-        for (auto it = all.begin(); count > 0 && it != all.end(); ++it)
-            if ((*it)->_body->movedInPass == pass.number) {
-                --count;
-                f(*it);
-            }
+    // Puts a collider of its own where its transform is.
+    static void placeStandalone(BulletWorld& bullet, ColliderMove& m, bool mayDefer) {
+        if (!m.inWorld) return;
+        const Transform& t = *m.transform;
+        bullet.place(*m.proxy, bt::toBt(t.position()), bt::toBt(t.rotation()), mayDefer);
+        m.version = t.version();
     }
-    // Keys are unique, so any sort gives the one order; bytewise radix passes cost a
-    // fraction of a comparison sort for the thousands of bones a horde moves every step.
+    // A new slot at the end of a list.
     template <class T>
-    static void sortBySeq(std::vector<std::pair<uint64_t, T*>>& items, uint64_t largest) {
-        if (items.size() < 64 || largest >= (uint64_t(1) << 32)) {
-            std::sort(items.begin(), items.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-            return;
-        }
-        thread_local std::vector<std::pair<uint64_t, T*>> scratch;
-        scratch.resize(items.size());
-        for (int shift = 0; shift < 32 && (largest >> shift) != 0; shift += 8) {
-            size_t count[257] = {};
-            for (const auto& e : items) ++count[((e.first >> shift) & 0xff) + 1];
-            for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
-            for (const auto& e : items) scratch[count[(e.first >> shift) & 0xff]++] = e;
-            items.swap(scratch);
-        }
+    static uint32_t append(std::vector<T>& moves, T move) {
+        moves.push_back(move);
+        return static_cast<uint32_t>(moves.size() - 1);
     }
 };
 
@@ -232,6 +301,7 @@ PhysicsWorld::PhysicsWorld(World& world)
 
 PhysicsWorld::~PhysicsWorld() {
     for (auto& [t, w] : _impl->watched) t->setChangeList(nullptr);
+    _impl->watched.clear();
     for (Joint* j : _joints) removeJoint(*j);
     for (Rigidbody* b : _bodies) removeBody(*b);
     for (Collider* c : _colliders) removeCollider(*c);
@@ -284,7 +354,10 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
     auto* controller = c.is<CharacterController>() ? &c : nullptr;
     if (live) {
         cb.dirty = true;
-        cb.seq = ++_impl->nextSeq;
+        Impl::ColliderMove move;
+        move.transform = &c.transform();
+        move.proxy = &cb.proxy;
+        cb.slot = Impl::append(_impl->colliderMoves, move);
         _colliders.push_back(&c);
         _impl->watch(c.transform(), &c, nullptr);
         if (controller) _controllers.push_back(controller);
@@ -300,7 +373,10 @@ void PhysicsWorld::colliderLive(Collider& c, bool live) {
     cb.attached = nullptr;
     cb.compounded = false;
     cb.owner = nullptr;
-    _colliders.erase(std::remove(_colliders.begin(), _colliders.end(), &c), _colliders.end());
+    _colliders.erase(_colliders.begin() + cb.slot);
+    _impl->colliderMoves.erase(_impl->colliderMoves.begin() + cb.slot);
+    for (size_t i = cb.slot; i < _colliders.size(); ++i) _colliders[i]->_body->slot = static_cast<uint32_t>(i);
+    _impl->slotsMoved(cb.slot, false);
 }
 
 void PhysicsWorld::colliderChanged(Collider& c) {
@@ -326,7 +402,10 @@ void PhysicsWorld::bodyLive(Rigidbody& b, bool live) {
     for (Joint* j : _joints) j->_dirty = true;
     if (live) {
         rb.dirty = true;
-        rb.seq = ++_impl->nextSeq;
+        Impl::BodyMove move;
+        move.transform = &b.transform();
+        move.proxy = &rb.proxy;
+        rb.slot = Impl::append(_impl->bodyMoves, move);
         _bodies.push_back(&b);
         _impl->watch(b.transform(), nullptr, &b);
         return;
@@ -338,9 +417,13 @@ void PhysicsWorld::bodyLive(Rigidbody& b, bool live) {
             removeCollider(*c);
             c->_body->attached = nullptr;
             c->_body->compounded = false;
+            _impl->colliderMoves[c->_body->slot].compounded = false;
             c->_body->dirty = true;
         }
-    _bodies.erase(std::remove(_bodies.begin(), _bodies.end(), &b), _bodies.end());
+    _bodies.erase(_bodies.begin() + rb.slot);
+    _impl->bodyMoves.erase(_impl->bodyMoves.begin() + rb.slot);
+    for (size_t i = rb.slot; i < _bodies.size(); ++i) _bodies[i]->_body->slot = static_cast<uint32_t>(i);
+    _impl->slotsMoved(rb.slot, true);
 }
 
 void PhysicsWorld::bodyChanged(Rigidbody& b) {
@@ -403,15 +486,17 @@ void PhysicsWorld::resolveAttachment(Collider& c) {
         cb.moving = moving;
         cb.dirty = true;
     }
-    cb.parent = c.transform().parent();
+    _impl->colliderMoves[cb.slot].parent = c.transform().parent();
 }
 
 void PhysicsWorld::prepareQuery() {
     refreshStructure();
     // A character controller is where its object is, at once: code that puts the player
     // somewhere and then looks around must see it there.
-    for (Collider* c : _controllers)
-        if (c->_body->inWorld && c->transform().version() != c->_body->version) placeStandalone(*c);
+    for (Collider* c : _controllers) {
+        const Impl::ColliderMove& m = _impl->colliderMoves[c->_body->slot];
+        if (m.inWorld && m.transform->version() != m.version) placeStandalone(*c);
+    }
 }
 
 void PhysicsWorld::refreshStructure() {
@@ -424,10 +509,11 @@ void PhysicsWorld::refreshStructure() {
         ColliderBody& cb = *c->_body;
         if (!cb.dirty) continue;
         removeCollider(*c);
-        cb.compounded = false;  // until its body (marked below) takes it in again
+        Impl::ColliderMove& m = _impl->colliderMoves[cb.slot];
+        cb.compounded = m.compounded = false;  // until its body (marked below) takes it in again
         cb.owner = nullptr;
-        cb.scale = c->transform().lossyScale();
-        cb.built = buildShape(c->shapeDesc(), cb.scale);
+        m.scale = c->transform().lossyScale();
+        cb.built = buildShape(c->shapeDesc(), m.scale);
         fillPart(*c);
         if (cb.attached && compoundable(*c)) {
             removeBody(*cb.attached);
@@ -458,13 +544,13 @@ void PhysicsWorld::refreshStructure() {
 // anybody: such a body is always placed at once. (Joints between two kinematic bodies are
 // not solved at all.)
 void PhysicsWorld::pinKinematicJointEnds() {
-    for (Rigidbody* b : _bodies) b->_body->pinned = false;
+    for (Impl::BodyMove& m : _impl->bodyMoves) m.pinned = false;
     for (Joint* j : _joints) {
         Rigidbody* a = j->_builtA;
         Rigidbody* b = j->_builtB;
         if (!j->_constraint || !a || !b || a->isKinematic() == b->isKinematic()) continue;
         Rigidbody* kinematic = a->isKinematic() ? a : b;
-        kinematic->_body->pinned = true;
+        _impl->bodyMoves[kinematic->_body->slot].pinned = true;
         if (kinematic->_body->body) BulletWorld::fresh(*kinematic->_body->body);
     }
 }
@@ -494,6 +580,9 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
         cb.owner = &rb.proxy;
         cb.compounded = true;
         cb.inWorld = false;
+        Impl::ColliderMove& m = _impl->colliderMoves[cb.slot];
+        m.compounded = true;
+        m.inWorld = false;
     }
     if (rb.colliders.size() == 1 && &rb.colliders[0]->gameObject() == &b.gameObject()) {
         // One collider on the body's own object: use its shape directly, offset by its centre.
@@ -574,8 +663,11 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
     // nothing to do in Bullet until a joint needs it; keeping it out saves broadphase work.
     rb.parked = rb.colliders.empty() && kinematic && !jointTouches(b);
     if (!rb.parked) enterBullet(b);
-    rb.version = t.version();
-    rb.layer = b.gameObject().layer();
+    Impl::BodyMove& m = _impl->bodyMoves[rb.slot];
+    m.version = t.version();
+    m.layer = b.gameObject().layer();
+    m.layerUnseen = false;
+    m.kinematic = kinematic;
     rb.depth = depthOf(t);
     ++rb.generation;
 }
@@ -589,7 +681,7 @@ void PhysicsWorld::fillPart(Collider& c) {
     cb.part.mesh = c.kind() == ShapeKind::Mesh ? c.shapeDesc().mesh.get() : nullptr;
     cb.part.layerBit = 1u << (c.gameObject().layer() & 31);
     cb.part.shape = cb.built.shape.get();
-    cb.layer = c.gameObject().layer();
+    _impl->colliderMoves[cb.slot].layer = c.gameObject().layer();
 }
 
 bool PhysicsWorld::jointTouches(const Rigidbody& b) const {
@@ -606,6 +698,7 @@ bool PhysicsWorld::enterBullet(Rigidbody& b) {
     // Adding a body resets its gravity; put back our choice.
     if (!b.useGravity() || b.isKinematic()) rb.body->setGravity(btVector3(0, 0, 0));
     rb.inWorld = true;
+    _impl->bodyMoves[rb.slot].inWorld = true;
     rb.parked = false;
     return true;
 }
@@ -643,7 +736,11 @@ void PhysicsWorld::rebuildCollider(Collider& c) {
     cb.owner = &cb.proxy;
     _bullet->add(cb.proxy);
     cb.inWorld = true;
-    cb.version = c.transform().version();
+    Impl::ColliderMove& m = _impl->colliderMoves[cb.slot];
+    m.inWorld = true;
+    m.version = c.transform().version();
+    m.mayDefer = mayDeferCollider(c, cb.moving);
+    m.riding = cb.attached != nullptr;
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
@@ -651,6 +748,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
     if (!cb.inWorld) return;
     _bullet->remove(cb.proxy);
     cb.inWorld = false;
+    _impl->colliderMoves[cb.slot].inWorld = false;
 }
 
 void PhysicsWorld::removeBody(Rigidbody& b) {
@@ -663,6 +761,7 @@ void PhysicsWorld::removeBody(Rigidbody& b) {
         }
     _bullet->remove(rb.proxy);
     rb.inWorld = false;
+    _impl->bodyMoves[rb.slot].inWorld = false;
     _structureDirty = true;
 }
 
@@ -728,66 +827,82 @@ void PhysicsWorld::synchronize() {
     refreshStructure();
 }
 
-void PhysicsWorld::placeStandalone(Collider& c, bool mayDefer) {
+void PhysicsWorld::placeStandalone(Collider& c) {
     ColliderBody& cb = *c._body;
-    if (!cb.inWorld || !cb.object) return;
-    const Transform& t = c.transform();
-    _bullet->place(cb.proxy, bt::toBt(t.position()), bt::toBt(t.rotation()), mayDefer);
-    cb.version = c.transform().version();
+    if (cb.live) Impl::placeStandalone(*_bullet, _impl->colliderMoves[cb.slot], false);
 }
-
-namespace {
-
-// Solid colliders moved with their objects (on bones, under agents) may wait for their exact
-// place in Bullet. A character controller is looked at by its own moves at once, and a
-// trigger's broadphase box is grown by so little that its moves leave it nearly every time.
-bool mayDeferCollider(const Collider& c, bool moving) {
-    return moving && !c.isTrigger() && !c.is<CharacterController>();
-}
-
-}  // namespace
 
 void PhysicsWorld::pushMoved() {
     // Only colliders and bodies whose transform moved or whose layer changed since the last
     // pass can need anything here.
     if (_impl->moved.empty()) return;
-    const Impl::Pass pass = _impl->gatherPass(++_impl->passes, _colliders, _bodies);
-    _impl->forEachMoved(pass, pass.scanColliders, pass.colliders, _colliders, _impl->movedColliders, [this](Collider* c) {
-        ColliderBody& cb = *c->_body;
-        if (c->gameObject().layer() != cb.layer) {
-            colliderChanged(*c);
+    const uint64_t layerChanges = GameObject::layerChanges();
+    const bool layers = layerChanges != _impl->layerStamp;
+    _impl->layerStamp = layerChanges;
+    _impl->markMoved(true, true, layers);
+    Impl& impl = *_impl;
+    Impl::forEachMarked(impl.movedColliderBits, [&](uint32_t slot) {
+        Impl::ColliderMove& m = impl.colliderMoves[slot];
+        if (layers && _colliders[slot]->gameObject().layer() != m.layer) {
+            colliderChanged(*_colliders[slot]);
             return;
         }
-        if (cb.compounded) {
+        const Transform& t = *m.transform;
+        if (m.compounded) {
             // Re-parented away from (or within) its body: the body must be put together again.
-            if (c->transform().parent() != cb.parent) colliderChanged(*c);
+            if (t.parent() != m.parent) colliderChanged(*_colliders[slot]);
             return;
         }
-        if (!cb.inWorld) return;
-        const Transform& t = c->transform();
-        if (t.version() == cb.version) return;
-        if (t.parent() != cb.parent) _structureDirty = true;
-        if (t.lossyScale() != cb.scale) {
-            colliderChanged(*c);
+        if (!m.inWorld) return;
+        if (t.version() == m.version) return;
+        if (t.parent() != m.parent) _structureDirty = true;
+        if (t.lossyScale() != m.scale) {
+            colliderChanged(*_colliders[slot]);
             return;
         }
-        placeStandalone(*c, mayDeferCollider(*c, cb.moving));
+        Impl::placeStandalone(*_bullet, m, m.mayDefer);
     });
-    _impl->forEachMoved(pass, pass.scanBodies, pass.bodies, _bodies, _impl->movedBodies, [this](Rigidbody* b) {
-        RigidbodyBody& rb = *b->_body;
-        if (!rb.inWorld) return;
-        if (b->gameObject().layer() != rb.layer) {
-            removeBody(*b);
-            rb.dirty = true;
+    Impl::forEachMarked(impl.movedBodyBits, [&](uint32_t slot) {
+        Impl::BodyMove& m = impl.bodyMoves[slot];
+        if (!m.inWorld) {
+            // Not looked at now: a change of layer is looked for when it next moves in Bullet.
+            if (layers) m.layerUnseen = true;
             return;
         }
-        const Transform& t = b->transform();
-        if (t.version() == rb.version) return;
+        if (layers || m.layerUnseen) {
+            m.layerUnseen = false;
+            Rigidbody& b = *_bodies[slot];
+            if (b.gameObject().layer() != m.layer) {
+                removeBody(b);
+                b._body->dirty = true;
+                return;
+            }
+        }
+        const Transform& t = *m.transform;
+        if (t.version() == m.version) return;
         // Moved by code (or by the animator, for kinematic bodies): teleport.
-        const bool kinematic = b->isKinematic();
-        _bullet->place(rb.proxy, bt::toBt(t.position()), bt::toBt(t.rotation()), kinematic && !rb.pinned);
-        if (!kinematic) rb.body->activate(true);
-        rb.version = t.version();
+        _bullet->place(*m.proxy, bt::toBt(t.position()), bt::toBt(t.rotation()), m.kinematic && !m.pinned);
+        if (!m.kinematic) _bodies[slot]->_body->body->activate(true);
+        m.version = t.version();
+    });
+}
+
+// What was written back is known to be where Bullet has it; colliders that ride on a body
+// without being part of its shape (triggers on bones, meshes on bodies) follow it now.
+// Anything moved since the last pass is on the list (left there for the next pass); parts of
+// a body's shape are never concerned.
+void PhysicsWorld::followMoved() {
+    if (_impl->moved.empty()) return;
+    Impl& impl = *_impl;
+    impl.markMoved(false, false, false);
+    Impl::forEachMarked(impl.movedBodyBits, [&](uint32_t slot) {
+        Impl::BodyMove& m = impl.bodyMoves[slot];
+        m.version = m.transform->version();
+    });
+    Impl::forEachMarked(impl.movedColliderBits, [&](uint32_t slot) {
+        Impl::ColliderMove& m = impl.colliderMoves[slot];
+        if (m.inWorld && m.riding && !m.compounded && m.transform->version() != m.version)
+            Impl::placeStandalone(*_bullet, m, m.mayDefer);
     });
 }
 
@@ -806,17 +921,7 @@ void PhysicsWorld::writeBack() {
             const btTransform pose = rb.body->getWorldTransform() * rb.frame.inverse();
             b->transform().setPositionAndRotation(bt::toGlm(pose.getOrigin()), bt::toGlm(pose.getRotation()));
         }
-    // What was written is known to be where Bullet has it; colliders that ride on a body
-    // without being part of its shape (triggers on bones, meshes on bodies) follow it now.
-    // Anything moved since the last pass is on the list (left there for the next pass).
-    if (_impl->moved.empty()) return;
-    _impl->gather(false);
-    for (auto [seq, b] : _impl->movedBodies) b->_body->version = b->transform().version();
-    for (auto [seq, c] : _impl->movedColliders) {
-        ColliderBody& cb = *c->_body;
-        if (cb.inWorld && cb.attached && !cb.compounded && c->transform().version() != cb.version)
-            placeStandalone(*c, mayDeferCollider(*c, cb.moving));
-    }
+    followMoved();
 }
 
 void PhysicsWorld::breakJoints() {

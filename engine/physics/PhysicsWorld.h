@@ -145,7 +145,7 @@ public:
     // Brings Bullet up to date with the components (structure and moved transforms).
     void synchronize();
     // Puts a collider of its own where its transform is (after a character controller moved).
-    void placeStandalone(Collider& c) { placeStandalone(c, false); }
+    void placeStandalone(Collider& c);
     // Brings only the structure up to date (cheap when nothing changed).
     void ensureStructure() { refreshStructure(); }
     RaycastHit makeHit(const struct RawHit& raw, const Vector3& origin, float length) const;
@@ -167,9 +167,9 @@ private:
     bool jointTouches(const Rigidbody& b) const;
     bool enterBullet(Rigidbody& b);
     void pushMoved();
-    void placeStandalone(Collider& c, bool mayDefer);
     void pinKinematicJointEnds();
     void writeBack();
+    void followMoved();
     void breakJoints();
     void collectContacts();
     bool isMoving(const Collider& c) const;
