@@ -18,7 +18,6 @@ World& Component::world() const { return _gameObject->world(); }
 const std::string& Component::name() const { return _gameObject->name(); }
 const std::string& Component::tag() const { return _gameObject->tag(); }
 bool Component::compareTag(std::string_view tag) const { return _gameObject->compareTag(tag); }
-bool Component::isActiveAndEnabled() const { return _live; }
 
 void Component::sendMessage(std::string_view name, const MessageArg& arg) const { _gameObject->sendMessage(name, arg); }
 void Component::sendMessageUpwards(std::string_view name, const MessageArg& arg) const {

@@ -41,7 +41,7 @@ public:
     // Components without an enabled switch are always enabled.
     virtual bool enabled() const { return true; }
     // Enabled and on an object that is active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return _live; }
     bool awoken() const { return _awoken; }
     bool started() const { return _started; }
 

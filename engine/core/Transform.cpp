@@ -1,5 +1,6 @@
 #include "engine/core/Transform.h"
 #include "engine/core/Fields.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/core/World.h"
 #include <algorithm>
 #include <cstddef>
@@ -13,7 +14,52 @@ namespace zz {
 
 ZZ_DEFINE_COMPONENT(Transform) {}
 
+// A block: its capacity, then the children.
+TransformChildren::size_type TransformChildren::capacity() const {
+    return _external ? reinterpret_cast<const size_type*>(_items)[-1] : kInline;
+}
+
+void TransformChildren::grow() {
+    const size_type capacity = this->capacity() * 2;
+    static_assert(sizeof(size_type) == sizeof(Transform*));
+    auto* block = static_cast<size_type*>(ObjectPool::allocateBlock((capacity + 1) * sizeof(Transform*)));
+    block[0] = capacity;
+    auto** items = reinterpret_cast<Transform**>(block + 1);
+    std::copy(begin(), end(), items);
+    if (_external) ObjectPool::releaseBlock(reinterpret_cast<size_type*>(_items) - 1);
+    _items = items;
+    _external = true;
+}
+
+TransformChildren::~TransformChildren() {
+    if (_external) ObjectPool::releaseBlock(reinterpret_cast<size_type*>(_items) - 1);
+}
+
+void TransformChildren::insert(size_type index, Transform* t) {
+    if (_size == capacity()) grow();
+    Transform** at = items();
+    std::copy_backward(at + index, at + _size, at + _size + 1);
+    at[index] = t;
+    ++_size;
+}
+
+void TransformChildren::erase(Transform* t) {
+    Transform** at = items();
+    _size = static_cast<std::uint32_t>(std::remove(at, at + _size, t) - at);
+}
+
 void Transform::markDirty() {
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    // The walk below reads and writes only the second line of each transform it reaches.
+    static_assert(sizeof(Transform) == 256, "four whole lines, so the pool keeps each on line boundaries");
+    static_assert(offsetof(Transform, _localPosition) == 64 && offsetof(Transform, _listed) < 128);
+    static_assert(offsetof(Transform, _parent) < 128, "read with the dirty flag as the composing walks up");
+    static_assert(offsetof(Transform, _dirty) < 128 && offsetof(Transform, _inverseDirty) < 128);
+    static_assert(offsetof(Transform, _world) == 128 && offsetof(Transform, _worldRotation) == 192);
+#pragma GCC diagnostic pop
+#endif
     ++_version;
     noteChange();
     _dirty = true;
@@ -27,6 +73,11 @@ void Transform::markDirty() {
         }
 }
 
+void Transform::list() {
+    _listed = true;
+    _changeList->push_back(this);
+}
+
 void Transform::setChangeList(std::vector<Transform*>* list, void* tag) {
     _changeTag = list ? tag : nullptr;
     if (list == _changeList) return;
@@ -35,7 +86,10 @@ void Transform::setChangeList(std::vector<Transform*>* list, void* tag) {
     _changeList = list;
 }
 
-Transform::~Transform() { setChangeList(nullptr); }
+Transform::~Transform() {
+    setChangeList(nullptr);
+    if (_inverse) ObjectPool::releaseBlock(_inverse);
+}
 
 void Transform::setLocalPosition(const Vector3& p) {
     _localPosition = p;
@@ -244,11 +298,12 @@ void Transform::compose() const {
 
 const Matrix4& Transform::inverseMatrix() const {
     if (_dirty) compose();
+    if (!_inverse) _inverse = new (ObjectPool::allocateBlock(sizeof(Matrix4))) Matrix4(1.0f);
     if (_inverseDirty) {
-        _inverse = glm::inverse(_world);
+        *_inverse = glm::inverse(_world);
         _inverseDirty = false;
     }
-    return _inverse;
+    return *_inverse;
 }
 
 Matrix4 Transform::worldToLocalMatrix() const { return inverseMatrix(); }
@@ -311,8 +366,7 @@ void Transform::lookAt(const Transform& target, const Vector3& worldUp) { lookAt
 
 void Transform::detachFromParent() {
     if (!_parent) return;
-    auto& sib = _parent->_children;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    _parent->_children.erase(this);
     _parent = nullptr;
 }
 
@@ -377,10 +431,10 @@ int Transform::siblingIndex() const {
 
 void Transform::setSiblingIndex(int index) {
     if (!_parent) return;
-    auto& sib = _parent->_children;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    TransformChildren& sib = _parent->_children;
+    sib.erase(this);
     index = std::clamp(index, 0, static_cast<int>(sib.size()));
-    sib.insert(sib.begin() + index, this);
+    sib.insert(static_cast<size_t>(index), this);
 }
 
 }  // namespace zz

@@ -1,6 +1,9 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -8,6 +11,60 @@
 namespace zz {
 
 enum class Space { Self, World };
+
+class Transform;
+
+// A transform's children in their order. Most transforms have none or one (a bone's chain):
+// that one is kept inside the transform, on the line its changes touch anyway; more go to a
+// block of their own, which is kept (and grown) from then on, so pointers into it stay good
+// while children leave. Read like a vector; changed only by Transform and the world.
+class TransformChildren {
+public:
+    using value_type = Transform*;
+    using size_type = std::size_t;
+    using const_iterator = Transform* const*;
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    using reverse_iterator = const_reverse_iterator;
+    static constexpr std::uint32_t kInline = 1;
+
+    TransformChildren() : _inline{nullptr} {}
+    TransformChildren(const TransformChildren&) = delete;
+    TransformChildren& operator=(const TransformChildren&) = delete;
+    ~TransformChildren();
+
+    const_iterator data() const { return _external ? _items : _inline; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + _size; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    size_type size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    Transform* operator[](size_type i) const { return data()[i]; }
+    Transform* front() const { return data()[0]; }
+    Transform* back() const { return data()[_size - 1]; }
+    operator std::vector<Transform*>() const { return {begin(), end()}; }
+
+    void push_back(Transform* t) { insert(_size, t); }
+    // At `index` (at most size()), the later ones moved up by one.
+    void insert(size_type index, Transform* t);
+    // Every place t is at, the later ones moved down; nothing when it is not there.
+    void erase(Transform* t);
+
+private:
+    Transform** items() { return _external ? _items : _inline; }
+    size_type capacity() const;
+    void grow();
+
+    union {
+        Transform* _inline[kInline];
+        Transform** _items;  // after the block's capacity
+    };
+    std::uint32_t _size = 0;
+    bool _external = false;
+};
 
 // Position, rotation and scale of an object, relative to its parent. World values (the
 // matrix, rotation, accumulated scale and the inverse matrix) are composed on demand and
@@ -83,7 +140,7 @@ class Transform final : public Component {
     void setParent(Transform* parent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(_children.size()); }
     Transform* child(int index) const { return _children[static_cast<size_t>(index)]; }
-    const std::vector<Transform*>& children() const { return _children; }
+    const TransformChildren& children() const { return _children; }
     // A direct child by exact name, active or not; a '/' path walks down several levels.
     Transform* find(std::string_view name) const;
     Transform* root() const;
@@ -112,30 +169,40 @@ private:
     friend class World;
     void markDirty();
     void noteChange() {
-        if (_changeList && !_listed) {
-            _listed = true;
-            _changeList->push_back(this);
-        }
+        if (_changeList && !_listed) list();
     }
+    void list();
     void detachFromParent();
     void compose() const;
     const Matrix4& inverseMatrix() const;
 
+    // Laid out by who reads what, a cache line each (the pool hands a transform's 256 bytes
+    // out on a line boundary). The first line is the object's header and what is rarely read;
+    // the padding keeps the lines below on their boundaries. The second holds
+    // what a change reads and writes (the animated local pose, the version, the change list,
+    // the children and the flags) and the parent, so marking a rig dirty touches one line per
+    // transform, and so does the composing's walk up the dirty ones. The third is the world
+    // matrix; the fourth the rest of what the composing reads from the parent and writes.
+    mutable Matrix4* _inverse = nullptr;  // made on the first read of the inverse
+    alignas(8) unsigned char _padding[16] = {};
+
     Vector3 _localPosition{0.0f};
     Quaternion _localRotation{1, 0, 0, 0};
-    Vector3 _localScale{1.0f};
+    uint32_t _version = 0;
+    std::vector<Transform*>* _changeList = nullptr;
     Transform* _parent = nullptr;
-    std::vector<Transform*> _children;
-    mutable Matrix4 _world{1.0f};
-    mutable Matrix4 _inverse{1.0f};
-    mutable Quaternion _worldRotation{1, 0, 0, 0};
-    mutable Vector3 _worldScale{1.0f};
+    [[no_unique_address]] TransformChildren _children;  // the flags fill the end of its room
     mutable bool _dirty = true;
     mutable bool _inverseDirty = true;
-    uint32_t _version = 0;
     bool _listed = false;
-    std::vector<Transform*>* _changeList = nullptr;
+
+    mutable Matrix4 _world{1.0f};
+
+    mutable Quaternion _worldRotation{1, 0, 0, 0};
+    mutable Vector3 _worldScale{1.0f};
+    Vector3 _localScale{1.0f};
     void* _changeTag = nullptr;
+    unsigned char _tail[16] = {};  // the rest of the fourth line
 };
 
 }  // namespace zz

@@ -38,6 +38,27 @@ TEST(ObjectPool, ObjectsOfOneSizeMadeInARowLieInARow) {
     for (auto it = made.rbegin(); it != made.rend(); ++it) ObjectPool::release(*it, kSize);
 }
 
+// Sizes of whole cache lines (a transform's) start on a line, however their slots were freed
+// and taken again before, so each of their lines holds what it was laid out to hold.
+TEST(ObjectPool, ObjectsOfWholeLinesStartOnALine) {
+    if (!poolInUse()) GTEST_SKIP() << "the heap serves every allocation in this build";
+    for (size_t size : {size_t(64), size_t(192), size_t(256), size_t(512)}) {
+        std::vector<void*> made;
+        for (int i = 0; i < 40; ++i) made.push_back(ObjectPool::allocate(size));
+        for (void* p : made) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u) << size << " bytes";
+        for (auto it = made.rbegin(); it != made.rend(); ++it) ObjectPool::release(*it, size);
+    }
+    zz::World w;
+    std::vector<const char*> bones;
+    zz::Transform* parent = nullptr;
+    for (int i = 0; i < 8; ++i) {
+        zz::Transform& t = w.createGameObject("bone", parent)->transform();
+        bones.push_back(reinterpret_cast<const char*>(&t));
+        parent = &t;
+    }
+    for (size_t i = 0; i < bones.size(); ++i) EXPECT_EQ(reinterpret_cast<uintptr_t>(bones[i]) % 64, 0u) << "bone " << i;
+}
+
 TEST(ObjectPool, AFreedSlotIsTakenByTheNextOfItsSize) {
     if (!poolInUse()) GTEST_SKIP() << "the heap serves every allocation in this build";
     void* a = ObjectPool::allocate(120);
