@@ -45,8 +45,9 @@ struct Thing {
 // One world with one object of each kind plus a static floor and a few bodies forces move
 // (so the moving ones have something to pair with).
 struct Scene {
-    BulletWorld bullet;
+    // The objects outlive the world: emptying the world still reads them.
     std::vector<std::unique_ptr<Thing>> things;
+    BulletWorld bullet;
 
     Scene() {
         for (const Kind& k : kKinds) add(k);
