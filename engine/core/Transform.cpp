@@ -49,15 +49,23 @@ void TransformChildren::erase(Transform* t) {
 }
 
 void Transform::markDirty() {
-#if defined(__GNUC__)
+    // The layout below was worked out for 64-bit pointers and the Itanium C++ ABI (GCC, Clang);
+    // elsewhere the lines fall differently, which costs speed but nothing else, so it is only
+    // checked there. A failure means a member or a base class changed size: resize `_padding`
+    // (or `_tail`) so that the lines start where the messages say.
+#if defined(__GNUC__) && UINTPTR_MAX == UINT64_MAX
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     // The walk below reads and writes only the second line of each transform it reaches.
-    static_assert(sizeof(Transform) == 256, "four whole lines, so the pool keeps each on line boundaries");
-    static_assert(offsetof(Transform, _localPosition) == 64 && offsetof(Transform, _listed) < 128);
-    static_assert(offsetof(Transform, _parent) < 128, "read with the dirty flag as the composing walks up");
-    static_assert(offsetof(Transform, _dirty) < 128 && offsetof(Transform, _inverseDirty) < 128);
-    static_assert(offsetof(Transform, _world) == 128 && offsetof(Transform, _worldRotation) == 192);
+    static_assert(sizeof(Transform) == 256, "Transform: four whole lines, so the pool keeps each on line boundaries");
+    static_assert(offsetof(Transform, _localPosition) == 64, "Transform: the second line starts at _localPosition");
+    static_assert(offsetof(Transform, _listed) < 128, "Transform: the change flags sit on the second line");
+    static_assert(offsetof(Transform, _parent) < 128,
+                  "Transform: _parent is read with the dirty flag as the composing walks up");
+    static_assert(offsetof(Transform, _dirty) < 128 && offsetof(Transform, _inverseDirty) < 128,
+                  "Transform: the dirty flags sit on the second line");
+    static_assert(offsetof(Transform, _world) == 128, "Transform: the world matrix is the third line");
+    static_assert(offsetof(Transform, _worldRotation) == 192, "Transform: the fourth line starts at _worldRotation");
 #pragma GCC diagnostic pop
 #endif
     ++_version;
