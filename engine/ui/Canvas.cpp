@@ -33,13 +33,14 @@ bool Canvas::isRoot() const {
     return true;
 }
 
-uint64_t Canvas::Census::taken = 0;
-Canvas::Census::Census() { ++taken; }
-Canvas::Census::~Census() { ++taken; }
+std::atomic<uint64_t> Canvas::Census::taken{0};
+Canvas::Census::Census() { taken.fetch_add(1, std::memory_order_relaxed); }
+Canvas::Census::~Census() { taken.fetch_add(1, std::memory_order_relaxed); }
 
 bool Canvas::rootAsLastSeen() {
     const Transform* t = transform().parent();
-    if (_aboveInCensus == Census::taken) {
+    const uint64_t census = Census::taken.load(std::memory_order_relaxed);
+    if (_aboveInCensus == census) {
         size_t i = 0;
         for (; t && i < _above.size() && _above[i] == t; t = t->parent()) ++i;
         if (!t && i == _above.size()) return _rootAbove;
@@ -51,7 +52,7 @@ bool Canvas::rootAsLastSeen() {
         _rootAbove = _rootAbove && !t->gameObject().getComponent<Canvas>();
         _above.push_back(t);
     }
-    _aboveInCensus = Census::taken;
+    _aboveInCensus = census;
     return _rootAbove;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -72,13 +73,14 @@ private:
     bool _rootAbove = true;
     uint64_t _aboveInCensus = 0;  // the census of canvases `_above` was seen in (0: never)
     bool rootAsLastSeen();
-    // Counts every canvas made and freed, in any world.
+    // Counts every canvas made and freed, in any world; atomic, as a world on another thread
+    // may make or free its canvases at the same time.
     struct Census {
         Census();
         Census(const Census&) = delete;
         Census& operator=(const Census&) = delete;
         ~Census();
-        static uint64_t taken;
+        static std::atomic<uint64_t> taken;
     };
     Census _census;
     Handle<Component> _inViewOwner;
