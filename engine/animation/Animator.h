@@ -209,7 +209,9 @@ private:
     // The bones that are still there, as the pose writing wants them: found again through the
     // handles only after an object was destroyed somewhere (or at a rebind).
     std::vector<Transform*> _boneTargets;
-    uint64_t _boneTargetsFor = 0;  // GameObject::destroyedCount() when found; 0 after a rebind
+    // GameObject::destroyedCount() when they were found. A rebind empties _boneTargets: its size
+    // no longer matching _bones is what makes the next pass find them (the count may be 0 too).
+    uint64_t _boneTargetsFor = 0;
     // Shared by every animator whose rest pose is the same to the bit (a crowd of one rig).
     std::shared_ptr<const std::vector<BonePose>> _rest;
     PoseBlender _blender;

@@ -414,7 +414,8 @@ void UiSystem::visitCanvases(Pass pass) {
     // have changed anything); the canvases' in-view checks ran with the layout.
     gatherRootCanvases();
     _passScreen = screenSize();
-    // The world keeps its systems once they are there: looked up once a pass, not per canvas.
+    // A world keeps its systems once they are there: the view found now holds for every root
+    // canvas this pass visits.
     const MainView* view = world().findSystem<MainView>();
     if (pass == Pass::Layout) {
         ++_layouts;
