@@ -8,6 +8,7 @@
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <LinearMath/btAlignedAllocator.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #if defined(__SSE2__)
@@ -589,7 +590,7 @@ public:
         // until it is woken.
         for (size_t word = 0; word < _roster.busy.size(); ++word) {
             for (uint64_t bits = _roster.busy[word]; bits != 0; bits &= bits - 1) {
-                const int i = static_cast<int>(word * 64) + __builtin_ctzll(bits);
+                const int i = static_cast<int>(word * 64) + std::countr_zero(bits);
                 if (i >= count) break;
                 btRigidBody* body = bodies[i];
                 if (!body) continue;
