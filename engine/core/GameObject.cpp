@@ -2,13 +2,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include <atomic>
 
 namespace zz {
-
-namespace {
-std::atomic<uint64_t> g_layerChanges{0};
-}
 
 GameObject::GameObject(World& world, std::string name) : _world(&world), _name(std::move(name)) {
     auto t = std::make_unique<Transform>();
@@ -18,6 +13,7 @@ GameObject::GameObject(World& world, std::string name) : _world(&world), _name(s
 }
 
 std::atomic<uint64_t> GameObject::s_destroyed{0};
+std::atomic<uint64_t> GameObject::s_layerChanges{0};
 
 GameObject::~GameObject() { s_destroyed.fetch_add(1, std::memory_order_relaxed); }
 
@@ -25,11 +21,9 @@ void GameObject::setLayer(int layer) {
     const int next = (layer >= 0 && layer < 32) ? layer : 0;
     if (next == _layer) return;
     _layer = next;
-    g_layerChanges.fetch_add(1, std::memory_order_relaxed);
+    s_layerChanges.fetch_add(1, std::memory_order_relaxed);
     if (_transform) _transform->noteChange();
 }
-
-uint64_t GameObject::layerChanges() { return g_layerChanges.load(std::memory_order_relaxed); }
 
 GameObject* GameObject::parentObject() const {
     Transform* p = _transform->parent();

@@ -35,7 +35,7 @@ public:
     void setLayer(int layer);
     // Counts every change of any object's layer: a system that keeps the layers of many
     // objects can tell at once that none of them changed.
-    static uint64_t layerChanges();
+    static uint64_t layerChanges() { return s_layerChanges.load(std::memory_order_relaxed); }
 
     bool activeSelf() const { return _activeSelf; }
     bool activeInHierarchy() const { return _activeInHierarchy; }
@@ -129,6 +129,7 @@ private:
     std::vector<std::unique_ptr<Component>> _components;
     std::vector<Handle<Component>> _animatorCallees;
     static std::atomic<uint64_t> s_destroyed;
+    static std::atomic<uint64_t> s_layerChanges;
 };
 
 template <class T>
