@@ -1025,6 +1025,7 @@ void BulletWorld::step(float seconds) {
     static_cast<DynamicsWorld&>(*_world).beginStep();
     auto& dispatcher = static_cast<Dispatcher&>(*_dispatcher);
     dispatcher.touches = &_touches;
+    // Exactly one internal step: the force clearing after it knows only that step's bodies.
     _world->stepSimulation(seconds, 0, seconds);
     dispatcher.touches = nullptr;
     g_kinematicStep = 0;
