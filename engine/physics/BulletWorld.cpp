@@ -2,13 +2,13 @@
 #include "engine/core/ObjectPool.h"
 #include "engine/physics/CollisionShapes.h"
 #include "engine/physics/LayerBroadphase.h"
+#include "engine/physics/SlotBits.h"
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <LinearMath/btAlignedAllocator.h>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <functional>
 #if defined(__SSE2__)
@@ -24,10 +24,10 @@ namespace zz {
 // it leaves the world. Bullet takes a body's kind when it is added and ours change kind only
 // out of the world, so what made a bone a bone holds while its bit is clear.
 struct StepRoster {
-    std::vector<uint64_t> busy;      // one bit a slot: set when the step must look at the body
+    SlotBits busy;  // set when the step must look at the body
     // Set for a body that came into the world since the step last came to it: a body that was
     // simulated may bring a force along as it comes back kinematic.
-    std::vector<uint64_t> newcomer;
+    SlotBits newcomer;
     std::vector<BodyProxy*> owners;  // our proxy of each slot's body; null for anybody else's
     // The linear velocity, as the step began, of each body whose velocity the step may change
     // (in the order the step came to them; a body may come twice, its first entry counts).
@@ -39,40 +39,32 @@ struct StepRoster {
     bool startsSorted = true;
 
     int size() const { return static_cast<int>(owners.size()); }
-    static bool bit(const std::vector<uint64_t>& bits, int slot) {
-        return (bits[static_cast<size_t>(slot) >> 6] >> (slot & 63)) & 1u;
-    }
-    static void setBit(std::vector<uint64_t>& bits, int slot, bool on) {
-        const uint64_t mask = uint64_t(1) << (slot & 63);
-        if (on)
-            bits[static_cast<size_t>(slot) >> 6] |= mask;
-        else
-            bits[static_cast<size_t>(slot) >> 6] &= ~mask;
-    }
-    bool isBusy(int slot) const { return bit(busy, slot); }
-    void markBusy(int slot) { setBit(busy, slot, true); }
-    void markIdle(int slot) { setBit(busy, slot, false); }
+    bool isBusy(int slot) const { return busy.test(static_cast<size_t>(slot)); }
+    void markBusy(int slot) { busy.set(static_cast<size_t>(slot)); }
+    void markIdle(int slot) { busy.set(static_cast<size_t>(slot), false); }
     void append() {
         owners.push_back(nullptr);
-        if (busy.size() * 64 < owners.size()) busy.push_back(0), newcomer.push_back(0);
+        busy.fit(owners.size());
+        newcomer.fit(owners.size());
         markBusy(size() - 1);
-        setBit(newcomer, size() - 1, true);
+        newcomer.set(owners.size() - 1);
     }
     // As Bullet's array does: the last slot's body moves into the one that goes.
     void removeAt(int slot) {
         const int last = size() - 1;
         if (owners[static_cast<size_t>(slot)]) owners[static_cast<size_t>(slot)]->rosterSlot = -1;
         if (slot != last) {
-            setBit(busy, slot, bit(busy, last));
-            setBit(newcomer, slot, bit(newcomer, last));
+            busy.set(static_cast<size_t>(slot), busy.test(static_cast<size_t>(last)));
+            newcomer.set(static_cast<size_t>(slot), newcomer.test(static_cast<size_t>(last)));
             BodyProxy* moved = owners[static_cast<size_t>(last)];
             owners[static_cast<size_t>(slot)] = moved;
             if (moved) moved->rosterSlot = slot;
         }
         markIdle(last);
-        setBit(newcomer, last, false);
+        newcomer.set(static_cast<size_t>(last), false);
         owners.pop_back();
-        if (busy.size() * 64 >= owners.size() + 64) busy.pop_back(), newcomer.pop_back();
+        busy.fit(owners.size());
+        newcomer.fit(owners.size());
     }
     // Starts again from Bullet's list, every body busy; our proxies are found by their objects.
     void rebuild(const btAlignedObjectArray<btRigidBody*>& bodies) {
@@ -80,8 +72,7 @@ struct StepRoster {
         for (BodyProxy* p : owners)
             if (p) known.push_back(p), p->rosterSlot = -1;
         owners.assign(static_cast<size_t>(bodies.size()), nullptr);
-        busy.assign((owners.size() + 63) / 64, ~uint64_t(0));
-        if (owners.size() % 64) busy.back() = (uint64_t(1) << (owners.size() % 64)) - 1;  // no slot past the end
+        busy.fill(owners.size());
         newcomer = busy;
         for (BodyProxy* p : known) {
             const int at = bodies.findLinearSearch(btRigidBody::upcast(p->object));
@@ -588,35 +579,33 @@ public:
         btRigidBody* const* bodies = count ? &m_nonStaticRigidBodies[0] : nullptr;
         // The bodies come in the list's order; an animated bone found waiting is passed over
         // until it is woken.
-        for (size_t word = 0; word < _roster.busy.size(); ++word) {
-            for (uint64_t bits = _roster.busy[word]; bits != 0; bits &= bits - 1) {
-                const int i = static_cast<int>(word * 64) + std::countr_zero(bits);
-                if (i >= count) break;
-                btRigidBody* body = bodies[i];
-                if (!body) continue;
-                const int state = body->getActivationState();
-                if (state == DISABLE_DEACTIVATION && body->isKinematicObject()) {  // an animated bone
-                    if (StepRoster::bit(_roster.newcomer, i)) {
-                        _forced.push_back(body);
-                        StepRoster::setBit(_roster.newcomer, i, false);
-                    }
-                    if (body->getUserIndex2() == kDeferred) {
-                        _roster.markIdle(i);
-                        continue;
-                    }
-                    if (!noteAll) _roster.noteStart(*body);
-                    body->saveKinematicState(timeStep);
-                    continue;
+        _roster.busy.forEach([&](size_t slot) {
+            const int i = static_cast<int>(slot);
+            if (i >= count) return;
+            btRigidBody* body = bodies[i];
+            if (!body) return;
+            const int state = body->getActivationState();
+            if (state == DISABLE_DEACTIVATION && body->isKinematicObject()) {  // an animated bone
+                if (_roster.newcomer.test(slot)) {
+                    _forced.push_back(body);
+                    _roster.newcomer.set(slot, false);
                 }
-                _forced.push_back(body);
+                if (body->getUserIndex2() == kDeferred) {
+                    _roster.markIdle(i);
+                    return;
+                }
                 if (!noteAll) _roster.noteStart(*body);
-                if (state != ISLAND_SLEEPING && body->isKinematicObject() && body->getUserIndex2() != kDeferred)
-                    body->saveKinematicState(timeStep);
-                const bool still = body->isStaticOrKinematicObject();
-                anySimulated = anySimulated || !still;
-                if (!still || state != DISABLE_DEACTIVATION) _moving.push_back(body);
+                body->saveKinematicState(timeStep);
+                return;
             }
-        }
+            _forced.push_back(body);
+            if (!noteAll) _roster.noteStart(*body);
+            if (state != ISLAND_SLEEPING && body->isKinematicObject() && body->getUserIndex2() != kDeferred)
+                body->saveKinematicState(timeStep);
+            const bool still = body->isStaticOrKinematicObject();
+            anySimulated = anySimulated || !still;
+            if (!still || state != DISABLE_DEACTIVATION) _moving.push_back(body);
+        });
         _anySimulated = anySimulated;
         _stepSimulated = anySimulated;
         _movingKnown = true;

@@ -12,10 +12,10 @@
 #include "engine/physics/PairBook.h"
 #include "engine/physics/PhysicsInternals.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SlotBits.h"
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace zz {
@@ -152,7 +152,7 @@ struct PhysicsWorld::Impl {
     uint64_t structureEpoch = 0;
     std::unordered_map<Transform*, std::unique_ptr<Watch>> watched;
     std::vector<Transform*> moved;
-    std::vector<uint64_t> movedBodyBits, movedColliderBits;
+    SlotBits movedBodyBits, movedColliderBits;
     // GameObject::layerChanges() when the last pass of moves began: while it stays the same, no
     // object changed layer since, and the layers noted are all still right.
     uint64_t layerStamp = ~uint64_t(0);
@@ -227,13 +227,12 @@ struct PhysicsWorld::Impl {
         }
         t.setChangeList(&moved, tag);
     }
-    static void mark(std::vector<uint64_t>& bits, uint32_t slot) { bits[slot >> 6] |= uint64_t(1) << (slot & 63); }
     // Marks the slots the listed transforms concern: their bodies, their loose colliders and,
     // with `parts`, the parts of a transform whose parent (or, with `layers`, whose layer)
     // is not the noted one. `drain` takes the transforms off the list.
     void markMoved(bool drain, bool parts, bool layers) {
-        movedBodyBits.resize((bodyMoves.size() + 63) / 64);
-        movedColliderBits.resize((colliderMoves.size() + 63) / 64);
+        movedBodyBits.fit(bodyMoves.size());
+        movedColliderBits.fit(colliderMoves.size());
         for (Transform* t : moved) {
             if (drain) t->clearListed();
             const auto tag = reinterpret_cast<uintptr_t>(t->changeTag());
@@ -243,13 +242,13 @@ struct PhysicsWorld::Impl {
                 const auto slot = static_cast<uint32_t>(tag >> 2);
                 if ((tag & 3) == kLoneCollider) {
                     if (slot < colliderMoves.size() && colliderMoves[slot].epoch == structureEpoch) {
-                        mark(movedColliderBits, slot);
+                        movedColliderBits.set(slot);
                         continue;
                     }
                 } else if (slot < bodyMoves.size()) {
                     const BodyMove& m = bodyMoves[slot];
                     if (m.epoch == structureEpoch && !(parts && (layers || t->parent() != m.parent))) {
-                        mark(movedBodyBits, slot);
+                        movedBodyBits.set(slot);
                         continue;
                     }
                 }
@@ -257,27 +256,14 @@ struct PhysicsWorld::Impl {
             }
             if (w->epoch != structureEpoch) split(*w, *t);
             const uint32_t* s = w->slots();
-            for (const uint32_t* end = s + w->bodyCount; s != end; ++s) mark(movedBodyBits, *s);
+            for (const uint32_t* end = s + w->bodyCount; s != end; ++s) movedBodyBits.set(*s);
             size_t count = w->looseCount;
             if (parts && w->partCount &&
                 (t->parent() != w->parent || (layers && t->gameObject().layer() != w->layer)))
                 count += w->partCount;
-            for (const uint32_t* end = s + count; s != end; ++s) mark(movedColliderBits, *s);
+            for (const uint32_t* end = s + count; s != end; ++s) movedColliderBits.set(*s);
         }
         if (drain) moved.clear();
-    }
-    // Calls f on every marked slot in order, clearing the marks.
-    template <class F>
-    static void forEachMarked(std::vector<uint64_t>& bits, F&& f) {
-        for (size_t i = 0; i < bits.size(); ++i) {
-            uint64_t word = bits[i];
-            if (!word) continue;
-            bits[i] = 0;
-            do {
-                f(static_cast<uint32_t>(i * 64 + static_cast<size_t>(std::countr_zero(word))));
-                word &= word - 1;
-            } while (word);
-        }
     }
     // Puts a collider of its own where its transform is.
     static void placeStandalone(BulletWorld& bullet, ColliderMove& m, bool mayDefer) {
@@ -841,7 +827,7 @@ void PhysicsWorld::pushMoved() {
     _impl->layerStamp = layerChanges;
     _impl->markMoved(true, true, layers);
     Impl& impl = *_impl;
-    Impl::forEachMarked(impl.movedColliderBits, [&](uint32_t slot) {
+    impl.movedColliderBits.take([&](size_t slot) {
         Impl::ColliderMove& m = impl.colliderMoves[slot];
         if (layers && _colliders[slot]->gameObject().layer() != m.layer) {
             colliderChanged(*_colliders[slot]);
@@ -862,7 +848,7 @@ void PhysicsWorld::pushMoved() {
         }
         Impl::placeStandalone(*_bullet, m, m.mayDefer);
     });
-    Impl::forEachMarked(impl.movedBodyBits, [&](uint32_t slot) {
+    impl.movedBodyBits.take([&](size_t slot) {
         Impl::BodyMove& m = impl.bodyMoves[slot];
         if (!m.inWorld) {
             // Not looked at now: a change of layer is looked for when it next moves in Bullet.
@@ -895,11 +881,11 @@ void PhysicsWorld::followMoved() {
     if (_impl->moved.empty()) return;
     Impl& impl = *_impl;
     impl.markMoved(false, false, false);
-    Impl::forEachMarked(impl.movedBodyBits, [&](uint32_t slot) {
+    impl.movedBodyBits.take([&](size_t slot) {
         Impl::BodyMove& m = impl.bodyMoves[slot];
         m.version = m.transform->version();
     });
-    Impl::forEachMarked(impl.movedColliderBits, [&](uint32_t slot) {
+    impl.movedColliderBits.take([&](size_t slot) {
         Impl::ColliderMove& m = impl.colliderMoves[slot];
         if (m.inWorld && m.riding && !m.compounded && m.transform->version() != m.version)
             Impl::placeStandalone(*_bullet, m, m.mayDefer);
